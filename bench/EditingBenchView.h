@@ -1,9 +1,12 @@
 #pragma once
 // The generated song read as the program reads it, in a shown window view
 // that edits through the edit cycle: what the edit benchmarks time against.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "BenchViewSteps.h"
 #include "GeneratedViewSong.h"
 #include "app/shell/StandInSongDocument.h"
 #include "app/view/CantrixView.h"
@@ -31,5 +34,16 @@ inline std::unique_ptr<CX::CCantrixView> OpenEditingView(const char* benchName, 
     view->JoinEditCycle();
     return view;
 }
+
+// The song and its editing view, with the steps the benchmarks take on it.
+struct CEditingBench {
+    std::unique_ptr<KE::CSong> song;
+    std::unique_ptr<CX::CCantrixView> view;
+
+    explicit CEditingBench(const char* benchName) : view(OpenEditingView(benchName, song)) {}
+    void Settle() { benchview::Settle(*view); }
+    void Undo() { benchview::Undo(*view); }
+    std::vector<std::uint8_t> SongBytes() const { return benchview::SongBytes(*song); }
+};
 
 }  // namespace benchview

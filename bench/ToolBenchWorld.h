@@ -1,9 +1,13 @@
 #pragma once
 // The generated song in the product's frame with the program's edit tools
-// attached, shown and laid out: what the tool benchmarks time against.
+// attached (the program's, or those of the factory given), shown and laid
+// out: what the tool benchmarks time against.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "BenchViewSteps.h"
 #include "GeneratedViewSong.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/QVApp.h"
@@ -33,7 +37,7 @@ struct CToolBenchWorld {
     CX::CCantrixView* view = nullptr;
     std::unique_ptr<CX::CToolMgr> tools;
 
-    explicit CToolBenchWorld(const char* benchName) {
+    explicit CToolBenchWorld(const char* benchName, const CX::CToolMgr::CToolFactory& factory = &CX::MakeProgramTool) {
         const KE::CEngineResult read = CX::CStandInSongDocument::ReadMidiSong(MidiFile(), song);
         if (!read.ok || !song) std::fprintf(stderr, "%s: %s\n", benchName, read.Text().c_str());
         view = new CX::CCantrixView(nullptr, song.get());
@@ -43,11 +47,14 @@ struct CToolBenchWorld {
         view->OnInitialUpdate();
         view->GetScore()->WaitForLayout();
         view->JoinEditCycle();
-        tools = std::make_unique<CX::CToolMgr>(frame, &CX::MakeProgramTool);
+        tools = std::make_unique<CX::CToolMgr>(frame, factory);
         tools->AttachView(view);
         frame.show();
         WaitUntilExposed(frame);
     }
+    void Settle() { benchview::Settle(*view); }
+    void Undo() { benchview::Undo(*view); }
+    std::vector<std::uint8_t> SongBytes() const { return benchview::SongBytes(*song); }
 };
 
 }  // namespace benchview

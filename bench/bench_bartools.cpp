@@ -4,18 +4,13 @@
 // between runs. Run it on a core of its own: taskset -c 0 build/.../bench_bartools
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QMouseEvent>
+#include <QPoint>
+#include <QRect>
 
 #include <cstdio>
-#include <memory>
 
-#include "EditingBenchView.h"
-#include "GeneratedViewSong.h"
-#include "app/shell/CantrixMainFrame.h"
-#include "app/shell/ChildFrame.h"
-#include "app/shell/QVApp.h"
-#include "app/shell/StandInSongDocument.h"
+#include "BenchViewSteps.h"
+#include "ToolBenchWorld.h"
 #include "app/tools/BarToolDialogs.h"
 #include "app/tools/ClefTool.h"
 #include "app/tools/LayoutTool.h"
@@ -24,57 +19,22 @@
 #include "app/tools/ToolFactory.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
-#include "app/view/EditCycle.h"
-#include "scrivel/chords/ChordLayer.h"
-#include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/layout/Page.h"
-#include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
-#include "scrivel/song/TrackList.h"
-#include "scrivel/symbols/SymbolsLayer.h"
+#include "undo/UndoManager.h"
 
 namespace {
 
 // The song in the program's frame with the bar family's tools and scripted dialogs.
-struct CBarBench {
-    bool prepared = [] {
-        benchview::EnsureApplication();
-        KE::RegisterEngraveDrawLayer();
-        KE::RegisterSymbolsLayer();
-        KE::RegisterChordLayer();
-        return true;
-    }();
-    std::unique_ptr<KE::CSong> song;
-    CX::CQVApp app;
-    CX::CCantrixMainFrame frame;
-    CX::CCantrixView* view = nullptr;
-    CX::CChildFrame* child = nullptr;
-    std::unique_ptr<CX::CToolMgr> tools;
+struct CBarBench : benchview::CToolBenchWorld {
     CX::CBarToolDialogs dialogs;
-    KE::CTrack* track = nullptr;
+    KE::CTrack* track = benchview::FirstStaffTrack(*song);
     bool threeFour = true;
 
-    CBarBench() {
-        const KE::CEngineResult read = CX::CStandInSongDocument::ReadMidiSong(benchview::MidiFile(), song);
-        if (!read.ok || !song) std::fprintf(stderr, "bench_bartools: %s\n", read.Text().c_str());
-        view = new CX::CCantrixView(nullptr, song.get());
-        view->SetLayoutNotifyWindow(nullptr);
-        frame.resize(1000, 800);
-        child = frame.AddChild(view);
-        child->showMaximized();
-        view->OnInitialUpdate();
-        view->GetScore()->WaitForLayout();
-        view->JoinEditCycle();
-        tools = std::make_unique<CX::CToolMgr>(frame, &CX::MakeBarFamilyTool);
-        tools->AttachView(view);
-        frame.show();
-        benchview::WaitUntilExposed(frame);
+    CBarBench() : CToolBenchWorld("bench_bartools", &CX::MakeBarFamilyTool) {
         (void)view->grab();
-        KE::CTrackList* list = song->GetTrackList();
-        for (KE::POSITION pos = list->GetHeadPosition(); pos && !track;)
-            if (KE::CTrack* t = list->GetNext(pos); !t->IsConductor()) track = t;
         CX::CBarToolDialogs::Install(&dialogs);
         dialogs.meter = [this](CX::CBarToolDialogs::SMeter& m) {
             m.meter = threeFour ? KE::CMeterDef(3, 4) : KE::CMeterDef(2, 4);
@@ -104,22 +64,8 @@ struct CBarBench {
             std::fprintf(stderr, "bench_bartools: no staff point\n");
         return view->PageToDevice(QRect(int(p.x), int(p.y), 1, 1)).topLeft() + QPoint(2, 8);
     }
-    void Settle() {
-        view->GetScore()->WaitForLayout();
-        view->repaint();
-    }
     void ClickClef() {
-        const QPoint at = StaffPoint(1, 480);
-        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(view, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(view, &release);
-        Settle();
-    }
-    void Undo() {
-        view->OnCommand(CX::CEditCycle::kUndoCommand);
+        benchview::Click(*view, StaffPoint(1, 480));
         Settle();
     }
 };

@@ -33,13 +33,10 @@
 namespace {
 
 // The song in a window view that edits through the edit cycle.
-struct CClipView {
-    std::unique_ptr<KE::CSong> song;
-    std::unique_ptr<CX::CCantrixView> view;
+struct CClipView : benchview::CEditingBench {
     std::vector<KE::CTrack*> tracks;
 
-    CClipView() {
-        view = benchview::OpenEditingView("bench_clip", song);
+    CClipView() : CEditingBench("bench_clip") {
         KE::CStaffArrangement* part = song->GetCurrentStaffArrangement();
         KE::POSITION pos = nullptr;
         for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, true); s;
@@ -57,8 +54,7 @@ struct CClipView {
     // The command's edit, its layout and the repaint it causes.
     void RunAndRepaint(int command) {
         view->OnCommand(command);
-        view->GetScore()->WaitForLayout();
-        view->repaint();
+        Settle();
     }
 };
 

@@ -5,35 +5,26 @@
 // taskset -c 0 build/.../bench_graphtool
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QPoint>
+#include <QRect>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
-#include "GeneratedViewSong.h"
 #include "ToolBenchWorld.h"
 #include "app/shell/CantrixMainFrame.h"
-#include "app/shell/ChildFrame.h"
-#include "app/shell/QVApp.h"
-#include "app/shell/StandInSongDocument.h"
 #include "app/tools/ContinuousEventTool.h"
 #include "app/tools/MouseModeMgr.h"
 #include "app/tools/ToolFactory.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
-#include "app/view/EditCycle.h"
-#include "scrivel/chords/ChordLayer.h"
-#include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/layout/ControllerGraph.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
-#include "scrivel/score/Score.h"
-#include "scrivel/song/Song.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace {
 
@@ -85,15 +76,6 @@ struct CGraphBench : benchview::CToolBenchWorld {
                 path.push_back(view->PageToDevice(QRect(int(p.x), int(y), 1, 1)).topLeft());
             }
     }
-    std::vector<std::uint8_t> SongBytes() const {
-        std::vector<std::uint8_t> out;
-        song->SaveToMemory(out);
-        return out;
-    }
-    void Settle() {
-        view->GetScore()->WaitForLayout();
-        view->repaint();
-    }
     void Press() {
         next = 0;
         Graph().OnLButtonDown(view, Qt::NoModifier, path[next++]);
@@ -105,10 +87,6 @@ struct CGraphBench : benchview::CToolBenchWorld {
     }
     void Release() {
         Graph().OnLButtonUp(view, Qt::NoModifier, path[next - 1]);
-        Settle();
-    }
-    void Undo() {
-        view->OnCommand(CX::CEditCycle::kUndoCommand);
         Settle();
     }
 };

@@ -5,38 +5,30 @@
 // taskset -c 0 build/.../bench_notetool
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QWindow>
+#include <QEvent>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "BenchViewSteps.h"
 #include "EditingBenchView.h"
-#include "GeneratedViewSong.h"
-#include "app/shell/CantrixMainFrame.h"
-#include "app/shell/ChildFrame.h"
-#include "app/shell/QVApp.h"
-#include "app/shell/StandInSongDocument.h"
+#include "ToolBenchWorld.h"
 #include "app/tools/NoteTool.h"
 #include "app/tools/NoteToolEntry.h"
+#include "app/tools/Tool.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
-#include "app/view/EditCycle.h"
-#include "scrivel/chords/ChordLayer.h"
-#include "scrivel/engravedraw/EngraveDrawLayer.h"
-#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
-#include "scrivel/score/DescendentIterator.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
-#include "scrivel/song/TrackList.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/NoteHead.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace {
 
@@ -51,19 +43,11 @@ struct CPaintCounter : QObject {
 
 // The song in a window view that edits through the edit cycle, with the
 // note tool's entry on it and its insertion point in the second measure.
-struct CNoteBenchView {
-    std::unique_ptr<KE::CSong> song;
-    std::unique_ptr<CX::CCantrixView> view;
+struct CNoteBenchView : benchview::CEditingBench {
     std::unique_ptr<CX::CNoteToolEntry> entry;
-    KE::CTrack* track = nullptr;
+    KE::CTrack* track = benchview::FirstStaffTrack(*song);
 
-    CNoteBenchView() {
-        view = benchview::OpenEditingView("bench_notetool", song);
-        KE::CTrackList* list = song->GetTrackList();
-        for (KE::POSITION pos = list->GetHeadPosition(); pos && !track;) {
-            KE::CTrack* t = list->GetNext(pos);
-            if (!t->IsConductor()) track = t;
-        }
+    CNoteBenchView() : CEditingBench("bench_notetool") {
         entry = std::make_unique<CX::CNoteToolEntry>(*view);
         entry->OnEntryCommand(10240);  // eighths
         CX::CNoteToolEntry::SHit hit;
@@ -81,11 +65,6 @@ struct CNoteBenchView {
         Undo();
         if (!added || SongBytes() != before) std::fprintf(stderr, "bench_notetool: insert or undo did nothing\n");
     }
-    std::vector<std::uint8_t> SongBytes() const {
-        std::vector<std::uint8_t> out;
-        song->SaveToMemory(out);
-        return out;
-    }
     // A device point on the first track's staff, `steps` staff steps below its top line.
     QPoint StaffPoint(long measure, long ticks, int steps) const {
         auto* page = dynamic_cast<KE::CPage*>(view->GetCurrentPage());
@@ -96,16 +75,8 @@ struct CNoteBenchView {
         const QRect step = view->PageToDevice(QRect(int(p.x), int(p.y), 1, 16));
         return one.topLeft() + QPoint(2, steps * step.height());
     }
-    void Settle() {
-        view->GetScore()->WaitForLayout();
-        view->repaint();
-    }
     void Insert() {
         if (!entry->AddNoteAtInsertionPoint()) std::fprintf(stderr, "bench_notetool: insert refused\n");
-        Settle();
-    }
-    void Undo() {
-        view->OnCommand(CX::CEditCycle::kUndoCommand);
         Settle();
     }
 };
@@ -137,53 +108,21 @@ void BM_UndoInsertToRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoInsertToRepaint)->Unit(benchmark::kMillisecond);
 
+// The tool manager's note tool, its other tools stand-ins.
+std::unique_ptr<CX::CTool> MakeNoteToolOnly(CX::CToolMgr::EKind kind, CX::CToolMgr& manager) {
+    if (kind != CX::CToolMgr::kNote) return nullptr;
+    return std::make_unique<CX::CNoteTool>(manager);
+}
+
 // The song in the program's frame with the tool manager and the note tool,
 // the first note of the page selected and pressed for a pitch drag.
-struct CDragBench {
-    // The application and the layers come before the frame's widgets.
-    bool prepared = [] {
-        benchview::EnsureApplication();
-        KE::RegisterEngraveDrawLayer();
-        KE::RegisterSymbolsLayer();
-        KE::RegisterChordLayer();
-        return true;
-    }();
-    std::unique_ptr<KE::CSong> song;
-    CX::CQVApp app;
-    CX::CCantrixMainFrame frame;
-    CX::CCantrixView* view = nullptr;
-    CX::CChildFrame* child = nullptr;
-    std::unique_ptr<CX::CToolMgr> tools;
-    CX::CNoteTool* noteTool = nullptr;
+struct CDragBench : benchview::CToolBenchWorld {
+    CX::CNoteTool* noteTool = dynamic_cast<CX::CNoteTool*>(tools->Tool(CX::CToolMgr::kNote));
     QPoint above, below;
 
-    CDragBench() {
-        const KE::CEngineResult read = CX::CStandInSongDocument::ReadMidiSong(benchview::MidiFile(), song);
-        if (!read.ok || !song) std::fprintf(stderr, "bench_notetool: %s\n", read.Text().c_str());
-        view = new CX::CCantrixView(nullptr, song.get());
-        view->SetLayoutNotifyWindow(nullptr);
-        frame.resize(1000, 800);
-        child = frame.AddChild(view);
-        child->showMaximized();
-        view->OnInitialUpdate();
-        view->GetScore()->WaitForLayout();
-        view->JoinEditCycle();
-        tools = std::make_unique<CX::CToolMgr>(frame, [this](CX::CToolMgr::EKind kind, CX::CToolMgr& manager) {
-            std::unique_ptr<CX::CTool> tool;
-            if (kind == CX::CToolMgr::kNote) {
-                auto note = std::make_unique<CX::CNoteTool>(manager);
-                noteTool = note.get();
-                tool = std::move(note);
-            }
-            return tool;
-        });
-        tools->AttachView(view);
-        frame.show();
-        benchview::WaitUntilExposed(frame);
+    CDragBench() : CToolBenchWorld("bench_notetool", &MakeNoteToolOnly) {
         (void)view->grab();
-        KE::CDescendentIterator it;
-        auto* head = dynamic_cast<KE::CNoteHead*>(
-            view->GetCurrentPage()->GetFirstDescendentOfClass(it, &KE::CNoteHead::classCNoteHead, true, 1, true));
+        KE::CNoteHead* head = benchview::FirstNoteHead(*view);
         if (!head || !noteTool) {
             std::fprintf(stderr, "bench_notetool: no note to drag\n");
             return;
@@ -196,7 +135,7 @@ struct CDragBench {
         view->GetScore()->ClearSelection(false);
         view->GetScore()->SelectObject(head, 1);
         noteTool->dragNotePitches = true;
-        Send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        benchview::SendMouse(*view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
         Move(above);
         const int up = noteTool->DragPitch();
         Move(below);
@@ -224,13 +163,9 @@ struct CDragBench {
         }
         return top + QPoint(0, (first + last) / 2);
     }
-    void Send(QEvent::Type type, QPoint point, Qt::MouseButton button) {
-        QMouseEvent event(type, point, view->mapToGlobal(point), button, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &event);
-    }
     // One move of the drag until the view has repainted.
     void Move(QPoint point) {
-        Send(QEvent::MouseMove, point, Qt::NoButton);
+        benchview::SendMouse(*view, QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton);
         view->repaint();
     }
 };

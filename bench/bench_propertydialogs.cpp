@@ -15,24 +15,15 @@
 #include "app/dialogs/HideEmptyStavesDlg.h"
 #include "app/shell/PointSizeComboBox.h"
 #include "app/view/CantrixView.h"
-#include "scrivel/score/Score.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 
 namespace {
 
-struct CDialogsBenchView {
-    std::unique_ptr<KE::CSong> song;
-    std::unique_ptr<CX::CCantrixView> view;
-
-    CDialogsBenchView() {
-        view = benchview::OpenEditingView("bench_propertydialogs", song);
+struct CDialogsBenchView : benchview::CEditingBench {
+    CDialogsBenchView() : CEditingBench("bench_propertydialogs") {
         // A part per staff besides the score, so that three parts can be chosen.
         song->GetPartList()->CreatePartPerTrack(nullptr, song.get(), song->GetCurrentStaffArrangement(), false);
-    }
-    void Repaint() {
-        view->GetScore()->WaitForLayout();
-        view->repaint();
     }
 };
 
@@ -53,7 +44,7 @@ void BM_FontChangeOfThreePartsToRepaint(benchmark::State& state) {
         size = size == 110 ? 100 : 110;
         state.ResumeTiming();
         dialog.accept();
-        v.Repaint();
+        v.Settle();
     }
 }
 BENCHMARK(BM_FontChangeOfThreePartsToRepaint)->Unit(benchmark::kMillisecond);
@@ -70,7 +61,7 @@ void BM_HideRestingStavesToRepaint(benchmark::State& state) {
             dialog->accept();
         });
         CX::CHideEmptyStavesDlg::Run(*v.view, nullptr);
-        v.Repaint();
+        v.Settle();
     }
 }
 BENCHMARK(BM_HideRestingStavesToRepaint)->Unit(benchmark::kMillisecond);

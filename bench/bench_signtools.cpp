@@ -5,36 +5,22 @@
 // taskset -c 0 build/.../bench_signtools
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QPoint>
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
-#include "GeneratedViewSong.h"
+#include "BenchViewSteps.h"
 #include "ToolBenchWorld.h"
-#include "app/shell/CantrixMainFrame.h"
-#include "app/shell/ChildFrame.h"
-#include "app/shell/QVApp.h"
-#include "app/shell/StandInSongDocument.h"
 #include "app/tools/AccentTool.h"
 #include "app/tools/MouseModeMgr.h"
 #include "app/tools/RestTool.h"
+#include "app/tools/Tool.h"
 #include "app/tools/ToolFactory.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
-#include "app/view/EditCycle.h"
-#include "scrivel/chords/ChordLayer.h"
-#include "scrivel/engravedraw/EngraveDrawLayer.h"
-#include "scrivel/layout/LayoutDC.h"
-#include "scrivel/layout/Page.h"
-#include "scrivel/score/DescendentIterator.h"
-#include "scrivel/score/Score.h"
-#include "scrivel/song/Song.h"
-#include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/NoteHead.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace {
 
@@ -44,27 +30,18 @@ struct CSignBench : benchview::CToolBenchWorld {
     CSignBench() : CToolBenchWorld("bench_signtools") {
         (void)view->grab();
         // The page's first note head: the accent goes on it, the rest replaces its chord.
-        KE::CDescendentIterator it;
-        auto* head = dynamic_cast<KE::CNoteHead*>(
-            view->GetCurrentPage()->GetFirstDescendentOfClass(it, &KE::CNoteHead::classCNoteHead, true, 1, true));
+        KE::CNoteHead* head = benchview::FirstNoteHead(*view);
         if (!head) {
             std::fprintf(stderr, "bench_signtools: no note head\n");
             return;
         }
-        auto dc = view->ClientContextForRegion();
-        const KE::CRect b = head->GetAbsoluteHitBounds(dc.get());
-        accentPoint = view->PageToDevice(QRect(int(b.left), int(b.top), int(b.Width()), int(b.Height()))).center();
+        accentPoint = benchview::HitCentre(*view, head);
         restPoint = accentPoint;
         Rest().entryValue = 240;
         Check([this] { return Click(CX::CToolMgr::kRest, restPoint); }, "rest");
         Check([this] { return Click(CX::CToolMgr::kAccent, accentPoint); }, "accent");
     }
     CX::CRestTool& Rest() { return *dynamic_cast<CX::CRestTool*>(tools->Tool(CX::CToolMgr::kRest)); }
-    std::vector<std::uint8_t> SongBytes() const {
-        std::vector<std::uint8_t> out;
-        song->SaveToMemory(out);
-        return out;
-    }
     // The timed edit must really change the song and its undo give it back.
     template <class F>
     void Check(F edit, const char* what) {
@@ -75,20 +52,12 @@ struct CSignBench : benchview::CToolBenchWorld {
         if (!changed || SongBytes() != before)
             std::fprintf(stderr, "bench_signtools: %s or its undo did nothing\n", what);
     }
-    void Settle() {
-        view->GetScore()->WaitForLayout();
-        view->repaint();
-    }
     bool Click(CX::CToolMgr::EKind kind, QPoint point) {
         tools->MouseModes().OnAddMode();
         tools->SetCurrentTool(tools->Tool(kind));
         const bool handled = tools->Tool(kind)->OnLButtonDown(view, Qt::NoModifier, point);
         Settle();
         return handled;
-    }
-    void Undo() {
-        view->OnCommand(CX::CEditCycle::kUndoCommand);
-        Settle();
     }
 };
 

@@ -5,33 +5,20 @@
 // taskset -c 0 build/.../bench_spantools
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QMouseEvent>
+#include <QEvent>
+#include <QPoint>
+#include <QRect>
 
 #include <cstdio>
-#include <memory>
 
-#include "GeneratedViewSong.h"
+#include "BenchViewSteps.h"
 #include "ToolBenchWorld.h"
-#include "app/shell/CantrixMainFrame.h"
-#include "app/shell/ChildFrame.h"
-#include "app/shell/QVApp.h"
-#include "app/shell/StandInSongDocument.h"
 #include "app/tools/MouseModeMgr.h"
 #include "app/tools/SlurTool.h"
 #include "app/tools/ToolFactory.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
-#include "scrivel/chords/ChordLayer.h"
-#include "scrivel/engravedraw/EngraveDrawLayer.h"
-#include "scrivel/layout/LayoutDC.h"
-#include "scrivel/layout/Page.h"
-#include "scrivel/score/DescendentIterator.h"
-#include "scrivel/score/Score.h"
-#include "scrivel/song/Song.h"
-#include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/NoteHead.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace {
 
@@ -42,31 +29,23 @@ struct CSpanBench : benchview::CToolBenchWorld {
         (void)view->grab();
         // The slur starts on the page's first note and its end goes to and fro
         // over the next two beats.
-        KE::CDescendentIterator it;
-        auto* head = dynamic_cast<KE::CNoteHead*>(
-            view->GetCurrentPage()->GetFirstDescendentOfClass(it, &KE::CNoteHead::classCNoteHead, true, 1, true));
+        KE::CNoteHead* head = benchview::FirstNoteHead(*view);
         if (!head || !head->GetChord()) {
             std::fprintf(stderr, "bench_spantools: no note head\n");
             return;
         }
-        auto dc = view->ClientContextForRegion();
-        const KE::CRect b = head->GetAbsoluteHitBounds(dc.get());
-        press = view->PageToDevice(QRect(int(b.left), int(b.top), int(b.Width()), int(b.Height()))).center();
+        press = benchview::HitCentre(*view, head);
         const int beat = view->PageToDevice(QRect(0, 0, 400, 1)).width();
         near = press + QPoint(beat, 0);
         far = press + QPoint(2 * beat, 0);
         tools->MouseModes().OnAddMode();
         tools->SetCurrentTool(tools->Tool(CX::CToolMgr::kSlur));
-        Send(QEvent::MouseButtonPress, press, Qt::LeftButton);
+        benchview::SendMouse(*view, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
         if (!view->IsHandleDragging()) std::fprintf(stderr, "bench_spantools: the slur drag did not start\n");
-    }
-    void Send(QEvent::Type type, QPoint point, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, point, view->mapToGlobal(point), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(view, &event);
     }
     // One move of the drag, until the view has repainted.
     void Move(QPoint point) {
-        Send(QEvent::MouseMove, point, Qt::LeftButton);
+        benchview::SendMouse(*view, QEvent::MouseMove, point, Qt::LeftButton, Qt::LeftButton);
         view->repaint();
     }
 };

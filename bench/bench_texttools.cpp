@@ -6,36 +6,28 @@
 // taskset -c 0 build/.../bench_texttools
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPoint>
+#include <QRect>
+#include <QString>
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
-#include "GeneratedViewSong.h"
+#include "BenchViewSteps.h"
 #include "ToolBenchWorld.h"
-#include "app/shell/CantrixMainFrame.h"
-#include "app/shell/ChildFrame.h"
-#include "app/shell/QVApp.h"
-#include "app/shell/StandInSongDocument.h"
 #include "app/tools/LyricTool.h"
 #include "app/tools/MouseModeMgr.h"
+#include "app/tools/Tool.h"
 #include "app/tools/ToolFactory.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
 #include "app/view/EditCycle.h"
 #include "app/view/EditTextCtl.h"
-#include "scrivel/chords/ChordLayer.h"
-#include "scrivel/engravedraw/EngraveDrawLayer.h"
-#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
-#include "scrivel/score/DescendentIterator.h"
-#include "scrivel/score/Score.h"
-#include "scrivel/song/Song.h"
 #include "scrivel/symbols/NoteHead.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace {
 
@@ -45,9 +37,7 @@ struct CTextToolBench : benchview::CToolBenchWorld {
     CTextToolBench() : CToolBenchWorld("bench_texttools") {
         (void)view->grab();
         // Under the page's first note head, in its staff's lyric row.
-        KE::CDescendentIterator it;
-        auto* head = dynamic_cast<KE::CNoteHead*>(
-            view->GetCurrentPage()->GetFirstDescendentOfClass(it, &KE::CNoteHead::classCNoteHead, true, 1, true));
+        KE::CNoteHead* head = benchview::FirstNoteHead(*view);
         KE::CLocation at;
         auto* page = dynamic_cast<KE::CPage*>(view->GetCurrentPage());
         KE::CPoint staff;
@@ -66,18 +56,9 @@ struct CTextToolBench : benchview::CToolBenchWorld {
             std::fprintf(stderr, "bench_texttools: the lyric (%s) or its undo did nothing\n",
                          changed ? "typed" : "not typed");
     }
-    std::vector<std::uint8_t> SongBytes() const {
-        std::vector<std::uint8_t> out;
-        song->SaveToMemory(out);
-        return out;
-    }
     CX::CEditTextCtl* Editor() const {
         CX::CEditTextCtl* editor = CX::CEditTextCtl::Find(*view);
         return editor && editor->IsActive() ? editor : nullptr;
-    }
-    void Settle() {
-        view->GetScore()->WaitForLayout();
-        view->repaint();
     }
     // The lyric tool's editor on a new lyric under the first note.
     void Open() {

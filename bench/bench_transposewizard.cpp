@@ -18,8 +18,6 @@
 #include "app/dialogs/PianoReduction.h"
 #include "app/dialogs/TransposeWizard.h"
 #include "app/view/CantrixView.h"
-#include "app/view/EditCycle.h"
-#include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
@@ -27,22 +25,13 @@
 
 namespace {
 
-struct CTransposeBench {
-    std::unique_ptr<KE::CSong> song;
-    std::unique_ptr<CX::CCantrixView> view = benchview::OpenEditingView("bench_transposewizard", song);
+struct CTransposeBench : benchview::CEditingBench {
+    CTransposeBench() : CEditingBench("bench_transposewizard") {}
 
     // The name of the step undo would take back; empty when none.
     std::string UndoName() {
         char name[128] = {};
         return song->GetActiveUndoManager()->GetUndoName(name, sizeof name) < 0 ? std::string() : std::string(name);
-    }
-    void Settle() {
-        view->GetScore()->WaitForLayout();
-        view->repaint();
-    }
-    void Undo() {
-        view->OnCommand(CX::CEditCycle::kUndoCommand);
-        Settle();
     }
     std::vector<KE::CTrack*> Staves() {
         std::vector<KE::CTrack*> tracks;

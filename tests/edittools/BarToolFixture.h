@@ -28,30 +28,14 @@ protected:
         CBarToolDialogs::Install(&m_dialogs);
         CPromptService::SetCurrent(&m_prompt);
         OpenSong(test::WriteLongSong(12));
-        SetUpTools();
-    }
-    // The view's tools: the program's bar family and the note tool.
-    void SetUpTools() {
-        // The note tool's manager goes first, as it leaves the view.
-        m_tools.reset();
-        m_noteTool = nullptr;
-        m_tools = std::make_unique<CToolMgr>(m_frame, [this](CToolMgr::EKind kind, CToolMgr& manager) {
-            std::unique_ptr<CTool> tool = MakeBarFamilyTool(kind, manager);
-            if (!tool && kind == CToolMgr::kNote) {
-                auto note = std::make_unique<CNoteTool>(manager);
-                m_noteTool = note.get();
-                tool = std::move(note);
-            }
-            return tool;
-        });
-        m_tools->AttachView(m_view);
+        MakeTools(&MakeBarFamilyTool);
     }
     // Another song in a new view in place of the fixture's.
     void Reopen(const QString& path) {
         m_tools.reset();
         delete m_child;
         OpenSong(path);
-        SetUpTools();
+        MakeTools(&MakeBarFamilyTool);
     }
     void TearDown() override {
         NoteViewFixture::TearDown();
@@ -68,21 +52,10 @@ protected:
         for (QChar c : text) QTest::keyClick(m_view, c.toLatin1());
         QCoreApplication::processEvents();
     }
-    // The song's undo steps, as the undo list counts them.
-    int Steps() { return Undo().GetCount(); }
     KE::CConductor& Conductor() { return *Song().GetConductor(); }
     int MeasureCount() { return Conductor().GetMeasureCount(); }
     KE::CTrackMeasure* TrackMeasure(long measure) {
         return Track()->GetMeasure(int(measure), nullptr, KE::CreateMissing::No);
-    }
-    // Runs a set-up change of the song as its own step.
-    template <class F>
-    void Prepare(F&& change) {
-        ASSERT_EQ(m_view->EditLink()->Cycle().BeginEdit("Setup", 0, false), 1);
-        change();
-        m_view->EditLink()->Cycle().EndEdit(-1, true);
-        m_view->EngraveAndLayout(0, true);
-        Settle();
     }
 
     CBarToolDialogs m_dialogs;

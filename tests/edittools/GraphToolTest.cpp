@@ -151,7 +151,6 @@ protected:
         m_frame.RouteKeyDown(m_view, key, false, ctrl);
         Settle();
     }
-    int Steps() { return Undo().GetCount(); }
 };
 
 // ---- drawing ----

@@ -5,7 +5,6 @@
 // the in-place editor, chord names and lyrics at a place, points under a note.
 #include <gtest/gtest.h>
 
-#include <QKeyEvent>
 #include <QTest>
 
 #include "app/shell/CustomStatusBar.h"
@@ -39,18 +38,7 @@ protected:
         CLyricChordToolDialogs::Install(&m_dialogs);
         CPromptService::SetCurrent(&m_prompt);
         OpenSong(SongPath());
-        m_tools.reset();
-        m_noteTool = nullptr;
-        m_tools = std::make_unique<CToolMgr>(m_frame, [this](CToolMgr::EKind kind, CToolMgr& manager) {
-            std::unique_ptr<CTool> tool = MakeLyricChordFamilyTool(kind, manager);
-            if (!tool && kind == CToolMgr::kNote) {
-                auto note = std::make_unique<CNoteTool>(manager);
-                m_noteTool = note.get();
-                tool = std::move(note);
-            }
-            return tool;
-        });
-        m_tools->AttachView(m_view);
+        MakeTools(&MakeLyricChordFamilyTool);
     }
     void TearDown() override {
         NoteViewFixture::TearDown();
@@ -64,11 +52,6 @@ protected:
     }
     // Under the note, in the lyric row.
     QPoint UnderNote(long measure, long ticks) { return At(measure, ticks, 14); }
-    // The view's in-place editor while it edits, else null.
-    CEditTextCtl* Editor() {
-        CEditTextCtl* editor = CEditTextCtl::Find(*m_view);
-        return editor && editor->IsActive() ? editor : nullptr;
-    }
     void TypeInEditor(const QString& text) {
         ASSERT_NE(Editor(), nullptr);
         QTest::keyClicks(Editor(), text);
@@ -81,20 +64,6 @@ protected:
         QCoreApplication::processEvents();
         Settle();
     }
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QCoreApplication::sendEvent(m_view, &press);
-        // The view hands keys the tool router left to the program's main
-        // frame, which a test has not: the frame's route is called here.
-        const bool ctrlArrow = (modifiers & Qt::ControlModifier) && (key == Qt::Key_Up || key == Qt::Key_Down);
-        if (key != Qt::Key_Return && key != Qt::Key_Escape && !ctrlArrow)
-            m_frame.RouteKeyDown(m_view, key, modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-        QCoreApplication::sendEvent(m_view, &release);
-        QCoreApplication::processEvents();
-        Settle();
-    }
-    int Steps() { return Undo().GetCount(); }
     // The status bar's message without the hint a timed message carries.
     std::string Status() {
         QString text = m_frame.GetStatusBar()->BarText();
@@ -133,15 +102,6 @@ protected:
         for (const std::string& line : KE::CMIText::SplitLines(lyric->GetText())) out += line + "|";
         out.pop_back();
         return out;
-    }
-    // Runs a set-up change of the song as its own step.
-    template <class F>
-    void Prepare(F&& change) {
-        ASSERT_EQ(m_view->EditLink()->Cycle().BeginEdit("Setup", 0, false), 1);
-        change();
-        m_view->EditLink()->Cycle().EndEdit(-1, true);
-        m_view->EngraveAndLayout(0, true);
-        Settle();
     }
     void AddChordName(long measure, long ticks, const std::string& text) {
         Prepare([&] {

@@ -3,10 +3,13 @@
 // (edits re-engrave through the document, undo runs in the view's edit
 // cycle) and the tool manager with the note tool; the helpers the note tool
 // tests share: finding note heads, selecting them, points on the staff, the
-// song file's bytes and the undo list.
+// song file's bytes, the undo list, set-up steps, keys routed as the program
+// routes them and the in-place editor; the other tool families' fixtures put
+// their factory's tools on it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
 #include "app/view/EditCycle.h"
+#include "app/view/EditTextCtl.h"
 #include "app/view/HeldKeys.h"
 #include "app/view/QVView.h"
 #include "app/view/ViewEditLink.h"
@@ -64,9 +68,17 @@ protected:
         m_view->OnInitialUpdate();
         Settle();
         m_view->JoinEditCycle();
-        m_tools = std::make_unique<CToolMgr>(m_frame, [this](CToolMgr::EKind kind, CToolMgr& manager) {
-            std::unique_ptr<CTool> tool;
-            if (kind == CToolMgr::kNote) {
+        MakeTools();
+    }
+    // A new tool manager on the view (the old one goes first, as it leaves
+    // the view): the family's tools, and the note tool where the family
+    // makes none.
+    void MakeTools(const CToolMgr::CToolFactory& family = {}) {
+        m_tools.reset();
+        m_noteTool = nullptr;
+        m_tools = std::make_unique<CToolMgr>(m_frame, [this, family](CToolMgr::EKind kind, CToolMgr& manager) {
+            std::unique_ptr<CTool> tool = family ? family(kind, manager) : nullptr;
+            if (!tool && kind == CToolMgr::kNote) {
                 auto note = std::make_unique<CNoteTool>(manager);
                 m_noteTool = note.get();
                 tool = std::move(note);
@@ -136,16 +148,44 @@ protected:
         const QRect step = m_view->PageToDevice(QRect(int(p.x), int(p.y), 1, 16));
         return one.topLeft() + QPoint(2, steps * step.height());
     }
-    void AddNote(long measure, long ticks, int pitch, long length) {
+    // Runs a set-up change of the song as its own step.
+    template <class F>
+    void Prepare(F&& change) {
         ASSERT_EQ(m_view->EditLink()->Cycle().BeginEdit("Setup", 0, false), 1);
-        KE::SNewNote note;
-        note.start = KE::CLocation(measure, KE::CSlice::FromTicks(ticks));
-        note.length = length;
-        note.pitch = pitch;
-        ASSERT_TRUE(KE::CTrackNoteEditing::AddNoteToTrack(*Track(), note, false));
+        change();
         m_view->EditLink()->Cycle().EndEdit(-1, true);
         m_view->EngraveAndLayout(0, true);
         Settle();
+    }
+    void AddNote(long measure, long ticks, int pitch, long length) {
+        Prepare([&] {
+            KE::SNewNote note;
+            note.start = KE::CLocation(measure, KE::CSlice::FromTicks(ticks));
+            note.length = length;
+            note.pitch = pitch;
+            ASSERT_TRUE(KE::CTrackNoteEditing::AddNoteToTrack(*Track(), note, false));
+        });
+    }
+    // The song's undo steps, as the undo list counts them.
+    int Steps() { return Undo().GetCount(); }
+    // A key to the view as the program routes it.
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QCoreApplication::sendEvent(m_view, &press);
+        // The view hands keys the tool router left to the program's main
+        // frame, which a test has not: the frame's route is called here.
+        const bool ctrlArrow = (mods & Qt::ControlModifier) && (key == Qt::Key_Up || key == Qt::Key_Down);
+        if (key != Qt::Key_Return && key != Qt::Key_Escape && !ctrlArrow)
+            m_frame.RouteKeyDown(m_view, key, mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, mods);
+        QCoreApplication::sendEvent(m_view, &release);
+        QCoreApplication::processEvents();
+        Settle();
+    }
+    // The view's in-place editor while it edits, else null.
+    CEditTextCtl* Editor() {
+        CEditTextCtl* editor = CEditTextCtl::Find(*m_view);
+        return editor && editor->IsActive() ? editor : nullptr;
     }
     void UndoOnce() {
         m_view->EditLink()->Cycle().UndoRedo(true, 1);

@@ -49,16 +49,7 @@ protected:
         RegisterDrawingLayers();
         OpenSong(SongPath());
         // The sign tools beside the note tool.
-        m_tools.reset();
-        m_tools = std::make_unique<CToolMgr>(m_frame, [this](CToolMgr::EKind kind, CToolMgr& manager) {
-            if (kind == CToolMgr::kNote) {
-                auto note = std::make_unique<CNoteTool>(manager);
-                m_noteTool = note.get();
-                return std::unique_ptr<CTool>(std::move(note));
-            }
-            return MakeSignFamilyTool(kind, manager);
-        });
-        m_tools->AttachView(m_view);
+        MakeTools(&MakeSignFamilyTool);
         CSignToolDialogs::Current() = CSignToolDialogs();
     }
     void TearDown() override {
@@ -120,7 +111,6 @@ protected:
         }
         m_tools->NotifySelectionChanged();
     }
-    int Steps() { return Undo().GetCount(); }
 
     std::unique_ptr<CScriptedPrompt> m_prompt = std::make_unique<CScriptedPrompt>();
 };

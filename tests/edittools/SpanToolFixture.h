@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/tools/SpanningTool.h"
+#include "app/tools/ToolFactory.h"
 #include "app/view/HeldKeys.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/score/DescendentIterator.h"
@@ -22,16 +23,7 @@ class SpanToolFixture : public signtest::SignToolFixture {
 protected:
     void SetUp() override {
         SignToolFixture::SetUp();
-        m_tools.reset();
-        m_tools = std::make_unique<CToolMgr>(m_frame, [this](CToolMgr::EKind kind, CToolMgr& manager) {
-            if (kind == CToolMgr::kNote) {
-                auto note = std::make_unique<CNoteTool>(manager);
-                m_noteTool = note.get();
-                return std::unique_ptr<CTool>(std::move(note));
-            }
-            return MakeSpanFamilyTool(kind, manager);
-        });
-        m_tools->AttachView(m_view);
+        MakeTools(&MakeSpanFamilyTool);
         CHeldKeys::Instance().Clear();
     }
     void TearDown() override {

@@ -5,7 +5,6 @@
 // the staff, the free texts of a measure and texts made as set-up steps.
 #include <gtest/gtest.h>
 
-#include <QKeyEvent>
 #include <QTest>
 
 #include "app/tools/TextTool.h"
@@ -30,18 +29,7 @@ protected:
         CTextToolDialogs::Install(&m_dialogs);
         CPromptService::SetCurrent(&m_prompt);
         OpenSong(test::WriteLongSong(12));
-        m_tools.reset();
-        m_noteTool = nullptr;
-        m_tools = std::make_unique<CToolMgr>(m_frame, [this](CToolMgr::EKind kind, CToolMgr& manager) {
-            std::unique_ptr<CTool> tool = MakeTextFamilyTool(kind, manager);
-            if (!tool && kind == CToolMgr::kNote) {
-                auto note = std::make_unique<CNoteTool>(manager);
-                m_noteTool = note.get();
-                tool = std::move(note);
-            }
-            return tool;
-        });
-        m_tools->AttachView(m_view);
+        MakeTools(&MakeTextFamilyTool);
     }
     void TearDown() override {
         if (CEditTextCtl* editor = CEditTextCtl::Find(*m_view)) editor->Tool() = {};
@@ -56,23 +44,6 @@ protected:
         QCoreApplication::processEvents();
         Settle();
     }
-    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QKeyEvent press(QEvent::KeyPress, key, mods);
-        QCoreApplication::sendEvent(m_view, &press);
-        // The view hands keys the tool router left to the program's main
-        // frame, which a test has not: the frame's route is called here.
-        const bool ctrlArrow = (mods & Qt::ControlModifier) && (key == Qt::Key_Up || key == Qt::Key_Down);
-        if (key != Qt::Key_Return && key != Qt::Key_Escape && !ctrlArrow)
-            m_frame.RouteKeyDown(m_view, key, mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
-        QKeyEvent release(QEvent::KeyRelease, key, mods);
-        QCoreApplication::sendEvent(m_view, &release);
-        QCoreApplication::processEvents();
-        Settle();
-    }
-    CEditTextCtl* Editor() {
-        CEditTextCtl* editor = CEditTextCtl::Find(*m_view);
-        return editor && editor->IsActive() ? editor : nullptr;
-    }
     // Types into the open editor and ends it with Esc.
     void TypeInEditor(const QString& text) {
         CEditTextCtl* editor = Editor();
@@ -82,7 +53,6 @@ protected:
         QCoreApplication::processEvents();
         Settle();
     }
-    int Steps() { return Undo().GetCount(); }
     std::vector<KE::CFreeText*> FreeTexts(long measure) {
         Settle();
         std::vector<KE::CFreeText*> out;
@@ -108,14 +78,6 @@ protected:
             handle.reset(t->CreatePtr());
         });
         return handle;
-    }
-    template <class F>
-    void Prepare(F&& change) {
-        ASSERT_EQ(m_view->EditLink()->Cycle().BeginEdit("Setup", 0, false), 1);
-        change();
-        m_view->EditLink()->Cycle().EndEdit(-1, true);
-        m_view->EngraveAndLayout(0, true);
-        Settle();
     }
     void SelectOnly(std::initializer_list<KE::COndrelPtr*> handles) {
         Score().ClearSelection(false);

@@ -43,11 +43,7 @@ protected:
         m_tools.reset();
         delete m_child;
         OpenSong(path);
-        m_tools.reset();
-        m_noteTool = nullptr;
-        m_tools = std::make_unique<CToolMgr>(
-            m_frame, [](CToolMgr::EKind kind, CToolMgr& manager) { return MakeProgramTool(kind, manager); });
-        m_tools->AttachView(m_view);
+        MakeTools(&MakeProgramTool);
         m_view->setFocus();
     }
     void TearDown() override {

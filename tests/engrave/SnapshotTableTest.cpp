@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +36,7 @@
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "tests/undo/SnapshotSongWorld.h"
 #include "tests/undo/SnapshotTable.h"
 
 using namespace KE;
@@ -56,17 +56,13 @@ struct World {
 
     World() {
         RegisterEngraveDrawLayer();
-        const CMeterDef four(4, 4);
-        song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
-        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
-        track->EnsureMeasureCount(nullptr, 4);
+        track = AddFourMeasuresAndATrack(song);
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
     ~World() {
         for (auto& f : tidy) f();
         song.GetUndoManager()->ClearAll();
-        for (CUndoObj* o : m_loose) o->DeleteUndoable(nullptr);
     }
 
     CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, CreateMissing::No); }
@@ -92,26 +88,14 @@ struct World {
         return n;
     }
     CEngravePageText* PageText() {
-        auto* list = Loose(new CEngravePageTextList(nullptr, &song));
+        auto* list = loose.Add(new CEngravePageTextList(nullptr, &song));
         return new CEngravePageText(nullptr, list);
     }
-    // An object the song does not own, freed with the world.
-    template <class T>
-    T* Loose(T* object) {
-        m_loose.push_back(object);
-        return object;
-    }
-
-private:
-    std::vector<CUndoObj*> m_loose;
+    // Objects the song does not own, freed with the world before the song.
+    LooseObjects loose;
 };
 
-struct Row {
-    const char* setter;
-    std::function<Case(World&)> make;
-};
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.setter; }
+using Row = SetterRow<World>;
 
 using EngS = CEngraveUndoSnapshot;
 using PieceS = CEngraveManyToOneEventUndoSnapshot;
@@ -368,12 +352,12 @@ const Row kRows[] = {
     {"CEngraveNoteHead::SetSpellingLetter",
      [](World& w) {
          return One<HeadS>(
-             "record", w.Loose(new CEngraveNoteHead(nullptr)),
+             "record", w.loose.Add(new CEngraveNoteHead(nullptr)),
              [](CEngraveNoteHead& h, CUndoManager* u) { h.SetSpellingLetter(u, 4); }, &HeadS::flags, &HeadS::spelling);
      }},
     {"CEngraveNoteHead::ClearSpelling",
      [](World& w) {
-         auto* h = w.Loose(new CEngraveNoteHead(nullptr));
+         auto* h = w.loose.Add(new CEngraveNoteHead(nullptr));
          h->SetSpellingLetter(nullptr, 4);
          return One<HeadS>(
              "record", h, [](CEngraveNoteHead& r, CUndoManager* u) { r.ClearSpelling(u); }, &HeadS::flags);
@@ -381,18 +365,18 @@ const Row kRows[] = {
     {"CEngraveNoteHead::SetCourtesyAccidental",
      [](World& w) {
          return One<HeadS>(
-             "record", w.Loose(new CEngraveNoteHead(nullptr)),
+             "record", w.loose.Add(new CEngraveNoteHead(nullptr)),
              [](CEngraveNoteHead& h, CUndoManager* u) { h.SetCourtesyAccidental(u, 1); }, &HeadS::flags);
      }},
     {"CEngraveNoteHead::SetFingerPosition",
      [](World& w) {
          return One<HeadS>(
-             "record", w.Loose(new CEngraveNoteHead(nullptr)),
+             "record", w.loose.Add(new CEngraveNoteHead(nullptr)),
              [](CEngraveNoteHead& h, CUndoManager* u) { h.SetFingerPosition(u, 3, 4); }, &HeadS::flags, &HeadS::finger);
      }},
     {"CEngraveNoteHead::ClearFingerPosition",
      [](World& w) {
-         auto* h = w.Loose(new CEngraveNoteHead(nullptr));
+         auto* h = w.loose.Add(new CEngraveNoteHead(nullptr));
          h->SetFingerPosition(nullptr, 3, 4);
          return One<HeadS>(
              "record", h, [](CEngraveNoteHead& r, CUndoManager* u) { r.ClearFingerPosition(u); }, &HeadS::flags);
@@ -400,12 +384,12 @@ const Row kRows[] = {
     {"CEngraveNoteHead::MarkUserTie",
      [](World& w) {
          return One<HeadS>(
-             "record", w.Loose(new CEngraveNoteHead(nullptr)),
+             "record", w.loose.Add(new CEngraveNoteHead(nullptr)),
              [](CEngraveNoteHead& h, CUndoManager* u) { h.MarkUserTie(u); }, &HeadS::flags);
      }},
     {"CEngraveNoteHead::ClearUserTie",
      [](World& w) {
-         auto* h = w.Loose(new CEngraveNoteHead(nullptr));
+         auto* h = w.loose.Add(new CEngraveNoteHead(nullptr));
          h->MarkUserTie(nullptr);
          return One<HeadS>(
              "record", h, [](CEngraveNoteHead& r, CUndoManager* u) { r.ClearUserTie(u); }, &HeadS::flags);
@@ -413,7 +397,7 @@ const Row kRows[] = {
     {"CEngraveNoteHead::SetShape",
      [](World& w) {
          return One<HeadS>(
-             "record", w.Loose(new CEngraveNoteHead(nullptr)),
+             "record", w.loose.Add(new CEngraveNoteHead(nullptr)),
              [](CEngraveNoteHead& h, CUndoManager* u) { h.SetShape(u, 7); }, &HeadS::shape);
      }},
 
@@ -709,11 +693,7 @@ const Row kRows[] = {
 
 class EngravedUndoableSetter : public ::testing::TestWithParam<Row> {};
 
-TEST_P(EngravedUndoableSetter, UndoRestoresExactlyTheSnapshotFieldsAndRedoReappliesThem) {
-    const Row& row = GetParam();
-    World w;
-    CheckUndoRestoresTheSnapshotFields(w.song, row.setter, row.make(w));
-}
+TEST_P(EngravedUndoableSetter, UndoRestoresExactlyTheSnapshotFieldsAndRedoReappliesThem) { CheckSetterRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, EngravedUndoableSetter, ::testing::ValuesIn(kRows), SetterRowName<Row>);
 

@@ -6,9 +6,7 @@
 
 #include <array>
 #include <climits>
-#include <functional>
 #include <memory>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +55,7 @@
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackMidMeasureClef.h"
+#include "tests/undo/SnapshotSongWorld.h"
 #include "tests/undo/SnapshotTable.h"
 #include "undo/UndoManager.h"
 
@@ -95,10 +94,7 @@ struct World {
     CEventNoteOn* note = nullptr;
 
     World() {
-        const CMeterDef four(4, 4);
-        conductor->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
-        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
-        track->EnsureMeasureCount(nullptr, 4);
+        track = AddFourMeasuresAndATrack(song);
         part = song.GetCurrentPart();
         staff = part->FindStaffDescriptionOfTrack(track);
         if (!staff) staff = part->AddStaffDescription(nullptr, track, Placement::After, nullptr);
@@ -107,9 +103,6 @@ struct World {
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
-    ~World() {
-        for (CUndoObj* o : m_loose) o->DeleteUndoable(nullptr);
-    }
 
     CUndoManager* undo() { return song.GetUndoManager(); }
     CEventStream* Stream() { return track->GetEventStream(); }
@@ -120,23 +113,11 @@ struct World {
         CTrackMeasureSlice* slice = M(0)->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
         return new CTrackMeasureSliceVoice(nullptr, kVoiceSingle, slice);
     }
-    // An object the song does not own, freed with the world.
-    template <class T>
-    T* Loose(T* object) {
-        m_loose.push_back(object);
-        return object;
-    }
-
-private:
-    std::vector<CUndoObj*> m_loose;
+    // Objects the song does not own, freed with the world before the song.
+    LooseObjects loose;
 };
 
-struct Row {
-    const char* setter;
-    std::function<Case(World&)> make;
-};
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.setter; }
+using Row = SetterRow<World>;
 
 using SongS = CSongUndoSnapshot;
 using TrackS = CTrackUndoSnapshot;
@@ -829,8 +810,8 @@ const Row kRows[] = {
      }},
     {"CLayoutItem::SetNext",
      [](World& w) {
-         auto* item = w.Loose(new CTrackMeasureLayoutItem(nullptr, w.part));
-         auto* next = w.Loose(new CTrackMeasureLayoutItem(nullptr, w.part));
+         auto* item = w.loose.Add(new CTrackMeasureLayoutItem(nullptr, w.part));
+         auto* next = w.loose.Add(new CTrackMeasureLayoutItem(nullptr, w.part));
          return One<CTrackMeasureLayoutItem>(
              "item", item, [next](CTrackMeasureLayoutItem& i, CUndoManager* u) { i.SetNext(u, next); }, At{1});
      }},
@@ -838,51 +819,51 @@ const Row kRows[] = {
     // play order, spacing, barlines, zones
     {"CBranchInstruction::SetNext",
      [](World& w) {
-         auto* a = w.Loose(new CBranchInstruction(nullptr, 0, 2, "A", 1, 1));
-         auto* b = w.Loose(new CBranchInstruction(nullptr, 0, 3, "B", 1, 1));
+         auto* a = w.loose.Add(new CBranchInstruction(nullptr, 0, 2, "A", 1, 1));
+         auto* b = w.loose.Add(new CBranchInstruction(nullptr, 0, 3, "B", 1, 1));
          return One<CBranchInstructionUndoSnapshot>(
              "instruction", a, [b](CBranchInstruction& i, CUndoManager* u) { i.SetNext(u, b); },
              &CBranchInstructionUndoSnapshot::next);
      }},
     {"CBranchInstruction::SetContinuation",
      [](World& w) {
-         auto* a = w.Loose(new CBranchInstruction(nullptr, 0, 2, "A", 1, 1));
+         auto* a = w.loose.Add(new CBranchInstruction(nullptr, 0, 2, "A", 1, 1));
          return One<CBranchInstructionUndoSnapshot>(
              "instruction", a, [](CBranchInstruction& i, CUndoManager* u) { i.SetContinuation(u, kContinueAtSongEnd); },
              &CBranchInstructionUndoSnapshot::continuation);
      }},
     {"CBranchInstruction::SetPass",
      [](World& w) {
-         auto* a = w.Loose(new CBranchInstruction(nullptr, 0, 2, "A", 1, 1));
+         auto* a = w.loose.Add(new CBranchInstruction(nullptr, 0, 2, "A", 1, 1));
          return One<CBranchInstructionUndoSnapshot>(
              "instruction", a, [](CBranchInstruction& i, CUndoManager* u) { i.SetPass(u, 2); },
              &CBranchInstructionUndoSnapshot::pass);
      }},
     {"CBranchInstruction::SetLabel",
      [](World& w) {
-         auto* a = w.Loose(new CBranchInstruction(nullptr, 0, 2, "A", 1, 1));
+         auto* a = w.loose.Add(new CBranchInstruction(nullptr, 0, 2, "A", 1, 1));
          return One<CBranchInstructionUndoSnapshot>(
              "instruction", a, [](CBranchInstruction& i, CUndoManager* u) { i.SetLabel(u, "Coda"); },
              &CBranchInstructionUndoSnapshot::label);
      }},
     {"CConductorMeasureHorzSpace::SetAmount",
      [](World& w) {
-         auto* space = w.Loose(new CConductorMeasureHorzSpace(nullptr, 10, T(0), T(480), nullptr));
+         auto* space = w.loose.Add(new CConductorMeasureHorzSpace(nullptr, 10, T(0), T(480), nullptr));
          return One<CConductorMeasureHorzSpaceUndoSnapshot>(
              "space", space, [](CConductorMeasureHorzSpace& s, CUndoManager* u) { s.SetAmount(u, 20); },
              &CConductorMeasureHorzSpaceUndoSnapshot::amount);
      }},
     {"CConductorMeasureHorzSpace::SetRange",
      [](World& w) {
-         auto* space = w.Loose(new CConductorMeasureHorzSpace(nullptr, 10, T(0), T(480), nullptr));
+         auto* space = w.loose.Add(new CConductorMeasureHorzSpace(nullptr, 10, T(0), T(480), nullptr));
          return One<CConductorMeasureHorzSpaceUndoSnapshot>(
              "space", space, [](CConductorMeasureHorzSpace& s, CUndoManager* u) { s.SetRange(u, T(240), T(960)); },
              &CConductorMeasureHorzSpaceUndoSnapshot::from, &CConductorMeasureHorzSpaceUndoSnapshot::to);
      }},
     {"CConductorMeasureHorzSpace::SetNext",
      [](World& w) {
-         auto* space = w.Loose(new CConductorMeasureHorzSpace(nullptr, 10, T(0), T(480), nullptr));
-         auto* next = w.Loose(new CConductorMeasureHorzSpace(nullptr, 10, T(960), T(1440), nullptr));
+         auto* space = w.loose.Add(new CConductorMeasureHorzSpace(nullptr, 10, T(0), T(480), nullptr));
+         auto* next = w.loose.Add(new CConductorMeasureHorzSpace(nullptr, 10, T(960), T(1440), nullptr));
          return One<CConductorMeasureHorzSpaceUndoSnapshot>(
              "space", space, [next](CConductorMeasureHorzSpace& s, CUndoManager* u) { s.SetNext(u, next); },
              &CConductorMeasureHorzSpaceUndoSnapshot::next);
@@ -906,15 +887,15 @@ const Row kRows[] = {
      }},
     {"CEngraveAdjustmentBarline::SetNext",
      [](World& w) {
-         auto* mark = w.Loose(new CEngraveAdjustmentBarline(nullptr, nullptr, T(0), 1, 0));
-         auto* next = w.Loose(new CEngraveAdjustmentBarline(nullptr, nullptr, T(480), 1, 0));
+         auto* mark = w.loose.Add(new CEngraveAdjustmentBarline(nullptr, nullptr, T(0), 1, 0));
+         auto* next = w.loose.Add(new CEngraveAdjustmentBarline(nullptr, nullptr, T(480), 1, 0));
          return One<CEngraveAdjustmentBarlineUndoSnapshot>(
              "mark", mark, [next](CEngraveAdjustmentBarline& b, CUndoManager* u) { b.SetNext(u, next); },
              &CEngraveAdjustmentBarlineUndoSnapshot::next);
      }},
     {"CEngraveAdjustmentBarline::SetMeters",
      [](World& w) {
-         auto* mark = w.Loose(new CEngraveAdjustmentBarline(nullptr, nullptr, T(0), 1, 0));
+         auto* mark = w.loose.Add(new CEngraveAdjustmentBarline(nullptr, nullptr, T(0), 1, 0));
          return One<CEngraveAdjustmentBarlineUndoSnapshot>(
              "mark", mark,
              [](CEngraveAdjustmentBarline& b, CUndoManager* u) { b.SetMeters(u, CMeterDef(3, 4), CMeterDef(3, 4)); },
@@ -994,7 +975,7 @@ const Row kRows[] = {
      }},
     {"CFontDescription::InheritFrom",
      [](World& w) {
-         auto* font = w.Loose(new CFontDescription(nullptr, 0, "", 120, 700, 0));
+         auto* font = w.loose.Add(new CFontDescription(nullptr, 0, "", 120, 700, 0));
          CFontDescription base(nullptr, 0, "Serif", 100, 400, 0);
          return One<CFontDescription>(
              "font", font, [base](CFontDescription& f, CUndoManager* u) { f.InheritFrom(u, base); },
@@ -1324,11 +1305,7 @@ const Row kRows[] = {
 
 class UndoableSetter : public ::testing::TestWithParam<Row> {};
 
-TEST_P(UndoableSetter, UndoRestoresExactlyTheSnapshotFieldsAndRedoReappliesThem) {
-    const Row& row = GetParam();
-    World w;
-    CheckUndoRestoresTheSnapshotFields(w.song, row.setter, row.make(w));
-}
+TEST_P(UndoableSetter, UndoRestoresExactlyTheSnapshotFieldsAndRedoReappliesThem) { CheckSetterRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, UndoableSetter, ::testing::ValuesIn(kRows), SetterRowName<Row>);
 

@@ -3,13 +3,10 @@
 // saved reopens with the same songtool dump as the MIDI file it came from.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
-#include <QProcess>
-#include <QThread>
+#include <QPoint>
+#include <QRect>
+#include <QString>
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,10 +59,9 @@ std::vector<int> Barlines(const QImage& picture, int top, int bottom) {
 }
 
 TEST(ClipEndToEnd, CtrlDragCutUndoThenSaveKeepsTheSong) {
-    const QString cantrix = CEndToEndSession::BuiltProgram("../app/cantrix"),
-                  songtool = CEndToEndSession::BuiltProgram("../tools/songtool");
-    if (!QFileInfo(cantrix).isExecutable()) GTEST_SKIP() << "the program is not built: " << cantrix.toStdString();
-    if (!QFileInfo(songtool).isExecutable()) GTEST_SKIP() << "songtool is not built: " << songtool.toStdString();
+    QString cantrix, songtool;
+    const QString missing = CEndToEndSession::FindProgramAndSongTool(cantrix, songtool);
+    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
     CEndToEndSession session;
     if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
     const QString midi = session.TempPath("long.mid"), saved = session.TempPath("long.ond");
@@ -109,12 +105,7 @@ TEST(ClipEndToEnd, CtrlDragCutUndoThenSaveKeepsTheSong) {
     EXPECT_LE(KE::test::CompareGolden(plain.copy(measures), first.copy(measures)).worstTile, 6);
     EXPECT_GT(KE::test::CompareGolden(cut.copy(measures), first.copy(measures)).worstTile, 6);
 
-    ASSERT_TRUE(session.Keys({"alt+f", "a"}));
-    ASSERT_FALSE(session.WaitForWindow("Save As").isEmpty()) << "no Save As dialog";
-    ASSERT_TRUE(session.Keys({"Return"}, "Save As"));
-    ASSERT_TRUE(session.WaitForWindowGone("Save As"));
-    for (int i = 0; i < 100 && !QFileInfo::exists(saved); ++i) QThread::msleep(100);
-    ASSERT_TRUE(QFileInfo::exists(saved)) << session.Output().toStdString();
+    ASSERT_TRUE(session.SaveAsProposed(saved)) << session.Error().toStdString();
     session.Stop();
 
     EXPECT_EQ(CEndToEndSession::SongToolDump(songtool, saved), CEndToEndSession::SongToolDump(songtool, midi));

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -66,6 +67,14 @@ bool CEndToEndSession::WriteLongSong(const QString& path) {
     const QByteArray bytes = LongSong();
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+QString CEndToEndSession::FindProgramAndSongTool(QString& cantrix, QString& songtool) {
+    cantrix = BuiltProgram("../app/cantrix");
+    songtool = BuiltProgram("../tools/songtool");
+    if (!QFileInfo(cantrix).isExecutable()) return QStringLiteral("the program is not built: ") + cantrix;
+    if (!QFileInfo(songtool).isExecutable()) return QStringLiteral("songtool is not built: ") + songtool;
+    return {};
 }
 
 QByteArray CEndToEndSession::LongSong() {
@@ -350,6 +359,23 @@ bool CEndToEndSession::WaitForWindowGone(const QString& title, int timeoutMs) {
         QThread::msleep(100);
     }
     return false;
+}
+
+bool CEndToEndSession::SaveAsProposed(const QString& file) {
+    if (!Keys({"alt+f", "a"}) || WaitForWindow("Save As").isEmpty()) {
+        m_error = QStringLiteral("no Save As dialog");
+        return false;
+    }
+    if (!Keys({"Return"}, "Save As") || !WaitForWindowGone("Save As")) {
+        m_error = QStringLiteral("the Save As dialog did not close");
+        return false;
+    }
+    for (int i = 0; i < 100 && !QFileInfo::exists(file); ++i) QThread::msleep(100);
+    if (!QFileInfo::exists(file)) {
+        m_error = QStringLiteral("%1 was not written: %2").arg(file, m_output);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace CX

@@ -23,6 +23,9 @@ public:
     static QString SongToolDump(const QString& songtool, const QString& file);
     // LongSong() written to the path.
     static bool WriteLongSong(const QString& path);
+    // Finds the program and songtool built beside the test programs; why a
+    // test cannot run them (one is not built), empty when it can.
+    static QString FindProgramAndSongTool(QString& cantrix, QString& songtool);
 
     CEndToEndSession();
     ~CEndToEndSession();
@@ -64,6 +67,9 @@ public:
     // Waits for a top-level window of that exact title; its id, or empty.
     QString WaitForWindow(const QString& title, int timeoutMs = 10000);
     bool WaitForWindowGone(const QString& title, int timeoutMs = 10000);
+    // File, Save As under the name the dialog proposes, until `file` is
+    // written; false with Error() when a step failed.
+    bool SaveAsProposed(const QString& file);
 
 private:
     QString Xdotool(const QStringList& arguments, int timeoutMs = 5000, bool* ok = nullptr);

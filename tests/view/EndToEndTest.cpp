@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <utility>
 #include <vector>
@@ -111,10 +110,9 @@ std::vector<std::pair<int, int>> StaffLines(const QImage& picture) {
 }
 
 TEST(EndToEnd, PageDownPageSetupUndoAndSaveAsSongFile) {
-    const QString cantrix = CEndToEndSession::BuiltProgram("../app/cantrix"),
-                  songtool = CEndToEndSession::BuiltProgram("../tools/songtool");
-    if (!QFileInfo(cantrix).isExecutable()) GTEST_SKIP() << "the program is not built: " << cantrix.toStdString();
-    if (!QFileInfo(songtool).isExecutable()) GTEST_SKIP() << "songtool is not built: " << songtool.toStdString();
+    QString cantrix, songtool;
+    const QString missing = CEndToEndSession::FindProgramAndSongTool(cantrix, songtool);
+    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
     CEndToEndSession session;
     if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
     const QString midi = session.TempPath("long.mid"), saved = session.TempPath("long.ond");
@@ -165,12 +163,7 @@ TEST(EndToEnd, PageDownPageSetupUndoAndSaveAsSongFile) {
     checkFirstAgain(undone, "undo");
 
     // File, Save As: the dialog proposes long.ond beside the MIDI file.
-    ASSERT_TRUE(session.Keys({"alt+f", "a"}));
-    ASSERT_FALSE(session.WaitForWindow("Save As").isEmpty()) << "no Save As dialog";
-    ASSERT_TRUE(session.Keys({"Return"}, "Save As"));
-    ASSERT_TRUE(session.WaitForWindowGone("Save As"));
-    for (int i = 0; i < 100 && !QFileInfo::exists(saved); ++i) QThread::msleep(100);
-    ASSERT_TRUE(QFileInfo::exists(saved)) << session.Output().toStdString();
+    ASSERT_TRUE(session.SaveAsProposed(saved)) << session.Error().toStdString();
     session.Stop();
 
     // The saved song is the song the MIDI file gives, and the program opens
