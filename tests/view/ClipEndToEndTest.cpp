@@ -15,6 +15,7 @@
 
 #include "tests/GoldenImage.h"
 #include "tests/view/EndToEndSession.h"
+#include "tests/view/LongSongRun.h"
 
 namespace CX {
 namespace clipendtoend {
@@ -59,14 +60,11 @@ std::vector<int> Barlines(const QImage& picture, int top, int bottom) {
 }
 
 TEST(ClipEndToEnd, CtrlDragCutUndoThenSaveKeepsTheSong) {
-    QString cantrix, songtool;
-    const QString missing = CEndToEndSession::FindProgramAndSongTool(cantrix, songtool);
-    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
-    CEndToEndSession session;
-    if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
-    const QString midi = session.TempPath("long.mid"), saved = session.TempPath("long.ond");
-    ASSERT_TRUE(CEndToEndSession::WriteLongSong(midi));
-    ASSERT_TRUE(session.Start(cantrix, midi)) << session.Error().toStdString();
+    CLongSongRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Open());
+    if (IsSkipped()) return;
+    CEndToEndSession& session = *run.session;
+    ASSERT_TRUE(session.Start(run.cantrix, run.midi)) << session.Error().toStdString();
     const QImage first = session.SettledPicture();
     ASSERT_FALSE(first.isNull());
     first.save("clip_end_to_end_first.png");
@@ -105,11 +103,7 @@ TEST(ClipEndToEnd, CtrlDragCutUndoThenSaveKeepsTheSong) {
     EXPECT_LE(KE::test::CompareGolden(plain.copy(measures), first.copy(measures)).worstTile, 6);
     EXPECT_GT(KE::test::CompareGolden(cut.copy(measures), first.copy(measures)).worstTile, 6);
 
-    ASSERT_TRUE(session.SaveAsProposed(saved)) << session.Error().toStdString();
-    session.Stop();
-
-    EXPECT_EQ(CEndToEndSession::SongToolDump(songtool, saved), CEndToEndSession::SongToolDump(songtool, midi));
-    ASSERT_TRUE(session.Start(cantrix, saved)) << session.Error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(run.SaveAsSongFileAndReopen());
     const QImage reopened = session.SettledPicture();
     ASSERT_FALSE(reopened.isNull());
     // The score area only: the status bar tells of the last command.

@@ -17,6 +17,7 @@
 
 #include "tests/GoldenImage.h"
 #include "tests/view/EndToEndSession.h"
+#include "tests/view/LongSongRun.h"
 
 namespace CX {
 namespace {
@@ -110,13 +111,10 @@ std::vector<std::pair<int, int>> StaffLines(const QImage& picture) {
 }
 
 TEST(EndToEnd, PageDownPageSetupUndoAndSaveAsSongFile) {
-    QString cantrix, songtool;
-    const QString missing = CEndToEndSession::FindProgramAndSongTool(cantrix, songtool);
-    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
-    CEndToEndSession session;
-    if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
-    const QString midi = session.TempPath("long.mid"), saved = session.TempPath("long.ond");
-    ASSERT_TRUE(CEndToEndSession::WriteLongSong(midi));
+    CLongSongRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Open());
+    if (IsSkipped()) return;
+    CEndToEndSession& session = *run.session;
     const char* golden = "end_to_end_long_first";
     QImage first;
     int top = 24;
@@ -133,7 +131,7 @@ TEST(EndToEnd, PageDownPageSetupUndoAndSaveAsSongFile) {
                                   << ", " << d.where.y() << ")";
     };
 
-    ASSERT_TRUE(session.Start(cantrix, midi)) << session.Error().toStdString();
+    ASSERT_TRUE(session.Start(run.cantrix, run.midi)) << session.Error().toStdString();
     first = session.SettledPicture();
     ASSERT_FALSE(first.isNull());
     top = scoreTop(first);
@@ -162,14 +160,9 @@ TEST(EndToEnd, PageDownPageSetupUndoAndSaveAsSongFile) {
     EXPECT_EQ(StaffLines(scoreArea(undone, top)), StaffLines(scoreArea(first, top)));
     checkFirstAgain(undone, "undo");
 
-    // File, Save As: the dialog proposes long.ond beside the MIDI file.
-    ASSERT_TRUE(session.SaveAsProposed(saved)) << session.Error().toStdString();
-    session.Stop();
-
-    // The saved song is the song the MIDI file gives, and the program opens
-    // it on the same first page.
-    EXPECT_EQ(CEndToEndSession::SongToolDump(songtool, saved), CEndToEndSession::SongToolDump(songtool, midi));
-    ASSERT_TRUE(session.Start(cantrix, saved)) << session.Error().toStdString();
+    // File, Save As: the saved song is the song the MIDI file gives, and
+    // the program opens it on the same first page.
+    ASSERT_NO_FATAL_FAILURE(run.SaveAsSongFileAndReopen());
     checkFirstAgain(session.SettledPicture(), "reopened");
 }
 
