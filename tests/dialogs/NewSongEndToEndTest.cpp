@@ -3,12 +3,14 @@
 // songtool's dump of the saved file shows it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
-#include <QThread>
+#include <QStringList>
 
 #include "tests/view/EndToEndSession.h"
+#include "tests/view/LongSongRun.h"
 
 namespace CX {
 namespace newsong_e2e {
@@ -41,15 +43,11 @@ QStringList keysOf(const QString& text) {
 }
 
 TEST(NewSongEndToEnd, WizardByKeyboardMakesTheSongThatIsSaved) {
-    const QString cantrix = CEndToEndSession::BuiltProgram("../app/cantrix");
-    const QString songtool = CEndToEndSession::BuiltProgram("../tools/songtool");
-    if (!QFileInfo(cantrix).isExecutable()) GTEST_SKIP() << "the program is not built";
-    if (!QFileInfo(songtool).isExecutable()) GTEST_SKIP() << "songtool is not built";
-    CEndToEndSession session;
-    if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
-    const QString midi = session.TempPath("start.mid");
-    ASSERT_TRUE(CEndToEndSession::WriteLongSong(midi));
-    ASSERT_TRUE(session.Start(cantrix, midi)) << session.Error().toStdString();
+    CLongSongRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Open());
+    if (IsSkipped()) return;
+    CEndToEndSession& session = *run.session;
+    ASSERT_TRUE(session.Start(run.cantrix, run.midi)) << session.Error().toStdString();
 
     ASSERT_TRUE(session.Keys({"alt+f", "n"}));
     ASSERT_FALSE(session.WaitForWindow("New Song").isEmpty()) << "no wizard";
@@ -81,17 +79,10 @@ TEST(NewSongEndToEnd, WizardByKeyboardMakesTheSongThatIsSaved) {
     if (!shown.isNull()) shown.save(QCoreApplication::applicationDirPath() + "/newsong-end-to-end.png");
 
     const QString saved = session.TempPath("wizard.ond");
-    ASSERT_TRUE(session.Keys({"alt+f", "a"}));
-    ASSERT_FALSE(session.WaitForWindow("Save As").isEmpty()) << "no Save As dialog";
-    ASSERT_TRUE(session.Keys({"ctrl+a"}, "Save As"));
-    ASSERT_TRUE(session.Keys(keysOf(saved), "Save As"));
-    ASSERT_TRUE(session.Keys({"Return"}, "Save As"));
-    ASSERT_TRUE(session.WaitForWindowGone("Save As"));
-    for (int i = 0; i < 100 && !QFileInfo::exists(saved); ++i) QThread::msleep(100);
+    ASSERT_TRUE(session.SaveAsTyped(saved)) << session.Error().toStdString();
     session.Stop();
-    ASSERT_TRUE(QFileInfo::exists(saved)) << session.Output().toStdString();
 
-    const QString dump = CEndToEndSession::SongToolDump(songtool, saved);
+    const QString dump = CEndToEndSession::SongToolDump(run.songtool, saved);
     const int measures = int(dump.count(QRegularExpression("\\{\"start\": ")));
     EXPECT_EQ(measures, 6) << dump.left(3000).toStdString();
     EXPECT_TRUE(dump.contains("\"clef\": \"treble\", \"key\": 2,")) << dump.left(3000).toStdString();

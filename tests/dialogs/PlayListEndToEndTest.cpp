@@ -47,20 +47,11 @@ struct SNoteOn {
     int pitch = 0;
 };
 
-// The note-ons of the loopback log (time, port, bytes), the metronome's channel 10 left out.
-std::vector<SNoteOn> ReadNoteOns(const QString& path) {
+// The note-ons of the loopback log, the metronome's channel 10 left out.
+std::vector<SNoteOn> ReadNoteOns(const CEndToEndSession& session) {
     std::vector<SNoteOn> ons;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return ons;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 3) continue;
-        const QList<QByteArray> bytes = fields[2].split(' ');
-        if (bytes.size() < 3) continue;
-        const int status = bytes[0].toInt();
-        if ((status & 0xf0) == 0x90 && (status & 0x0f) != 9 && bytes[2].toInt() > 0)
-            ons.push_back({fields[0].toLongLong(), bytes[1].toInt()});
-    }
+    for (const CEndToEndSession::SSentMidi& m : session.SentMidi())
+        if (m.IsNoteOn() && (m.status & 0x0f) != 9) ons.push_back({m.ms, m.data1});
     return ons;
 }
 
@@ -138,7 +129,7 @@ TEST(PlayListEndToEnd, ThreeSongsPlayInOrderWithTheGapAndWrapRound) {
     clock.restart();
     std::vector<SSongRun> runs;
     while (clock.elapsed() < 30000) {
-        runs = SongRuns(ReadNoteOns(session.MidiLogPath()), pitches);
+        runs = SongRuns(ReadNoteOns(session), pitches);
         if (runs.size() >= 4) break;
         QThread::msleep(100);
     }

@@ -28,20 +28,6 @@ namespace playlistplaybacktest {
 
 constexpr char kPort[] = "Synth Port";
 
-// One short song: a measure of quarter notes on one pitch.
-QString writeSong(const QString& path, int pitch) {
-    QByteArray track;
-    track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
-    for (int i = 0; i < 4; ++i) {
-        test::AppendVarLen(track, 0);
-        track.append('\x90').append(char(pitch)).append('\x50');
-        test::AppendVarLen(track, 480);
-        track.append('\x80').append(char(pitch)).append('\x40');
-    }
-    track.append("\x00\xFF\x2F\x00", 4);
-    return test::WriteFormat0File(path, track);
-}
-
 class ViewHost : public CPlayListHost {
 public:
     explicit ViewHost(KE::CMidiPortManager& ports) : m_ports(ports) {}
@@ -118,7 +104,9 @@ protected:
         m_host = std::make_unique<ViewHost>(*m_ports);
         const QString folder = m_dir.path();
         const int pitches[] = {60, 64, 67};
-        for (int i = 0; i < 3; ++i) writeSong(folder + QString("/Song%1.mid").arg(i + 1), pitches[i]);
+        // Three short songs: a measure of quarter notes on one pitch each.
+        for (int i = 0; i < 3; ++i)
+            test::WriteQuarterNotes(folder + QString("/Song%1.mid").arg(i + 1), std::vector<int>(4, pitches[i]));
         ASSERT_TRUE(CPlayListFile::Write(folder + "/Evening.ply", folder, {"Song1", "Song2", "Song3"}));
         CPlayListBar::SEnvironment env;
         env.store = CSettingsStore::AtFile((folder + "/settings.ini").toStdString());

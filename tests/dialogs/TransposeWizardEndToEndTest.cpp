@@ -5,44 +5,22 @@
 // and the key of D major; the program opens the saved song again.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QThread>
+#include <QString>
+
+#include <vector>
 
 #include "tests/edittools/ToolEndToEnd.h"
-#include "tests/view/ScoreViewFixture.h"
 
 namespace CX::tooltest {
 namespace transposewizarde2e {
 
-QString writeScale(const QString& path, const std::vector<int>& pitches) {
-    QByteArray track;
-    track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
-    for (int pitch : pitches) {
-        test::AppendVarLen(track, 0);
-        track.append('\x90').append(char(pitch)).append('\x50');
-        test::AppendVarLen(track, 480);
-        track.append('\x80').append(char(pitch)).append('\x40');
-    }
-    track.append("\x00\xFF\x2F\x00", 4);
-    return test::WriteFormat0File(path, track);
-}
-
 TEST(TransposeWizardEndToEnd, UpTwoByKeyboardIsSavedAndOpensAgain) {
-    CToolProgram program;
-    CEndToEndSession& session = program.Session();
-    const QString cantrix = CToolProgram::Built("../app/cantrix");
-    const QString songtool = CToolProgram::Built("../tools/songtool");
-    if (!QFileInfo(cantrix).isExecutable()) GTEST_SKIP() << "the program is not built";
-    if (!QFileInfo(songtool).isExecutable()) GTEST_SKIP() << "songtool is not built";
-    if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
     const std::vector<int> pitches = {60, 62, 64, 65, 67, 69, 71, 72};
-    const QString midi = writeScale(session.TempPath("scale.mid"), pitches);
-    const QString saved = session.TempPath("scale.ond");
-    ASSERT_TRUE(session.Start(cantrix, midi)) << session.Error().toStdString();
-    ASSERT_EQ(
-        pitches.size(),
-        program.WaitFor([&](const CProgramGeometry& g) { return g.notes.size() == pitches.size(); }).notes.size());
+    CToolSongRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Open(QStringLiteral("scale"), pitches));
+    if (IsSkipped()) return;
+    CToolProgram& program = run.program;
+    CEndToEndSession& session = run.Session();
 
     ASSERT_TRUE(session.Type("qtp"));
     ASSERT_FALSE(session.WaitForWindow("Transpose").isEmpty()) << "no transpose wizard";
@@ -55,22 +33,17 @@ TEST(TransposeWizardEndToEnd, UpTwoByKeyboardIsSavedAndOpensAgain) {
     ASSERT_FALSE(g.notes.empty());
     EXPECT_EQ(g.notes.front().pitch, 62);
 
-    ASSERT_TRUE(session.Keys({"alt+f", "a"}));
-    ASSERT_FALSE(session.WaitForWindow("Save As").isEmpty()) << "no Save As dialog";
-    ASSERT_TRUE(session.Keys({"Return"}, "Save As"));
-    ASSERT_TRUE(session.WaitForWindowGone("Save As"));
-    for (int i = 0; i < 100 && !QFileInfo::exists(saved); ++i) QThread::msleep(100);
+    ASSERT_TRUE(session.SaveAsProposed(run.saved)) << session.Error().toStdString();
     session.Stop();
-    ASSERT_TRUE(QFileInfo::exists(saved)) << session.Output().toStdString();
 
-    const QString dump = CEndToEndSession::SongToolDump(songtool, saved);
+    const QString dump = CEndToEndSession::SongToolDump(run.songtool, run.saved);
     for (size_t i = 0; i < pitches.size(); ++i)
         EXPECT_TRUE(dump.contains(QStringLiteral("[%1, %2,").arg(480 * int(i)).arg(pitches[i] + 2)))
             << "note " << i << "\n"
             << dump.toStdString();
     EXPECT_TRUE(dump.contains(QStringLiteral("\"key\": 2"))) << dump.toStdString();
     EXPECT_FALSE(dump.contains(QStringLiteral("\"key\": 0"))) << dump.toStdString();
-    ASSERT_TRUE(session.Start(cantrix, saved)) << session.Error().toStdString();
+    ASSERT_TRUE(session.Start(run.cantrix, run.saved)) << session.Error().toStdString();
     EXPECT_EQ(62, program.WaitFor([](const CProgramGeometry& g) { return !g.notes.empty(); }).notes.front().pitch);
 }
 

@@ -19,7 +19,7 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/symbols/EngraveSpanningLink.h"
 #include "tests/edittools/ToolEndToEnd.h"
-#include "tests/edittools/ToolFixture.h"
+#include "tests/view/ScoreViewFixture.h"
 
 namespace CX::tooltest {
 namespace edittools3e2e {
@@ -66,21 +66,13 @@ QStringList SlurredNotes(const QString& xml, const QString& type) {
 }
 
 TEST(EditTools3EndToEnd, SlurLyricsChordNameAndVolumeCurveSurviveSaveAndReopen) {
-    CToolProgram program;
-    const QString cantrix = CToolProgram::Built("../app/cantrix");
-    const QString songtool = CToolProgram::Built("../tools/songtool");
-    if (!QFileInfo(cantrix).isExecutable()) GTEST_SKIP() << "the program is not built";
-    if (!QFileInfo(songtool).isExecutable()) GTEST_SKIP() << "songtool is not built";
-    CEndToEndSession& session = program.Session();
-    if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
-    const QString midi = session.TempPath("marks.mid");
-    const QString saved = session.TempPath("marks.ond");
+    CToolSongRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Open(QStringLiteral("marks"), {60, 62, 64, 65, 67, 69, 71, 72}));
+    if (IsSkipped()) return;
+    CToolProgram& program = run.program;
+    CEndToEndSession& session = run.Session();
     const QString again = session.TempPath("marks-again.ond");
-    ASSERT_TRUE(
-        QFile::copy(WriteSong(QStringLiteral("edit-tools-3-end-to-end"), {60, 62, 64, 65, 67, 69, 71, 72}), midi));
-    ASSERT_TRUE(session.Start(cantrix, midi)) << session.Error().toStdString();
-    CProgramGeometry g = program.WaitFor([](const CProgramGeometry& g) { return g.notes.size() == 8; });
-    ASSERT_EQ(8u, g.notes.size());
+    CProgramGeometry g;
     const auto picture = [&](const char* name) {
         const QImage shown = session.SettledPicture();
         if (!shown.isNull()) shown.save(test::OutputPath(QString::fromLatin1(name)));
@@ -144,27 +136,27 @@ TEST(EditTools3EndToEnd, SlurLyricsChordNameAndVolumeCurveSurviveSaveAndReopen) 
     picture("edit-tools-3-end-to-end.png");
 
     // Saved under the name proposed, then File, Exit.
-    ASSERT_TRUE(program.SaveAs(saved)) << session.Output().toStdString();
+    ASSERT_TRUE(session.SaveAsProposed(run.saved)) << session.Error().toStdString();
     ASSERT_TRUE(program.ExitByMenu()) << "File > Exit did not end the program";
 
     // A new process opens the saved song and saves it under another name.
     QFile::remove(program.GeometryPath());
-    ASSERT_TRUE(session.Start(cantrix, saved)) << session.Error().toStdString();
+    ASSERT_TRUE(session.Start(run.cantrix, run.saved)) << session.Error().toStdString();
     EXPECT_EQ(8u, program.WaitFor([](const CProgramGeometry& g) { return g.notes.size() == 8; }).notes.size());
     picture("edit-tools-3-reopened.png");
-    ASSERT_TRUE(program.SaveAs(again, again)) << session.Output().toStdString();
+    ASSERT_TRUE(session.SaveAsTyped(again)) << session.Error().toStdString();
     ASSERT_TRUE(program.ExitByMenu()) << "File > Exit did not end the program";
 
     // songtool's dumps of both files: the same song, with the syllables on
     // the C and the D and the chord name on the G.
-    const QString dump = CEndToEndSession::SongToolDump(songtool, saved);
-    EXPECT_EQ(dump, CEndToEndSession::SongToolDump(songtool, again));
+    const QString dump = CEndToEndSession::SongToolDump(run.songtool, run.saved);
+    EXPECT_EQ(dump, CEndToEndSession::SongToolDump(run.songtool, again));
     EXPECT_TRUE(dump.contains(QStringLiteral("\"lyrics\": [[0, \"la\"], [480, \"lo\"]]"))) << dump.toStdString();
     EXPECT_TRUE(dump.contains(QRegularExpression(QStringLiteral("\"chordNames\": \\[\\[1920, \"Dm(in)?7\"\\]\\]"))))
         << dump.toStdString();
 
     // Both files hold the one slur from the C to the E.
-    for (const QString& file : {saved, again}) {
+    for (const QString& file : {run.saved, again}) {
         const std::vector<SSlurSpan> slurs = SavedSlurs(file);
         ASSERT_EQ(1u, slurs.size()) << file.toStdString();
         EXPECT_EQ(0, slurs[0].startMeasure);
@@ -173,8 +165,8 @@ TEST(EditTools3EndToEnd, SlurLyricsChordNameAndVolumeCurveSurviveSaveAndReopen) 
         EXPECT_EQ(960, slurs[0].endTicks);
     }
     // songtool's MusicXML of both files: the slur starts on the C and stops on the E.
-    for (const QString& file : {saved, again}) {
-        const QString xml = QString::fromUtf8(SongToolConvert(songtool, file, file + QStringLiteral(".xml")));
+    for (const QString& file : {run.saved, again}) {
+        const QString xml = QString::fromUtf8(SongToolConvert(run.songtool, file, file + QStringLiteral(".xml")));
         ASSERT_TRUE(xml.contains(QStringLiteral("<score-partwise"))) << file.toStdString();
         if (!xml.contains(QStringLiteral("<slur"))) {
             missing << QStringLiteral("songtool's MusicXML of %1 has no slur").arg(QFileInfo(file).fileName());
@@ -185,9 +177,10 @@ TEST(EditTools3EndToEnd, SlurLyricsChordNameAndVolumeCurveSurviveSaveAndReopen) 
     }
 
     // songtool's MIDI of both files: the curve's channel-volume changes, the same in both.
-    const int volumes = CountControllerEvents(SongToolConvert(songtool, saved, saved + QStringLiteral(".mid")), 7);
+    const int volumes = CountControllerEvents(
+        SongToolConvert(run.songtool, run.saved, run.saved + QStringLiteral(".mid")), 7);
     ASSERT_GE(volumes, 0) << "songtool wrote no MIDI file";
-    EXPECT_EQ(volumes, CountControllerEvents(SongToolConvert(songtool, again, again + QStringLiteral(".mid")), 7));
+    EXPECT_EQ(volumes, CountControllerEvents(SongToolConvert(run.songtool, again, again + QStringLiteral(".mid")), 7));
     if (graphed) {
         EXPECT_GT(volumes, 1) << "no volume curve in the saved song";
     }

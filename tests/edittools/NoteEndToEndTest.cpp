@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <set>
 #include <tuple>
 
 #include "tests/edittools/ToolEndToEnd.h"
-#include "tests/edittools/ToolFixture.h"
+#include "tests/view/ScoreViewFixture.h"
 
 namespace CX::tooltest {
 namespace {
@@ -39,20 +40,12 @@ std::set<SNoteKey> NotesOfDump(const QString& dump) {
 }
 
 TEST(NoteEndToEnd, MelodyTypedByKeyboardIsSavedAndReopened) {
-    const QString cantrix = CToolProgram::Built("../app/cantrix"), songtool = CToolProgram::Built("../tools/songtool");
-    if (!QFileInfo(cantrix).isExecutable()) GTEST_SKIP() << "the program is not built";
-    if (!QFileInfo(songtool).isExecutable()) GTEST_SKIP() << "songtool is not built";
-    CToolProgram program;
-    CEndToEndSession& session = program.Session();
-    if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
-    const QString written = WriteSong(QStringLiteral("note-end-to-end"), {60, 62, 64, 65, 67, 69, 71, 72});
-    const QString midi = session.TempPath(QStringLiteral("melody.mid")),
-                  saved = session.TempPath(QStringLiteral("melody.ond"));
-    ASSERT_TRUE(QFile::copy(written, midi));
-    ASSERT_TRUE(session.Start(cantrix, midi)) << session.Error().toStdString();
-
-    CProgramGeometry g = program.WaitFor([](const CProgramGeometry& g) { return g.notes.size() == 8; });
-    ASSERT_EQ(8u, g.notes.size());
+    CToolSongRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Open(QStringLiteral("melody"), {60, 62, 64, 65, 67, 69, 71, 72}));
+    if (IsSkipped()) return;
+    CToolProgram& program = run.program;
+    CEndToEndSession& session = run.Session();
+    CProgramGeometry g = run.shown;
     const std::set<SNoteKey> before = NotesOfGeometry(g);
     // The keys start where the mouse rests: on the F of beat 4.
     const CProgramGeometry::SNote* f = g.Note(0, 1440);
@@ -85,22 +78,17 @@ TEST(NoteEndToEnd, MelodyTypedByKeyboardIsSavedAndReopened) {
 
     // File, Save As: the dialog proposes melody.ond beside the MIDI file.
     ASSERT_TRUE(session.Keys({"Escape", "Escape"}));
-    ASSERT_TRUE(session.Keys({"alt+f", "a"}));
-    ASSERT_FALSE(session.WaitForWindow("Save As").isEmpty()) << "no Save As dialog";
-    ASSERT_TRUE(session.Keys({"Return"}, "Save As"));
-    ASSERT_TRUE(session.WaitForWindowGone("Save As"));
-    for (int i = 0; i < 100 && !QFileInfo::exists(saved); ++i) QThread::msleep(100);
-    ASSERT_TRUE(QFileInfo::exists(saved)) << session.Output().toStdString();
+    ASSERT_TRUE(session.SaveAsProposed(run.saved)) << session.Error().toStdString();
     session.Stop();
 
     // songtool reads the played notes from the file: the song's and the
     // three typed ones (the heads tied on from them are not notes of their own).
     std::set<SNoteKey> played = before;
     played.insert(entered.begin(), entered.end());
-    EXPECT_EQ(NotesOfDump(CEndToEndSession::SongToolDump(songtool, saved)), played);
+    EXPECT_EQ(NotesOfDump(CEndToEndSession::SongToolDump(run.songtool, run.saved)), played);
     // A new process shows the same note heads as the one that typed them.
     QFile::remove(program.GeometryPath());
-    ASSERT_TRUE(session.Start(cantrix, saved)) << session.Error().toStdString();
+    ASSERT_TRUE(session.Start(run.cantrix, run.saved)) << session.Error().toStdString();
     g = program.WaitFor([&](const CProgramGeometry& g) { return g.notes.size() == typed.size(); });
     EXPECT_EQ(NotesOfGeometry(g), typed);
 }

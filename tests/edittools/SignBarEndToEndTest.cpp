@@ -6,32 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
+#include <QString>
 
 #include "tests/edittools/ToolEndToEnd.h"
-#include "tests/edittools/ToolFixture.h"
+#include "tests/view/ScoreViewFixture.h"
 
 namespace CX::tooltest {
 namespace signbare2e {
 
-// A running program on a copy of the two-measure scale, named for its saved file.
-struct SSession {
-    CToolProgram program;
-    QString cantrix, songtool, midi, saved;
-    bool ready = false;
-
-    explicit SSession(const QString& name) {
-        cantrix = CToolProgram::Built("../app/cantrix");
-        songtool = CToolProgram::Built("../tools/songtool");
-        midi = program.Session().TempPath(name + ".mid");
-        saved = program.Session().TempPath(name + ".ond");
-    }
-    CEndToEndSession& Session() { return program.Session(); }
-    // Waits for the palette to show the toolbar with the tool made current.
-    CProgramGeometry WaitForPalette(int toolbar, const QString& current) {
-        return program.WaitFor([&](const CProgramGeometry& g) { return g.palette == toolbar && g.current == current; });
-    }
+// A running program on the two-measure scale, named for its saved file.
+struct SSession : CToolSongRun {
     // Esc in select mode enters add mode; a timed message up takes an Esc first.
     CProgramGeometry EscapeToAddMode() {
         if (CProgramGeometry::Read(program.GeometryPath()).timed) {
@@ -58,42 +45,23 @@ struct SSession {
     }
     // File, Save As beside the MIDI file; then the program ends.
     bool SaveAndStop() {
-        if (!Session().Keys({"alt+f", "a"}) || Session().WaitForWindow("Save As").isEmpty()) return false;
-        if (!Session().Keys({"Return"}, "Save As") || !Session().WaitForWindowGone("Save As")) return false;
-        for (int i = 0; i < 100 && !QFileInfo::exists(saved); ++i) QThread::msleep(100);
+        const bool written = Session().SaveAsProposed(saved);
         Session().Stop();
-        return QFileInfo::exists(saved);
+        return written;
     }
 };
 
 // Quarters in 4/4, two measures of the scale unless other pitches are given.
-#define START_SONG_OR_SKIP(s, name, ...)                                                                        \
-    SSession s(name);                                                                                           \
-    if (!QFileInfo(s.cantrix).isExecutable()) GTEST_SKIP() << "the program is not built";                       \
-    if (!QFileInfo(s.songtool).isExecutable()) GTEST_SKIP() << "songtool is not built";                         \
-    if (!s.Session().Unavailable().isEmpty()) GTEST_SKIP() << s.Session().Unavailable().toStdString();          \
-    const std::vector<int> s##Pitches = __VA_ARGS__;                                                            \
-    ASSERT_TRUE(QFile::copy(WriteSong(QStringLiteral("sign-bar-end-to-end-") + name, s##Pitches), s.midi));     \
-    ASSERT_TRUE(s.Session().Start(s.cantrix, s.midi)) << s.Session().Error().toStdString();                     \
-    ASSERT_EQ(s##Pitches.size(),                                                                                \
-              s.program.WaitFor([&](const CProgramGeometry& g) { return g.notes.size() == s##Pitches.size(); }) \
-                  .notes.size())
+#define START_SONG_OR_SKIP(s, name, ...)                \
+    SSession s;                                         \
+    ASSERT_NO_FATAL_FAILURE(s.Open(name, __VA_ARGS__)); \
+    if (IsSkipped()) return
 #define START_OR_SKIP(s, name) START_SONG_OR_SKIP(s, name, {60, 62, 64, 65, 67, 69, 71, 72})
 
 bool HasSign(const CProgramGeometry& g, const QString& kind, long measure, long ticks) {
     for (const auto& sign : g.Signs(kind))
         if (sign.measure == measure && (ticks < 0 || sign.ticks == ticks)) return true;
     return false;
-}
-
-// songtool's MusicXML of a file, or a line saying it failed.
-QString SongToolMusicXml(const QString& songtool, const QString& file, const QString& out) {
-    QProcess convert;
-    convert.start(songtool, {"convert", file, out});
-    QFile xml(out);
-    if (!convert.waitForFinished(30000) || convert.exitCode() != 0 || !xml.open(QIODevice::ReadOnly))
-        return QStringLiteral("songtool failed on ") + file;
-    return QString::fromUtf8(xml.readAll());
 }
 
 // The written events of one measure of the first staff in songtool's dump.
@@ -110,12 +78,12 @@ TEST(SignBarEndToEnd, RestAndAccentByPaletteKeysAndClicks) {
 
     // R chooses rests, again rehearsal marks, once more rests; select mode stays.
     ASSERT_TRUE(s.Session().Keys({"shift+r"}));
-    g = s.WaitForPalette(1709, QStringLiteral("Rest"));
+    g = s.program.WaitForPalette(1709, QStringLiteral("Rest"));
     ASSERT_EQ(1709, g.palette);
     ASSERT_TRUE(s.Session().Keys({"shift+r"}));
-    EXPECT_EQ(1613, s.WaitForPalette(1613, QStringLiteral("Rehearsal Mark")).palette);
+    EXPECT_EQ(1613, s.program.WaitForPalette(1613, QStringLiteral("Rehearsal Mark")).palette);
     ASSERT_TRUE(s.Session().Keys({"shift+r"}));
-    g = s.WaitForPalette(1709, QStringLiteral("Rest"));
+    g = s.program.WaitForPalette(1709, QStringLiteral("Rest"));
     EXPECT_EQ(0, g.mode);
 
     // Add mode: a click on the G of measure 2 puts a quarter rest in its place.
@@ -146,7 +114,7 @@ TEST(SignBarEndToEnd, RestAndAccentByPaletteKeysAndClicks) {
 
     // N returns to notes; then clicks select the rest and the accent with their tools.
     ASSERT_TRUE(s.Session().Keys({"shift+n"}));
-    s.WaitForPalette(128, QStringLiteral("Note"));
+    s.program.WaitForPalette(128, QStringLiteral("Note"));
     for (const auto& entry : {std::pair{"Rest", "Rest"}, std::pair{"Articulation", "Accent"}}) {
         // Named copies: a lambda may not capture a structured binding.
         const char* kind = entry.first;
@@ -160,7 +128,7 @@ TEST(SignBarEndToEnd, RestAndAccentByPaletteKeysAndClicks) {
     }
     const QImage picture = s.Session().SettledPicture();
     if (!picture.isNull()) picture.save(test::OutputPath(QStringLiteral("sign-end-to-end.png")));
-    ASSERT_TRUE(s.SaveAndStop()) << s.Session().Output().toStdString();
+    ASSERT_TRUE(s.SaveAndStop()) << s.Session().Error().toStdString();
 
     // The saved song: a rest where the G was, the other notes kept.
     const QString dump = CEndToEndSession::SongToolDump(s.songtool, s.saved);
@@ -185,9 +153,9 @@ TEST(SignBarEndToEnd, ClefChangesByPaletteKeysAndClicks) {
 
     // C chooses chord names, again clefs.
     ASSERT_TRUE(s.Session().Keys({"shift+c"}));
-    EXPECT_EQ(1717, s.WaitForPalette(1717, QStringLiteral("Chord Name")).palette);
+    EXPECT_EQ(1717, s.program.WaitForPalette(1717, QStringLiteral("Chord Name")).palette);
     ASSERT_TRUE(s.Session().Keys({"shift+c"}));
-    EXPECT_EQ(300, s.WaitForPalette(300, QStringLiteral("Clef")).palette);
+    EXPECT_EQ(300, s.program.WaitForPalette(300, QStringLiteral("Clef")).palette);
 
     // Add mode, b for bass, a click on the first note of measure 2: bass from there.
     g = s.EscapeToAddMode();
@@ -224,7 +192,7 @@ TEST(SignBarEndToEnd, ClefChangesByPaletteKeysAndClicks) {
     ASSERT_TRUE(s.TypeCommand("b"));
     const QImage after = s.Session().SettledPicture(before);
     if (!after.isNull()) after.save(test::OutputPath(QStringLiteral("bar-end-to-end.png")));
-    ASSERT_TRUE(s.SaveAndStop()) << s.Session().Output().toStdString();
+    ASSERT_TRUE(s.SaveAndStop()) << s.Session().Error().toStdString();
 
     // Both measures are in the bass clef in the saved song; the notes stay.
     const QString dump = CEndToEndSession::SongToolDump(s.songtool, s.saved);
@@ -247,7 +215,7 @@ TEST(SignBarEndToEnd, TieRepeatAndMeterByPaletteKeysAndClicks) {
 
     // T chooses ties; in add mode a click on the second E ties the first into it.
     ASSERT_TRUE(s.Session().Keys({"shift+t"}));
-    EXPECT_EQ(317, s.WaitForPalette(317, QStringLiteral("Tie")).palette);
+    EXPECT_EQ(317, s.program.WaitForPalette(317, QStringLiteral("Tie")).palette);
     g = s.EscapeToAddMode();
     ASSERT_EQ(1, g.mode);
     EXPECT_EQ(QStringLiteral("Tie"), g.tool);
@@ -258,7 +226,7 @@ TEST(SignBarEndToEnd, TieRepeatAndMeterByPaletteKeysAndClicks) {
 
     // | chooses barlines; "er" makes the click add an end repeat to measure 1.
     ASSERT_TRUE(s.Session().Type(QStringLiteral("|")));
-    EXPECT_EQ(1603, s.WaitForPalette(1603, QStringLiteral("Barline")).palette);
+    EXPECT_EQ(1603, s.program.WaitForPalette(1603, QStringLiteral("Barline")).palette);
     g = s.InAddMode();
     ASSERT_EQ(1, g.mode);
     EXPECT_EQ(QStringLiteral("Barline"), g.tool);
@@ -274,7 +242,7 @@ TEST(SignBarEndToEnd, TieRepeatAndMeterByPaletteKeysAndClicks) {
     // measures 2 to 4. Six tabs pass the range, show, upbeat, split and the
     // checked meter to the "Other" numerator over its eighths: 6 and Enter give 6/8.
     ASSERT_TRUE(s.Session().Keys({"shift+m"}));
-    EXPECT_EQ(313, s.WaitForPalette(313, QStringLiteral("Meter")).palette);
+    EXPECT_EQ(313, s.program.WaitForPalette(313, QStringLiteral("Meter")).palette);
     g = s.InAddMode();
     ASSERT_EQ(1, g.mode);
     EXPECT_EQ(QStringLiteral("Meter"), g.tool);
@@ -288,7 +256,7 @@ TEST(SignBarEndToEnd, TieRepeatAndMeterByPaletteKeysAndClicks) {
     ASSERT_TRUE(HasSign(g, "Meter", 1, -1)) << "no meter change in measure 2";
     const QImage picture = s.Session().SettledPicture();
     if (!picture.isNull()) picture.save(test::OutputPath(QStringLiteral("tie-repeat-meter-end-to-end.png")));
-    ASSERT_TRUE(s.SaveAndStop()) << s.Session().Output().toStdString();
+    ASSERT_TRUE(s.SaveAndStop()) << s.Session().Error().toStdString();
 
     // The saved song: the Es tied, 6/8 from measure 2, the notes kept.
     const QString dump = CEndToEndSession::SongToolDump(s.songtool, s.saved);
@@ -305,7 +273,9 @@ TEST(SignBarEndToEnd, TieRepeatAndMeterByPaletteKeysAndClicks) {
     for (const char* note : {"[0, 60,", "[960, 64, 80, 960]", "[7200, 60,"})
         EXPECT_TRUE(dump.contains(QLatin1String(note))) << note;
     // The dump has no barlines; the MusicXML songtool writes has the repeat.
-    const QString xml = SongToolMusicXml(s.songtool, s.saved, s.Session().TempPath(QStringLiteral("saved.musicxml")));
+    const QString xml = QString::fromUtf8(
+        SongToolConvert(s.songtool, s.saved, s.Session().TempPath(QStringLiteral("saved.musicxml"))));
+    EXPECT_FALSE(xml.isEmpty()) << "songtool wrote no MusicXML of " << s.saved.toStdString();
     EXPECT_EQ(1, xml.count(QStringLiteral("<repeat direction=\"backward\"/>"))) << xml.left(400).toStdString();
 
     // A new process shows the tie and the meter change.

@@ -2,8 +2,8 @@
 // The real program under Xvfb, driven by xdotool at points it reports
 // itself: the geometry file it writes after each repaint (note heads, staff
 // measures, the selection, the mouse mode and the tool that takes input).
-#include <QCoreApplication>
-#include <QDir>
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/view/EndToEndSession.h"
+#include "tests/view/ScoreViewFixture.h"
 
 namespace CX::tooltest {
 
@@ -95,9 +96,7 @@ public:
         m_path = m_session.TempPath(QStringLiteral("geometry.txt"));
         m_session.SetVariable(QStringLiteral("CANTRIX_TEST_GEOMETRY"), m_path);
     }
-    static QString Built(const char* relative) {
-        return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QString::fromLatin1(relative));
-    }
+    static QString Built(const char* relative) { return CEndToEndSession::BuiltProgram(relative); }
     CEndToEndSession& Session() { return m_session; }
     const QString& GeometryPath() const { return m_path; }
     // The newest geometry once it satisfies the condition; the last one read on time-out.
@@ -126,21 +125,38 @@ public:
         m_session.Keys({"Escape"});
         return WaitFor([](const CProgramGeometry& g) { return g.mode == 1; });
     }
-    // File, Save As; the name proposed, or the path typed over it. True once the file is there.
-    bool SaveAs(const QString& expected, const QString& typed = {}) {
-        const QString dialog = QStringLiteral("Save As");
-        if (!m_session.Keys({"alt+f", "a"}) || m_session.WaitForWindow(dialog).isEmpty()) return false;
-        if (!typed.isEmpty() && (!m_session.Keys({"ctrl+a"}, dialog) || !m_session.Type(typed, dialog))) return false;
-        if (!m_session.Keys({"Return"}, dialog) || !m_session.WaitForWindowGone(dialog)) return false;
-        for (int i = 0; i < 100 && !QFileInfo::exists(expected); ++i) QThread::msleep(100);
-        return QFileInfo::exists(expected);
-    }
     // File, Exit; true once the program has ended by itself.
     bool ExitByMenu() { return m_session.Keys({"alt+f", "Up", "Return"}) && m_session.WaitForExit(15000); }
 
 private:
     CEndToEndSession m_session;
     QString m_path;
+};
+
+// What the end-to-end tests that edit a small song and save it share: the
+// program and songtool found, and the program started on a song of quarter
+// notes (name.mid in the session's folder; Save As proposes name.ond).
+class CToolSongRun {
+public:
+    // Skips the test (the program or songtool not built, no X server) or
+    // fails it (the song not written or not shown); check with
+    // ASSERT_NO_FATAL_FAILURE and IsSkipped().
+    void Open(const QString& name, const std::vector<int>& pitches) {
+        const QString missing = CEndToEndSession::FindProgramAndSongTool(cantrix, songtool);
+        if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+        if (!Session().Unavailable().isEmpty()) GTEST_SKIP() << Session().Unavailable().toStdString();
+        midi = Session().TempPath(name + ".mid");
+        saved = Session().TempPath(name + ".ond");
+        ASSERT_GT(QFileInfo(test::WriteQuarterNotes(midi, pitches)).size(), 0) << midi.toStdString();
+        ASSERT_TRUE(Session().Start(cantrix, midi)) << Session().Error().toStdString();
+        shown = program.WaitFor([&](const CProgramGeometry& g) { return g.notes.size() == pitches.size(); });
+        ASSERT_EQ(pitches.size(), shown.notes.size());
+    }
+    CEndToEndSession& Session() { return program.Session(); }
+
+    CToolProgram program;
+    QString cantrix, songtool, midi, saved;
+    CProgramGeometry shown;  // the geometry once the song's notes were shown
 };
 
 // The bytes of songtool's conversion of a file (the kind by the out path's

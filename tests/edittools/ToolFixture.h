@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "app/document/DocumentTemplates.h"
 #include "app/document/QVDoc.h"
@@ -34,17 +35,7 @@ namespace CX::tooltest {
 
 // A one-staff song of quarter notes (MIDI pitches), four to a 4/4 measure.
 inline QString WriteSong(const QString& name, const std::vector<int>& pitches) {
-    const QString path = QCoreApplication::applicationDirPath() + "/" + name + ".mid";
-    QByteArray track;
-    track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
-    for (int pitch : pitches) {
-        test::AppendVarLen(track, 0);
-        track.append('\x90').append(char(pitch)).append('\x50');
-        test::AppendVarLen(track, 480);
-        track.append('\x80').append(char(pitch)).append('\x40');
-    }
-    track.append("\x00\xFF\x2F\x00", 4);
-    return test::WriteFormat0File(path, track);
+    return test::WriteQuarterNotes(QCoreApplication::applicationDirPath() + "/" + name + ".mid", pitches);
 }
 
 // Stands for the note tool: the note tool's typed commands, and a record of

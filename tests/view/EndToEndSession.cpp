@@ -361,12 +361,36 @@ bool CEndToEndSession::WaitForWindowGone(const QString& title, int timeoutMs) {
     return false;
 }
 
-bool CEndToEndSession::SaveAsProposed(const QString& file) {
-    if (!Keys({"alt+f", "a"}) || WaitForWindow("Save As").isEmpty()) {
+std::vector<CEndToEndSession::SSentMidi> CEndToEndSession::SentMidi() const {
+    // A line a message: time, port and bytes, tab-separated, bytes by spaces.
+    std::vector<SSentMidi> sent;
+    QFile file(MidiLogPath());
+    if (!file.open(QIODevice::ReadOnly)) return sent;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3) continue;
+        const QList<QByteArray> bytes = fields[2].split(' ');
+        if (bytes.size() < 3) continue;
+        sent.push_back({fields[0].toLongLong(), fields[1], bytes[0].toInt(), bytes[1].toInt(), bytes[2].toInt()});
+    }
+    return sent;
+}
+
+bool CEndToEndSession::SaveAsProposed(const QString& file) { return SaveAs(file, false); }
+
+bool CEndToEndSession::SaveAsTyped(const QString& file) { return SaveAs(file, true); }
+
+bool CEndToEndSession::SaveAs(const QString& file, bool typed) {
+    const QString dialog = QStringLiteral("Save As");
+    if (!Keys({"alt+f", "a"}) || WaitForWindow(dialog).isEmpty()) {
         m_error = QStringLiteral("no Save As dialog");
         return false;
     }
-    if (!Keys({"Return"}, "Save As") || !WaitForWindowGone("Save As")) {
+    if (typed && (!Keys({"ctrl+a"}, dialog) || !Type(file, dialog))) {
+        m_error = QStringLiteral("the name was not typed in the Save As dialog");
+        return false;
+    }
+    if (!Keys({"Return"}, dialog) || !WaitForWindowGone(dialog)) {
         m_error = QStringLiteral("the Save As dialog did not close");
         return false;
     }

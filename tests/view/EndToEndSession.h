@@ -2,6 +2,7 @@
 // The real program on a private X server (Xvfb), driven with xdotool. The
 // server keeps its screen in a file (-fbdir) that is read as an XWD image, so
 // that the window is pictured from outside the program after every key.
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
@@ -10,11 +11,21 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace CX {
 
 class CEndToEndSession {
 public:
+    // A message of the loopback log: when (ms from the start of MIDI), to
+    // which port, and its first three bytes.
+    struct SSentMidi {
+        qint64 ms = 0;
+        QByteArray port;
+        int status = 0, data1 = 0, data2 = 0;
+        bool IsNoteOn() const { return (status & 0xf0) == 0x90 && data2 > 0; }
+    };
+
     // A MIDI file of two staves and 120 measures: window view has pages to turn.
     static QByteArray LongSong();
     // A program built beside the test programs, e.g. "../app/cantrix".
@@ -37,6 +48,8 @@ public:
     QString TempPath(const QString& name) const { return m_dir.filePath(name); }
     // Where the program writes the MIDI messages it sends (its loopback log).
     QString MidiLogPath() const { return m_dir.filePath("midi.log"); }
+    // The messages of three bytes or more in the loopback log, in the order sent.
+    std::vector<SSentMidi> SentMidi() const;
 
     // Starts the program on the file and waits until it has painted its
     // window; false with Error() when it did not.
@@ -70,9 +83,12 @@ public:
     // File, Save As under the name the dialog proposes, until `file` is
     // written; false with Error() when a step failed.
     bool SaveAsProposed(const QString& file);
+    // File, Save As with the path typed over the name proposed.
+    bool SaveAsTyped(const QString& file);
 
 private:
     QString Xdotool(const QStringList& arguments, int timeoutMs = 5000, bool* ok = nullptr);
+    bool SaveAs(const QString& file, bool typed);
     QImage Screen() const;
 
     QTemporaryDir m_dir;

@@ -4,6 +4,7 @@
 // folder, and the Save As whose song file must give the same song back.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QString>
 
 #include <memory>
@@ -16,15 +17,21 @@ class CLongSongRun {
 public:
     // Skips the test (the program or songtool not built, no X server) or
     // fails it (the song not written); check with ASSERT_NO_FATAL_FAILURE
-    // and IsSkipped().
-    void Open() {
-        const QString missing = CEndToEndSession::FindProgramAndSongTool(cantrix, songtool);
+    // and IsSkipped(). Tests that only play leave songtool out.
+    void Open(bool withSongTool = true) {
+        QString missing = CEndToEndSession::FindProgramAndSongTool(cantrix, songtool);
+        if (!withSongTool && QFileInfo(cantrix).isExecutable()) missing.clear();
         if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
         session = std::make_unique<CEndToEndSession>();
         if (!session->Unavailable().isEmpty()) GTEST_SKIP() << session->Unavailable().toStdString();
         midi = session->TempPath("long.mid");
         saved = session->TempPath("long.ond");
         ASSERT_TRUE(CEndToEndSession::WriteLongSong(midi));
+    }
+    // The program started on the MIDI file, its window painted.
+    void StartOnSong() {
+        ASSERT_TRUE(session->Start(cantrix, midi)) << session->Error().toStdString();
+        ASSERT_FALSE(session->SettledPicture().isNull());
     }
     // File, Save As under the name the dialog proposes (long.ond beside the
     // MIDI file) and the program ended; songtool reads the saved song as the

@@ -3,47 +3,26 @@
 // order and Space again stops with nothing left sounding.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "tests/view/EndToEndSession.h"
+#include "tests/view/LongSongRun.h"
 
 namespace CX {
 namespace playback_e2e {
 
-struct SSentMessage {
-    int status = 0, data1 = 0, data2 = 0;
-};
-
-// The messages of the program's loopback log, in the order sent.
-std::vector<SSentMessage> ReadSent(const QString& path) {
-    std::vector<SSentMessage> sent;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return sent;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 3) continue;
-        const QList<QByteArray> bytes = fields[2].split(' ');
-        if (bytes.size() < 3) continue;
-        sent.push_back({bytes[0].toInt(), bytes[1].toInt(), bytes[2].toInt()});
-    }
-    return sent;
-}
-
-bool IsNoteOn(const SSentMessage& m) { return (m.status & 0xf0) == 0x90 && m.data2 > 0; }
+using SSentMessage = CEndToEndSession::SSentMidi;
 
 // The note-ons of the song's two channels (the clicks have their own).
 std::vector<SSentMessage> SongNoteOns(const std::vector<SSentMessage>& sent) {
     std::vector<SSentMessage> ons;
     for (const SSentMessage& m : sent)
-        if (IsNoteOn(m) && (m.status & 0x0f) <= 1) ons.push_back(m);
+        if (m.IsNoteOn() && (m.status & 0x0f) <= 1) ons.push_back(m);
     return ons;
 }
 
@@ -53,7 +32,7 @@ int StillSounding(const std::vector<SSentMessage>& sent) {
     std::map<std::pair<int, int>, int> on;
     for (const SSentMessage& m : sent) {
         const int channel = m.status & 0x0f;
-        if (IsNoteOn(m)) ++on[{channel, m.data1}];
+        if (m.IsNoteOn()) ++on[{channel, m.data1}];
         const bool off = (m.status & 0xf0) == 0x80 || ((m.status & 0xf0) == 0x90 && m.data2 == 0);
         if (off && on[{channel, m.data1}] > 0) --on[{channel, m.data1}];
         if ((m.status & 0xf0) == 0xb0 && (m.data1 == 123 || m.data1 == 120))
@@ -66,25 +45,22 @@ int StillSounding(const std::vector<SSentMessage>& sent) {
 }
 
 TEST(PlaybackEndToEnd, SpacePlaysTheFirstMeasureInOrderAndSpaceStopsAll) {
-    const QString cantrix = CEndToEndSession::BuiltProgram("../app/cantrix");
-    if (!QFileInfo(cantrix).isExecutable()) GTEST_SKIP() << "the program is not built";
-    CEndToEndSession session;
-    if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
-    const QString midi = session.TempPath("long.mid");
-    ASSERT_TRUE(CEndToEndSession::WriteLongSong(midi));
-    ASSERT_TRUE(session.Start(cantrix, midi)) << session.Error().toStdString();
-    ASSERT_FALSE(session.SettledPicture().isNull());
+    CLongSongRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Open(false));
+    if (IsSkipped()) return;
+    CEndToEndSession& session = *run.session;
+    ASSERT_NO_FATAL_FAILURE(run.StartOnSong());
 
     ASSERT_TRUE(session.Keys({"space"}));
     QElapsedTimer clock;
     clock.start();
-    while (SongNoteOns(ReadSent(session.MidiLogPath())).size() < 6 && clock.elapsed() < 20000) QThread::msleep(50);
+    while (SongNoteOns(session.SentMidi()).size() < 6 && clock.elapsed() < 20000) QThread::msleep(50);
     ASSERT_TRUE(session.Keys({"space"}));
     // Stopped, the log stops growing.
     std::vector<SSentMessage> sent;
     for (size_t before = 0; clock.elapsed() < 30000; before = sent.size()) {
         QThread::msleep(700);
-        sent = ReadSent(session.MidiLogPath());
+        sent = session.SentMidi();
         if (sent.size() == before) break;
     }
     const std::vector<SSentMessage> ons = SongNoteOns(sent);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/shell/StandInSongDocument.h"
 #include "app/view/CantrixView.h"
@@ -56,23 +57,28 @@ inline QString WriteFormat0File(const QString& path, const QByteArray& track) {
     return path;
 }
 
-// A one-staff MIDI file of quarter notes running up and down a scale, long
-// enough for several printed pages.
-inline QString WriteLongSong(int measures) {
-    const QString path = QCoreApplication::applicationDirPath() +
-                         QStringLiteral("/scoreview-long-%1.mid").arg(measures);
+// A one-staff 4/4 file of quarter notes (MIDI pitches) at the path.
+inline QString WriteQuarterNotes(const QString& path, const std::vector<int>& pitches) {
     QByteArray track;
-    const int pitches[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62};
     track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);  // 4/4
-    for (int i = 0; i < measures * 4; ++i) {
-        const char pitch = static_cast<char>(pitches[i % 14]);
+    for (int pitch : pitches) {
         AppendVarLen(track, 0);
-        track.append('\x90').append(pitch).append('\x50');
+        track.append('\x90').append(static_cast<char>(pitch)).append('\x50');
         AppendVarLen(track, 480);
-        track.append('\x80').append(pitch).append('\x40');
+        track.append('\x80').append(static_cast<char>(pitch)).append('\x40');
     }
     track.append("\x00\xFF\x2F\x00", 4);
     return WriteFormat0File(path, track);
+}
+
+// A one-staff MIDI file of quarter notes running up and down a scale, long
+// enough for several printed pages.
+inline QString WriteLongSong(int measures) {
+    const int scale[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62};
+    std::vector<int> pitches;
+    for (int i = 0; i < measures * 4; ++i) pitches.push_back(scale[i % 14]);
+    return WriteQuarterNotes(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/scoreview-long-%1.mid").arg(measures), pitches);
 }
 
 // Opens the song in a view of that size; page view lays out on a PDF page.
