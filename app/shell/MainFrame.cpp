@@ -32,6 +32,7 @@
 #include "app/shell/ShellView.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/RepaginationJob.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoTransaction.h"
@@ -56,9 +57,8 @@ bool Contains(const int (&list)[N], int id) {
 }  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CPaneTimers> timers)
-    : QMainWindow(parent), m_messages([this](UINT message, WPARAM wParam, LPARAM) {
-          if (message == kMsgCommand) PostCommand(int(wParam));
-      }) {
+    : QMainWindow(parent),
+      m_messages([this](UINT message, WPARAM wParam, LPARAM) { OnPostedMessage(message, wParam); }) {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(QStringLiteral("Cantrix"));
     setAcceptDrops(true);
@@ -578,6 +578,18 @@ bool CMainFrame::ToggleMetronome() {
 }
 
 // --- events
+
+void CMainFrame::OnPostedMessage(UINT message, WPARAM wParam) {
+    if (message == kMsgCommand) {
+        PostCommand(int(wParam));
+    } else if (message == KE::kMsgRepaginationFinished) {
+        // The layout worker's end of a run: the view may have drawn its first
+        // pages while old ones still hung in them, so it draws again.
+        const int number = wParam == KE::kRepaginationFailed ? CNumberedEvent::kRepaginateError
+                                                             : CNumberedEvent::kLayoutFinished;
+        QCoreApplication::postEvent(this, new CNumberedEvent(number));
+    }
+}
 
 void CMainFrame::OnLayoutFinished() {
     CShellView* view = GetActiveScoreView();

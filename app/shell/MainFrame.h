@@ -69,8 +69,10 @@ public:
     }
     void UpdateIdleControls() override;
     bool OpenDocumentFile(const QString& path) override { return OpenDocument(path); }
-    // Receives the commands posted from other threads (WM_COMMAND).
+    // Receives what other threads post: commands (WM_COMMAND) and the end of
+    // a layout run.
     HWND GetMessageWindow() const { return m_messages.GetSafeHwnd(); }
+    void OnPostedMessage(UINT message, WPARAM wParam);
 
     // Restores the stored placement (before the window is shown).
     void RestorePlacement();

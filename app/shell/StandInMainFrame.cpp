@@ -34,7 +34,7 @@ void CStandInMainFrame::SetDocumentTemplate(DocumentTemplate opener) { Template(
 CStandInMainFrame::CStandInMainFrame()
     : m_frame(std::make_unique<CCantrixMainFrame>()),
       m_messages(std::make_unique<CMessageReceiver>([this](UINT message, WPARAM wParam, LPARAM) {
-          if (message == kMsgCommand && m_frame) m_frame->PostCommand(int(wParam));
+          if (m_frame) m_frame->OnPostedMessage(message, wParam);
       })) {
     m_frame->setWindowTitle(QStringLiteral("Cantrix"));
     m_frame->SetDocumentOpener([this](const QString& path) { return OpenDocumentFile(path); });

@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QTest>
+#include <thread>
+#include <vector>
 
 #include "MainFrameFakes.h"
 #include "SettingsTestFixture.h"
@@ -14,8 +16,10 @@
 #include "app/shell/ChildFrame.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/NumberedEvent.h"
+#include "platform/core/MessageTarget.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/RepaginationJob.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 
 namespace CX::test {
@@ -181,6 +185,29 @@ TEST(MainFrameMessagesTest, EngineErrorsReachTheUserOnce) {
     KE::SetLastEngineError(0, "", "");
     frame.ReportException("Unexpected error");
     EXPECT_EQ("Unexpected error (Hit Esc to clear message.)", bar->BarText());
+}
+
+TEST(MainFrameCommandsTest, TheLayoutWorkersEndReachesTheActiveView) {
+    FakeDocument doc;
+    CCantrixMainFrame frame;
+    frame.show();
+    struct ShownView : FakeView {
+        using FakeView::FakeView;
+        void ShowMeasure(int m) override { shown.push_back(m); }
+        std::vector<int> shown;
+    };
+    auto* view = new ShownView(EViewKind::Score, &doc);
+    frame.AddChild(view);
+    // Posted from the worker's thread to the frame's message window.
+    auto post = [&](WPARAM result) {
+        std::thread([&] { PostMessage(frame.GetMessageWindow(), KE::kMsgRepaginationFinished, result, 0); }).join();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    post(0);
+    EXPECT_EQ(std::vector<int>{-1}, view->shown);
+    post(KE::kRepaginationFailed);
+    EXPECT_EQ(std::vector<int>{-1}, view->shown);
+    EXPECT_EQ("Error repaginating score.", frame.GetStatusBar()->BarText());
 }
 
 TEST(MainFrameCommandsTest, LayoutKaraokeAndMaximise) {
