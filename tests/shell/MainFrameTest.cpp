@@ -187,16 +187,18 @@ TEST(MainFrameMessagesTest, EngineErrorsReachTheUserOnce) {
     EXPECT_EQ("Unexpected error (Hit Esc to clear message.)", bar->BarText());
 }
 
+// A score view that records the measures it is asked to show.
+struct MeasureShowingView : FakeView {
+    using FakeView::FakeView;
+    void ShowMeasure(int m) override { shown.push_back(m); }
+    std::vector<int> shown;
+};
+
 TEST(MainFrameCommandsTest, TheLayoutWorkersEndReachesTheActiveView) {
     FakeDocument doc;
     CCantrixMainFrame frame;
     frame.show();
-    struct ShownView : FakeView {
-        using FakeView::FakeView;
-        void ShowMeasure(int m) override { shown.push_back(m); }
-        std::vector<int> shown;
-    };
-    auto* view = new ShownView(EViewKind::Score, &doc);
+    auto* view = new MeasureShowingView(EViewKind::Score, &doc);
     frame.AddChild(view);
     // Posted from the worker's thread to the frame's message window.
     auto post = [&](WPARAM result) {
@@ -217,12 +219,7 @@ TEST(MainFrameCommandsTest, LayoutKaraokeAndMaximise) {
     auto* view = new FakeView(EViewKind::Score, &doc);
     CChildFrame* child = frame.AddChild(view);
 
-    struct ScrollView : FakeView {
-        using FakeView::FakeView;
-        void ShowMeasure(int m) override { shown.push_back(m); }
-        std::vector<int> shown;
-    };
-    auto* scroll = new ScrollView(EViewKind::Score, &doc);
+    auto* scroll = new MeasureShowingView(EViewKind::Score, &doc);
     frame.AddChild(scroll);
     frame.SetLayoutSkip();
     QCoreApplication::postEvent(&frame, new CNumberedEvent(CNumberedEvent::kLayoutFinished));
