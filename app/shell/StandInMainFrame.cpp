@@ -9,7 +9,6 @@
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/CustomStatusBar.h"
-#include "app/shell/HostMidiProcedures.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/shell/ShellView.h"

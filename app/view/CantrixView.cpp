@@ -228,13 +228,12 @@ void CCantrixView::SelectPart(int index) {
     EngraveAndLayout(0, true);
 }
 
-bool CCantrixView::MakePartCurrent(KE::CSong& song, KE::CStaffArrangement* part) {
-    if (!part) return false;
+void CCantrixView::MakePartCurrent(KE::CSong& song, KE::CStaffArrangement* part) {
+    if (!part) return;
     KE::CUndoManager* undo = song.GetActiveUndoManager();
     song.SetCurrentStaffArrangement(undo, part);
     PushPartSoundToTracks(*part, undo);
     song.MarkAllMeasuresDirty(true);
-    return true;
 }
 
 // ---- gestures ----

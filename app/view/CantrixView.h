@@ -48,8 +48,8 @@ public:
     // not keep the mute flag).
     static void PushPartSoundToTracks(KE::CStaffArrangement& part, KE::CUndoManager* undo);
     // Makes the part current inside the open transaction, its sounds pushed
-    // to the tracks; false when there is no part.
-    static bool MakePartCurrent(KE::CSong& song, KE::CStaffArrangement* part);
+    // to the tracks; nothing without a part.
+    static void MakePartCurrent(KE::CSong& song, KE::CStaffArrangement* part);
     // Menu state of the view's commands; false for a command it does not know.
     bool OnUpdateCommand(int id, bool& enabled, bool& checked, QString& text);
     // Edits go through the edit cycle once the view has joined it.

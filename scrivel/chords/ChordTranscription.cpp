@@ -263,6 +263,11 @@ private:
     // Below this score at a location a path is unpromising: head is the best
     // score there, windowHead the best a lookahead before.
     float Floor(float head, float windowHead) const;
+    // The first location from `from` on that lies within a lookahead before `at`.
+    int WindowStart(int from, int at) const {
+        while (from < at && m_ticks[size_t(at)] - m_ticks[size_t(from)] > m_options.msecLookahead) ++from;
+        return from;
+    }
     // Scores every active row on every root for the running weights.
     void ScoreChords();
     void ScoreUnbalancedChords(const Weights& r, float total, float threshold);
@@ -294,8 +299,10 @@ private:
     CRecognizedChord MakeChord(const SChoice& choice) const;
     void ComputeRuleFactors();
     std::uint16_t RuleSlot(float factor);
+    // Where a factor is in the rule tables: rel is the root distance, and
+    // the twelve distances after a row's are the same again (up to 23).
     size_t RuleIndex(int previousRow, int row, bool missing, int rel) const {
-        return ((size_t(previousRow) * size_t(m_active.GetCount()) + size_t(row)) * 2 + (missing ? 1 : 0)) * 12 +
+        return ((size_t(previousRow) * size_t(m_active.GetCount()) + size_t(row)) * 2 + (missing ? 1 : 0)) * 24 +
                size_t(rel);
     }
     float HarmonicRhythmFactor(const SChordPath& node, int startMs, int length) const;
@@ -336,16 +343,14 @@ private:
     std::vector<std::vector<SPathEntry>> m_paths;
     int m_end = 0;  // index of the song's end location, or the count when not listed
     // Rule factors by previous row, candidate row, candidate's missing fifth
-    // and root distance, and the largest of them after each row.
+    // and root distance, and the largest of them after each row. Each run of
+    // twelve distances is held twice over: a candidate's factor is then read
+    // from its previous root on without working out the distance.
     std::vector<float> m_ruleFactors;
     // The same table as slots of its distinct factors (slot 0: a factor of
     // one), and each slot's factor spread over the segment being scored: a
     // few divisions a segment instead of one a candidate.
     std::vector<std::uint16_t> m_ruleSlots;
-    // Both tables with each run of twelve root distances held twice over:
-    // a candidate's factor is then read without working out the distance.
-    std::vector<float> m_ruleFactorsTwice;
-    std::vector<std::uint16_t> m_ruleSlotsTwice;
     std::vector<float> m_ruleSlotFactor, m_ruleSlotSpread;
     bool m_ruleSlotsUsable = false;
     std::vector<float> m_rowMaxRuleFactor;
@@ -808,7 +813,7 @@ void CRun::ComputeShapes() {
                 shape.root = std::uint8_t(root);
                 shape.notes = std::uint16_t(((mask << root) | (mask >> (12 - root))) & 0xfffu);
                 shape.missing = std::int8_t(noFifth ? (m.fifthInterval + root) % 12 : -1);
-                shape.rule = std::uint16_t((row * 2 + size_t(noFifth)) * 24 + size_t(root));
+                shape.rule = std::uint16_t(RuleIndex(0, int(row), noFifth != 0, root));
             }
     }
 }
@@ -903,10 +908,8 @@ float CRun::ProgressionFactor(const SFrom& p, const SCandidate& c, int length, i
 // and the distance of the roots only: all of them are worked out at once.
 void CRun::ComputeRuleFactors() {
     const int rows = m_active.GetCount();
-    m_ruleFactors.assign(size_t(rows) * size_t(rows) * 24, 1.0f);
+    m_ruleFactors.assign(size_t(rows) * size_t(rows) * 48, 1.0f);
     m_ruleSlots.assign(m_ruleFactors.size(), 0);
-    m_ruleFactorsTwice.assign(m_ruleFactors.size() * 2, 1.0f);
-    m_ruleSlotsTwice.assign(m_ruleFactors.size() * 2, 0);
     m_ruleSlotFactor.assign(1, 1.0f);
     m_rowMaxRuleFactor.assign(size_t(rows), 1.0f);
     for (int from = 0; from < rows; ++from) {
@@ -931,12 +934,9 @@ void CRun::ComputeRuleFactors() {
                             g = factor;
                         }
                     }
-                    m_ruleFactors[RuleIndex(from, to, missing != 0, rel)] = g;
-                    m_ruleSlots[RuleIndex(from, to, missing != 0, rel)] = RuleSlot(g);
-                    const size_t twice = RuleIndex(from, to, missing != 0, 0) * 2 + size_t(rel);
-                    m_ruleFactorsTwice[twice] = m_ruleFactorsTwice[twice + 12] = g;
-                    m_ruleSlotsTwice[twice] = m_ruleSlotsTwice[twice + 12] =
-                        m_ruleSlots[RuleIndex(from, to, missing != 0, rel)];
+                    const size_t at = RuleIndex(from, to, missing != 0, rel);
+                    m_ruleFactors[at] = m_ruleFactors[at + 12] = g;
+                    m_ruleSlots[at] = m_ruleSlots[at + 12] = RuleSlot(g);
                     rowMax = std::max(rowMax, g);
                 }
             }
@@ -1053,9 +1053,9 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
         missingSlots = &m_ruleSlots[RuleIndex(from.row, 0, false, 0)];
     if (progress && from.row >= 0 && from.missing < 0) {
         if (m_ruleSlotsUsable)
-            ruleSlots = &m_ruleSlotsTwice[RuleIndex(from.row, 0, false, 0) * 2 + 12 - size_t(from.root)];
+            ruleSlots = &m_ruleSlots[RuleIndex(from.row, 0, false, 12 - from.root)];
         else
-            ruleFactors = &m_ruleFactorsTwice[RuleIndex(from.row, 0, false, 0) * 2 + 12 - size_t(from.root)];
+            ruleFactors = &m_ruleFactors[RuleIndex(from.row, 0, false, 12 - from.root)];
     }
     const bool spread = length > ruleTime;
     const float ruleLength = float(ruleTime), rest = float(length - ruleTime), whole = float(length);
@@ -1269,8 +1269,7 @@ void CRun::OpenStart(int s) {
     // late in a song; with nothing a lookahead back there is no gain to go by.
     const float head = list.front().score;
     m_headScores[size_t(s)] = head;
-    while (m_windowStart < s && m_ticks[size_t(s)] - m_ticks[size_t(m_windowStart)] > m_options.msecLookahead)
-        ++m_windowStart;
+    m_windowStart = WindowStart(m_windowStart, s);
     const float floor = m_windowStart < s ? Floor(head, m_headScores[size_t(m_windowStart)])
                                           : -std::numeric_limits<float>::infinity();
     if (s >= m_end) return;  // no segment starts at the song's end
@@ -1323,9 +1322,7 @@ float CRun::Floor(float head, float windowHead) const {
 
 void CRun::Arrive(int e) {
     const int p = e - 1;
-    while (m_arrivalWindowStart < e &&
-           m_ticks[size_t(e)] - m_ticks[size_t(m_arrivalWindowStart)] > m_options.msecLookahead)
-        ++m_arrivalWindowStart;
+    m_arrivalWindowStart = WindowStart(m_arrivalWindowStart, e);
     const std::vector<SPathEntry>& arrived = m_paths[size_t(e)];
     // The nearest starts come first: their paths mostly arrive best, and the
     // floor they raise tells which paths from further back still compete.
