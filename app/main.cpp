@@ -9,39 +9,16 @@
 //                               and the play-list bar's Play button and song rows
 #include <QDir>
 #include <QEvent>
-#include <QListWidget>
-#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
-#include "app/devicewindow/DeviceWindowOpener.h"
-#include "app/devicewindow/DrumNotesDlg.h"
-#include "app/dialogs/PlayListBar.h"
-#include "app/dialogs/PlayListProgram.h"
-#include "app/dialogs/ProgramDialogs.h"
-#include "app/dialogs/ShellDialogs.h"
-#include "app/document/DocumentTemplates.h"
-#include "app/document/MidiDoc.h"
+#include "app/program/Program.h"
 #include "app/shell/CantrixApp.h"
-#include "app/shell/CantrixMainFrame.h"
-#include "app/shell/ChildFrame.h"
-#include "app/shell/HostRequestHandler.h"
+#include "app/shell/QVApp.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
-#include "app/tools/Tool.h"
-#include "app/tools/ToolFactory.h"
-#include "app/tools/ToolGeometryFile.h"
-#include "app/tools/ToolMgr.h"
-#include "app/view/CantrixView.h"
-#include "app/view/DeviceTestSong.h"
-#include "app/view/DrumNotesSong.h"
-#include "app/view/Recording.h"
-#include "app/view/ViewShellBridge.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
-#ifdef CANTRIX_HAVE_WEBENGINE
-#include "app/web/WebSiteView.h"
-#endif
 
 namespace {
 
@@ -74,30 +51,6 @@ private:
     bool m_done = false;
 };
 
-// Geometry lines, in screen pixels, for the play-list bar while it shows:
-//   playlist play X Y W H
-//   playlist song INDEX X Y W H
-QStringList PlayListGeometryLines() {
-    QStringList lines;
-    CX::CPlayListBar* bar = CX::ProgramPlayListBar();
-    if (!bar || !bar->isVisible()) return lines;
-    const auto line = [](const QString& head, const QWidget* widget, const QRect& rect) {
-        const QPoint origin = widget->mapToGlobal(rect.topLeft());
-        return QStringLiteral("%1 %2 %3 %4 %5")
-            .arg(head)
-            .arg(origin.x())
-            .arg(origin.y())
-            .arg(rect.width())
-            .arg(rect.height());
-    };
-    lines << line(QStringLiteral("playlist play"), bar->PlayButton(), bar->PlayButton()->rect());
-    const QListWidget* songs = bar->SongList();
-    for (int i = 0; i < songs->count(); ++i)
-        lines << line(QStringLiteral("playlist song %1").arg(i), songs->viewport(),
-                      songs->visualItemRect(songs->item(i)));
-    return lines;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,61 +67,16 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Ondrel");
     QApplication::setApplicationName("Cantrix");
 
-    // Files open as song and MIDI documents shown in the score view.
-    CX::CCantrixView::RegisterDocumentTemplate();
-    // The engine's requests for a song of no document read as MIDI documents do.
-    CX::CHostRequestHandler::SetMidiSongReader(&CX::CMidiDoc::ReadHostSong);
-    // Views opened from here on ask the program's dialogs.
-    CX::InstallProgramDialogs();
-    CX::CCantrixApp app;
+    CX::CProgram program;
     KE::CLoopbackMidiPortSystem loopback;
-    if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);
-    // The MIDI set-up's windows, the start-up choice among them.
-    CX::InstallDeviceWindow(app);
-    // The device test song for the set-up's windows.
-    CX::CDeviceTestSong::Install(app);
-    // The drum notes dialog's songs of a patch's drum notes.
-    CX::CDrumNoteDlg::ProgramSongMaker() = [&app](KE::CMidiProgram& program, bool recording) {
-        return CX::CDrumNotesSong::Open(app, program, recording);
-    };
-    if (!app.InitInstance(QCoreApplication::arguments().mid(1))) return app.ExitCode();
+    if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) program.UsePortSystem(&loopback);
+    if (!program.Start(QCoreApplication::arguments().mid(1))) return program.ExitCode();
 
-    // The edit tools live as long as the frame's window and take every score view's input.
-    std::unique_ptr<CX::CToolMgr> tools;
-    if (auto* link = dynamic_cast<CX::CStandInMainFrame*>(app.GetMainFrame())) {
-        CX::CCantrixMainFrame* frame = link->Frame();
-        CX::InstallShellDialogs(app, *frame);
-        CX::CRecording::InstallCommands(*frame);
-        tools = std::make_unique<CX::CToolMgr>(*frame, &CX::MakeProgramTool);
-        for (CX::CQVView* view : CX::CQVView::AllViews()) tools->AttachView(dynamic_cast<CX::CCantrixView*>(view));
-        // Score views join auto-save, the live notes and the toolbar as the frame takes them in.
-        frame->SetSongOfView([](CX::CShellView* view) -> KE::CSong* {
-            auto* score = dynamic_cast<CX::CQVView*>(view);
-            return score ? score->GetSong() : nullptr;
-        });
-        frame->SetChildViewHook([&tools, frame](CX::CShellView* view) {
-            if (auto* score = dynamic_cast<CX::CQVView*>(view)) CX::CViewShellBridge::Attach(score);
-            if (auto* score = dynamic_cast<CX::CCantrixView*>(view); score && tools) {
-                tools->AttachView(score);
-                CX::CRecording::AttachView(*score, *frame);
-                CX::CToolGeometryFile::InstallIfAsked(score, [&tools] {
-                    return (tools ? tools->TestStateLines() : QStringList()) + PlayListGeometryLines();
-                });
-            }
-        });
-        app.SetCommandStandIn(41002, [&app, frame] {
-            if (CX::CShellView* view = CX::CDocumentTemplates::NewSongFromClipboard(app.GetClipboard()))
-                frame->AddChild(view)->showMaximized();
-        });
-#ifdef CANTRIX_HAVE_WEBENGINE
-        CX::CWebSiteView::Install(frame);
-#endif
-    }
     std::unique_ptr<CShownWatch> watch;
-    if (QWidget* window = app.GetMainWindow()) {
+    if (QWidget* window = program.App().GetMainWindow()) {
         watch = std::make_unique<CShownWatch>(window);
         if (qEnvironmentVariableIntValue("CANTRIX_TEST_REPORT"))
-            if (auto* frame = dynamic_cast<CX::CStandInMainFrame*>(app.GetMainFrame()))
+            if (auto* frame = dynamic_cast<CX::CStandInMainFrame*>(program.App().GetMainFrame()))
                 frame->SetOpenedHandler([](const QString& path) {
                     std::printf("opened %s\n", QDir::toNativeSeparators(path).toLocal8Bit().constData());
                     std::fflush(stdout);
@@ -176,7 +84,6 @@ int main(int argc, char** argv) {
     }
     const int result = qapp.exec();
     watch.reset();
-    tools.reset();
-    app.ExitInstance();
+    program.Stop();
     return result;
 }

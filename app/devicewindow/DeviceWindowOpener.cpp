@@ -20,6 +20,7 @@
 #include "app/devicewindow/SelectMidiConfigDlg.h"
 #include "app/shell/AppFolders.h"
 #include "app/shell/AppSettings.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/QVApp.h"
 #include "platform/core/MessageReceiver.h"
 #include "scrivel/devices/ListMidiBank.h"
@@ -32,9 +33,6 @@
 namespace CX {
 
 namespace {
-
-constexpr int kCmdDeviceWindow = 33004;
-constexpr int kCmdQuickSetup = 33885;
 
 QPointer<CMidiDeviceConfigFrameWnd>& openWindow() {
     static QPointer<CMidiDeviceConfigFrameWnd> window;
@@ -212,8 +210,8 @@ void OpenDeviceDelay(CQVApp& app, KE::CMidiDevice* device, QWidget* parent) { op
 CMidiDeviceConfigFrameWnd* OpenDeviceWindow() { return openWindow(); }
 
 void InstallDeviceWindow(CQVApp& app) {
-    app.SetCommandStandIn(kCmdDeviceWindow, [&app] { Open(app); });
-    app.SetCommandStandIn(kCmdQuickSetup, [&app] { OpenQuickSetup(app); });
+    app.SetCommandHandler(CommandId::SettingsMidiDeviceConfiguration, [&app] { Open(app); });
+    app.SetCommandHandler(CommandId::SettingsMidiQuickSetup, [&app] { OpenQuickSetup(app); });
     app.GetMidiConfig().SetAskProc([&app](KE::CMidiDeviceConfigManager& manager) {
         CSelectMidiConfigDlg dialog(manager, app.GetMainWindow());
         dialog.exec();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/CommandId.h"
+
 class QMenu;
 class QMenuBar;
 class QPoint;
@@ -29,36 +31,36 @@ class CMidiDeviceConfigView;
 class CMidiDeviceConfigCommands {
 public:
     enum ECommand {
-        kSelect = 33008,
-        kAutoSelect = 42713,
-        kInitialize = 42037,
-        kNew = 32964,
-        kCloneTo = 33010,
-        kRename = 32967,
-        kDelete = 32968,
-        kReport = 42953,
-        kBackUp = 42954,
-        kRestore = 42955,
-        kExit = 32969,
-        kSelectPorts = 43708,
-        kPortProperties = 33016,
-        kConnectToDevice = 35354,
-        kNewDevice = 32973,
-        kImport = 33017,
-        kCloneDevice = 35355,
-        kExport = 33018,
-        kRemoveDevice = 32974,
-        kDeviceProperties = 33007,
-        kCalibrateDelay = 44185,
-        kSetDefault = 33884,
-        kConnectToPort = 35353,
-        kDisconnect = 42036,
-        kMoveUp = 32975,
-        kMoveDown = 32976,
-        kTest = 35356,
-        kZoomIn = 33012,
-        kZoomOut = 33013,
-        kScaleToFit = 33003,
+        kSelect = CommandId::DeviceWindowSelectConfig,
+        kAutoSelect = CommandId::DeviceWindowAutoSelect,
+        kInitialize = CommandId::DeviceWindowInitialize,
+        kNew = CommandId::DeviceWindowNewConfig,
+        kCloneTo = CommandId::DeviceWindowCloneConfig,
+        kRename = CommandId::DeviceWindowRenameConfig,
+        kDelete = CommandId::DeviceWindowDeleteConfig,
+        kReport = CommandId::DeviceWindowReport,
+        kBackUp = CommandId::DeviceWindowBackUp,
+        kRestore = CommandId::DeviceWindowRestore,
+        kExit = CommandId::DeviceWindowExit,
+        kSelectPorts = CommandId::DeviceWindowSelectPorts,
+        kPortProperties = CommandId::DeviceWindowPortProperties,
+        kConnectToDevice = CommandId::DeviceWindowConnectToDevice,
+        kNewDevice = CommandId::DeviceWindowAddDevice,
+        kImport = CommandId::DeviceWindowImport,
+        kCloneDevice = CommandId::DeviceWindowCloneDevice,
+        kExport = CommandId::DeviceWindowExport,
+        kRemoveDevice = CommandId::DeviceWindowRemoveDevice,
+        kDeviceProperties = CommandId::DeviceWindowDeviceProperties,
+        kCalibrateDelay = CommandId::CalibrateDeviceDelay,
+        kSetDefault = CommandId::DeviceWindowSetDefault,
+        kConnectToPort = CommandId::DeviceWindowConnectToPort,
+        kDisconnect = CommandId::DeviceWindowDisconnect,
+        kMoveUp = CommandId::DeviceWindowMoveUp,
+        kMoveDown = CommandId::DeviceWindowMoveDown,
+        kTest = CommandId::DeviceWindowTest,
+        kZoomIn = CommandId::DeviceWindowZoomIn,
+        kZoomOut = CommandId::DeviceWindowZoomOut,
+        kScaleToFit = CommandId::DeviceWindowScaleToFit,
     };
     static constexpr const char* kInitializeQuestion =
         "This command completely re-initializes the current MIDI device configuration by detecting Windows MIDI "

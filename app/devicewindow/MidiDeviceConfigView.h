@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/shell/CommandId.h"
 #include "app/shell/LiveNoteReceiver.h"
 #include "app/shell/MidiNoteOnOffIndicatorWnd.h"
 #include "platform/core/Rect.h"
@@ -33,9 +34,9 @@ public:
     static constexpr int kZoomInLimit = 1500;
     static constexpr int kZoomOutLimit = 500;
     // Commands the view's keys give to its window.
-    static constexpr int kCmdRemoveDevice = 32974;
-    static constexpr int kCmdMoveDeviceUp = 32975;
-    static constexpr int kCmdMoveDeviceDown = 32976;
+    static constexpr int kCmdRemoveDevice = CommandId::DeviceWindowRemoveDevice;
+    static constexpr int kCmdMoveDeviceUp = CommandId::DeviceWindowMoveUp;
+    static constexpr int kCmdMoveDeviceDown = CommandId::DeviceWindowMoveDown;
     static constexpr int kPortMenu = 1797;
     static constexpr int kDeviceMenu = 1798;
 

@@ -2,6 +2,7 @@
 // "Hide Types of Objects": hides lyrics, chord names, rehearsal marks and
 // sound-change symbols in the current part or in every part, in one undo
 // step "Hide Types of Objects".
+#include "app/shell/CommandId.h"
 #include "app/shell/DialogWithHelp.h"
 
 class QCheckBox;
@@ -15,7 +16,7 @@ class CHideTypesOfObjectsDlg : public CDialogWithHelp {
 public:
     static constexpr int kTemplateId = 2011;
     // The end code when "Transcribe chord names" is checked: the view transcribes them next.
-    static constexpr int kTranscribeChordNamesResult = 35045;
+    static constexpr int kTranscribeChordNamesResult = CommandId::StaffTranscribeChordNames;
 
     explicit CHideTypesOfObjectsDlg(CCantrixView& view, QWidget* parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "app/shell/AppSettings.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/QVApp.h"
 #include "app/shell/QVHtmlView.h"
 #include "app/shell/WebPageOpener.h"
@@ -57,7 +58,7 @@ int CHtmlLinkCommands::PostLinkCommand(CQVHtmlView& view, const QString& link) {
     QMetaObject::invokeMethod(
         &view,
         [&view, command] {
-            if (command == kCmdFindMidiFiles)
+            if (command == CommandId::HtmlFindMidiFiles)
                 FindMidiFiles();
             else
                 view.OnCommand(command);

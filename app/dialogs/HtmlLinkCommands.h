@@ -12,8 +12,6 @@ class CQVHtmlView;
 
 class CHtmlLinkCommands {
 public:
-    static constexpr int kCmdFindMidiFiles = 35037;
-
     // Link clicks of this view post their command; a link without a target posts nothing.
     static void Attach(CQVHtmlView& view);
     // Every information view is attached as it is first shown.

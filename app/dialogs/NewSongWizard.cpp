@@ -31,6 +31,7 @@
 #include "app/document/CantrixDoc.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/BuiltInTemplates.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/PromptService.h"
 #include "app/view/CantrixView.h"
 #include "app/view/PrintViewAdapter.h"
@@ -54,7 +55,6 @@ std::map<const CCantrixView*, CNewSongWizard*>& activeWizards() {
 
 constexpr const char* kMidiFileTemplate = "MidiFileDefault";
 constexpr const char* kExtractedPartTemplate = "Extracted Part";
-constexpr int kCloseWindowCommand = 42709;
 
 }  // namespace
 
@@ -660,7 +660,7 @@ void CNewSongWizard::done(int result) {
     QMetaObject::invokeMethod(
         &m_view,
         [target] {
-            if (target) target->OnCommand(kCloseWindowCommand);
+            if (target) target->OnCommand(CommandId::WindowCloseView);
         },
         Qt::QueuedConnection);
     hide();

@@ -95,7 +95,7 @@ void StartNewSongWizard(CCantrixView& view) {
 
 void InstallNewSongCommand(CQVApp& app, CCantrixMainFrame& frame) {
     CCantrixMainFrame* target = &frame;
-    app.SetCommandStandIn(CCantrixMainFrame::kFileNew, [target] {
+    app.SetCommandHandler(CCantrixMainFrame::kFileNew, [target] {
         auto document = std::make_unique<CCantrixDoc>();
         if (!document->OnNewDocument()) return;
         auto* view = new CCantrixView(std::move(document));

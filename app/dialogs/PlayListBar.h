@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/shell/CommandId.h"
+
 #include "app/dialogs/PlayListPlayer.h"
 #include "app/shell/DialogWithHelp.h"
 #include "platform/core/SettingsStore.h"
@@ -64,8 +66,7 @@ public:
         kAutoPlay = 1645,
         kLoop = 1516
     };
-    static constexpr int kBarId = 48917;
-    static constexpr int kPlayOrStopCommand = 48940;
+    static constexpr int kBarId = CommandId::ViewPlaylists;
     static constexpr const char* kOptionsSection = "PlayList";
     static constexpr const char* kFolderSection = "PlayListFolderMRU";
 

@@ -14,6 +14,7 @@
 #include "app/shell/AppSettings.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ChildFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
 #include "app/view/SongLoader.h"
@@ -227,7 +228,7 @@ void InstallPlayListBar(CQVApp& app, CCantrixMainFrame& frame) {
         if (visible) make();
     });
     if (dock->isVisible()) make();
-    app.SetCommandStandIn(CPlayListBar::kPlayOrStopCommand, [make] { make()->Player().OnPlayOrStop(); });
+    app.SetCommandHandler(CommandId::PlayListPlayOrStop, [make] { make()->Player().OnPlayOrStop(); });
 
     CQVView::CPlayListObserver& observer = CQVView::PlayListObserver();
     observer.started = [](CQVView& view, bool playList) {

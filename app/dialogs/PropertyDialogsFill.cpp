@@ -19,6 +19,7 @@
 #include "app/dialogs/SongInfoDlg.h"
 #include "app/dialogs/ViewMeasureRangeDlg.h"
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
@@ -29,10 +30,6 @@
 #include "scrivel/song/StaffArrangement.h"
 
 namespace CX {
-
-namespace {
-constexpr int kCmdHighlightingOptions = 43197;
-}  // namespace
 
 // The slots hold the set they belong to; each finds its view when asked, as
 // the set lives inside the view.
@@ -184,7 +181,7 @@ void FillPropertyDialogs(CViewCommandDialogs& dialogs) {
 
     // "Highlighting options..." is the application's command (stopped only).
     if (CQVApp* app = GetQVApp())
-        app->SetCommandStandIn(kCmdHighlightingOptions, [app] {
+        app->SetCommandHandler(CommandId::PlayHighlightingOptions, [app] {
             CAppSettings* settings = app->GetSettings();
             if (!settings) return;
             CActiveHighlightingDlg dialog(*settings, app->GetMainWindow());

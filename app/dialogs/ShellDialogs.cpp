@@ -6,20 +6,15 @@
 #include "app/dialogs/ProgramDialogs.h"
 #include "app/dialogs/SplashWnd.h"
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/QVApp.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
 
 namespace CX {
 
-namespace {
-
-constexpr int kCmdAbout = 57664;
-
-}  // namespace
-
 void InstallShellDialogs(CQVApp& app, CCantrixMainFrame& frame) {
     // Every About makes its own window, which closes itself.
-    app.SetCommandStandIn(kCmdAbout, [&frame] { CSplashWnd::Create(0, &frame); });
+    app.SetCommandHandler(CommandId::HelpAbout, [&frame] { CSplashWnd::Create(0, &frame); });
     frame.LaterParts().noteDurationDialog = [&app, &frame](std::array<int, 13>& offsets, bool& applyNow) {
         KE::CNoteDurationAdjustmentTable table;
         for (int i = 0; i < int(offsets.size()); ++i)

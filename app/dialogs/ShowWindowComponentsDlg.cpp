@@ -6,6 +6,7 @@
 
 #include "app/dialogs/DialogFields.h"
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/ThreeLevelPalette.h"
 #include "app/shell/ToolBarMgr.h"
 #include "app/view/CantrixView.h"
@@ -13,14 +14,6 @@
 #include "app/view/StaffCommands.h"
 
 namespace CX {
-namespace {
-
-// The frame's toggles, as its menus and quick commands send them.
-constexpr int kToggleSongTabs = 43967;
-constexpr int kToggleStatusBar = 42277;
-
-}  // namespace
-
 CShowWindowComponentsDlg::CShowWindowComponentsDlg(std::vector<SComponent> components, QWidget* parent)
     : CDialogWithHelp(kTemplateId, parent), m_components(std::move(components)) {
     setWindowTitle(QStringLiteral("Show and hide window components"));
@@ -60,8 +53,8 @@ std::vector<CShowWindowComponentsDlg::SComponent> CShowWindowComponentsDlg::Fram
     list.push_back({QStringLiteral("Detail palette"),
                     (frame.PaletteFlags() & CCantrixMainFrame::kDetailPaletteShown) != 0,
                     send(CThreeLevelPalette::kThirdLevelBarId)});
-    list.push_back({QStringLiteral("Song tabs"), frame.SongTabsShown(), send(kToggleSongTabs)});
-    list.push_back({QStringLiteral("Status bar"), bars && bars->StatusBarWanted(), send(kToggleStatusBar)});
+    list.push_back({QStringLiteral("Song tabs"), frame.SongTabsShown(), send(CommandId::ViewSongTabs)});
+    list.push_back({QStringLiteral("Status bar"), bars && bars->StatusBarWanted(), send(CommandId::ViewStatusBar)});
     list.push_back({QStringLiteral("Staff controls"), view && view->TrackControls().IsShown(), [view](bool) {
                         if (view) view->OnCommand(CStaffCommands::kCmdToggleStaffControls);
                     }});

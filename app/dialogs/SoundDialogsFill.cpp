@@ -14,6 +14,7 @@
 #include "app/dialogs/RepeatInstructionsDlg.h"
 #include "app/dialogs/ShowHideStavesDlg.h"
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/MidiConfigService.h"
 #include "app/shell/QVApp.h"
 #include "app/tools/BarToolDialogs.h"
@@ -54,9 +55,6 @@ bool askKeySignature(CBarToolDialogs::SKeySignature& key) {
     key.last = dialog.Last();
     return true;
 }
-
-constexpr int kCmdPlayAlongSound = 42007;
-constexpr int kCmdMetronomeSetup = 33886;
 
 // The main window's two metronome switches, as every metronome dialog uses them.
 void addFrameSwitches(CMetronomeDlg::SServices& services) {
@@ -142,8 +140,8 @@ void openPlayAlongSound(CQVApp& app) {
 }  // namespace
 
 void InstallSoundCommands(CQVApp& app) {
-    app.SetCommandStandIn(kCmdPlayAlongSound, [&app] { openPlayAlongSound(app); });
-    app.SetCommandStandIn(kCmdMetronomeSetup, [&app] { openMetronome(app); });
+    app.SetCommandHandler(CommandId::PlayAlongSound, [&app] { openPlayAlongSound(app); });
+    app.SetCommandHandler(CommandId::PlayMetronomeSetup, [&app] { openMetronome(app); });
     // Songs opened with staves on a former default device ask here.
     CViewDialogs::Current().reassignToNewDefaultDevice = [&app](KE::CSong& song, KE::CMidiDevice& oldDevice,
                                                                 KE::CMidiDevice& newDevice) {

@@ -7,6 +7,7 @@
 #include "app/dialogs/RetranscribeDlg.h"
 #include "app/dialogs/TranscriptionOptionsDlg.h"
 #include "app/dialogs/TransposeWizard.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
 #include "app/view/ViewCommandDialogs.h"
@@ -15,14 +16,8 @@
 
 namespace CX {
 
-namespace {
-
-constexpr int kCmdTranscriptionOptions = 42968;
-
-}  // namespace
-
 void InstallTranscriptionCommands(CQVApp& app) {
-    app.SetCommandStandIn(kCmdTranscriptionOptions, [] {
+    app.SetCommandHandler(CommandId::SettingsTranscriptionOptions, [] {
         CTranscriptionOptionsDlg dialog;
         dialog.exec();
     });

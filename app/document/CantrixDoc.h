@@ -2,6 +2,7 @@
 // The product's song document: new songs (the default song or one copied
 // from the clipboard) and saving the MIDI template.
 #include "app/document/QVDoc.h"
+#include "app/shell/CommandId.h"
 
 namespace KE {
 class CClipboard;
@@ -14,7 +15,7 @@ namespace CX {
 
 class CCantrixDoc : public CQVDoc {
 public:
-    static constexpr int kCommandSaveAsTemplate = 41008;
+    static constexpr int kCommandSaveAsTemplate = CommandId::FileSaveAsTemplate;
     // The new song's length and meter.
     static constexpr int kNewSongMeasures = 16;
 

@@ -1,5 +1,9 @@
 #include "app/document/QVDoc.h"
 
+#include "scrivel/sequencer/MidiPortManager.h"
+#include "scrivel/sequencer/PlaybackContext.h"
+#include "scrivel/sequencer/RecPlayEngine.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -30,10 +34,6 @@ namespace CX {
 
 namespace {
 
-constexpr int kCommandSave = 57603;
-constexpr int kCommandSaveAs = 57604;
-constexpr int kCommandExportMidi = 44022;
-constexpr int kCommandExportKaraoke = 44085;
 constexpr int kLongestReport = 126;
 
 CQVDoc::SaveNameProvider& NameProvider() {
@@ -84,6 +84,10 @@ void CQVDoc::SetSong(std::unique_ptr<KE::CSong> song) {
 
 void CQVDoc::DeleteSong() {
     if (!m_song) return;
+    // A run still playing this song stops first: its stop reads the song.
+    if (KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager())
+        if (KE::CPlaybackContext* run = ports->GetEngine().GetContext(); run && run->Plays(m_song.get()))
+            ports->GetEngine().Stop(true);
     m_song->SetUndoEnabled(0);
     m_song.reset();
 }
@@ -506,15 +510,15 @@ bool CQVDoc::OnCommand(int id) {
         if (!m_path.isEmpty() && !IsBuiltInSongPath(m_path))
             if (CQVApp* app = GetQVApp()) app->AddToRecentFileList(m_path);
         return true;
-    case kCommandSave:
+    case CommandId::FileSave:
         OnFileSave();
         return true;
-    case kCommandSaveAs:
+    case CommandId::FileSaveAs:
         OnFileSaveAs();
         return true;
-    case kCommandExportMidi:
-    case kCommandExportKaraoke:
-        OnExportMidi(id == kCommandExportKaraoke);
+    case CommandId::FileExportMidi:
+    case CommandId::FileExportKaraoke:
+        OnExportMidi(id == CommandId::FileExportKaraoke);
         return true;
     default:
         return CShellDocument::OnCommand(id);

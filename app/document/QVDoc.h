@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/shell/CommandId.h"
 #include "app/shell/ShellDocument.h"
 #include "scrivel/foundation/EngineResult.h"
 
@@ -33,8 +34,8 @@ public:
     static constexpr const char* kDeviceTestPath = "MIDI Device Test";
     static constexpr const char* kNextPlayListPath = "Next PlayList Song";
     static constexpr const char* kDrumNotesPath = "Drum Notes of Patch";
-    static constexpr int kCommandClearUndoHistory = 42032;
-    static constexpr int kCommandAddToRecentList = 44177;
+    static constexpr int kCommandClearUndoHistory = CommandId::EditClearUndoHistory;
+    static constexpr int kCommandAddToRecentList = CommandId::FileAddToRecentList;
 
     CQVDoc();
     ~CQVDoc() override;

@@ -88,7 +88,7 @@ void CCantrixMainFrame::ShowStartPage(CAppSettings* settings) {
     CFrontPanelView::Actions actions;
     actions.openRecentFile = [this](const QString& path) { OpenDocument(path); };
     actions.openUrl = [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); };
-    actions.openFile = [this] { PostCommand(kFileOpen); };
+    actions.openFile = [this] { PostCommand(CommandId::FileOpen); };
     actions.newSong = [this] { PostCommand(kFileNew); };
     actions.showHelp = [](int topic) { CHelpService::ShowHelp(topic); };
     page->SetActions(std::move(actions));
@@ -297,41 +297,41 @@ void CCantrixMainFrame::OpenColorThemeDialog() {
 
 bool CCantrixMainFrame::HandleFrameCommand(int id) {
     switch (id) {
-    case 4003:
-    case 44003:
+    case CommandId::ToolbarMetronome:
+    case CommandId::PlayMetronome:
         OnMetronome(QApplication::keyboardModifiers() & Qt::ControlModifier);
         return true;
-    case 1003:
+    case CommandId::TransportMetronome:
         setFocus();
         OnMetronome(QApplication::keyboardModifiers() & Qt::ControlModifier);
         return true;
-    case 43916:
+    case CommandId::ViewColorTheme:
         OpenColorThemeDialog();
         return true;
-    case 4006:
-    case 1778:
+    case CommandId::ToolbarSelectMode:
+    case CommandId::TransportSelectMode:
         if (RequireOpenScore()) return true;
         SetMouseMode(kSelect);
         m_regionSelect = false;
         FocusScoreView();
         return true;
-    case 4000:
-    case 1777:
+    case CommandId::ToolbarAddMode:
+    case CommandId::TransportAddMode:
         if (RequireOpenScore()) return true;
         SetMouseMode(kAdd);
         FocusScoreView();
         return true;
-    case 4012:
-    case 43198:
-    case 42841:
-    case 1014:
+    case CommandId::ToolbarStepTime:
+    case CommandId::PlayStepTimeEntry2:
+    case CommandId::PlayStepTimeEntry:
+    case CommandId::TransportStepTime:
         if (RequireOpenScore()) return true;
         // Step-time entry adds notes: the note tool first, unless refused.
         if (m_paletteMgr && !m_paletteMgr->SwitchCommand(CPaletteMgr::kNoteTool)) return true;
         SetMouseMode(kStepTime);
         FocusScoreView();
         return true;
-    case 4024:
+    case CommandId::ToolbarRegionSelectMode:
         if (!m_regionSelect || m_mouseMode != kSelect) {
             SetMouseMode(kSelect);
             m_regionSelect = true;
@@ -339,49 +339,49 @@ bool CCantrixMainFrame::HandleFrameCommand(int id) {
             m_regionSelect = false;
         }
         return true;
-    case 42754:
+    case CommandId::PlayToggleAddSelectMode:
         if (RequireOpenScore()) return true;
         SetMouseMode(m_mouseMode == kSelect ? kAdd : kSelect);
         return true;
-    case 41036:
+    case CommandId::ToolClickToAddHint:
         CPromptService::Current().Ask(QStringLiteral("Click in score to add object"), EPromptButtons::Ok,
                                       EPromptIcon::Information, this);
         return true;
-    case 44011:
+    case CommandId::WindowCloseAllSongs:
         OnCloseAllSongs();
         return true;
-    case 35022:
+    case CommandId::ToolbarMinimal:
         if (m_mainToolBar) m_mainToolBar->ShowMinimalButtons();
         return true;
-    case 42277:
+    case CommandId::ViewStatusBar:
         m_barMgr->ToggleStatusBar();
         return true;
-    case 4005:
-    case 1008:
-    case 44005:
+    case CommandId::ToolbarRecord:
+    case CommandId::TransportRecord:
+    case CommandId::PlayRecordStart:
         OnRecord();
         return true;
-    case 4013:
-    case 44013:
+    case CommandId::ToolbarTwoHandRecording:
+    case CommandId::PlayTwoHandRecording:
         OnTwoHandRecord();
         return true;
-    case 4009:
-    case 1485:
-    case 41010:
+    case CommandId::ToolbarShowLoudness:
+    case CommandId::TransportShowLoudness:
+    case CommandId::ViewShowLoudness:
         SetVelocityMode(!m_velocityMode, true);
         RedrawActiveDocument();
         return true;
     case kShowGraph:
         SetGraphShown(!m_graphShown);
         return true;
-    case 42407:
+    case CommandId::PianoRollDurationAdjustment:
         if (IsStopped()) OnNoteDurationAdjustment();
         return true;
     case kOpenFromWeb:
         OnOpenFromWebAddress();
         return true;
     default:
-        if (id >= kGraphTempo && id <= kLastGraphType) {
+        if (id >= kGraphTempo && id <= CommandId::ViewGraphTypeLast) {
             OnGraphType(id);
             return true;
         }
@@ -449,7 +449,7 @@ void CCantrixMainFrame::OnNoteDurationAdjustment() {
 // --- controller graph
 
 void CCantrixMainFrame::OnGraphType(int command) {
-    if (command < kGraphTempo || command > kLastGraphType) return;
+    if (command < kGraphTempo || command > CommandId::ViewGraphTypeLast) return;
     if (!SetGraphShown(!(m_graphShown && m_graphType == command))) return;
     m_graphType = command;
     if (command == kGraphController && m_later.selectController) {
@@ -476,7 +476,7 @@ bool CCantrixMainFrame::IsGraphPaletteShown() const {
 }
 
 bool CCantrixMainFrame::IsTempoGraphShown() const {
-    if (IsGraphPaletteShown()) return m_later.graphToolType && m_later.graphToolType() == kGraphToolTempo;
+    if (IsGraphPaletteShown()) return m_later.graphToolType && m_later.graphToolType() == CommandId::GraphTypeTempo;
     return m_graphShown && m_graphType == kGraphTempo;
 }
 
@@ -601,7 +601,7 @@ void CCantrixMainFrame::UpdateCommandUI(QAction* action) const {
         action->setCheckable(true);
         action->setChecked(on);
     };
-    if (id >= kGraphTempo && id <= kLastGraphType) {
+    if (id >= kGraphTempo && id <= CommandId::ViewGraphTypeLast) {
         check(m_graphShown && m_graphType == id);
         if (id == kGraphController) action->setText(GraphControllerItemText());
         return;
@@ -610,14 +610,14 @@ void CCantrixMainFrame::UpdateCommandUI(QAction* action) const {
     case kShowGraph:
         check(m_graphShown);
         return;
-    case 41010:
+    case CommandId::ViewShowLoudness:
         check(m_velocityMode);
         return;
-    case 44003:
+    case CommandId::PlayMetronome:
         check(IsMetronomeOn());
         return;
-    case 44013:
-    case 42407:
+    case CommandId::PlayTwoHandRecording:
+    case CommandId::PianoRollDurationAdjustment:
         action->setEnabled(IsStopped());
         return;
     default:

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/shell/CommandId.h"
 #include "app/shell/MainFrame.h"
 
 class QDockWidget;
@@ -29,10 +30,9 @@ public:
     static constexpr const char* kShiftQMessage =
         "All Quick (Q) commands should be typed without use of the Shift key or Caps Lock.";
 
-    static constexpr int kFileNew = 57600;
-    static constexpr int kFileOpen = 57601;
+    static constexpr int kFileNew = CommandId::FileNew;
     // Posted to the score view: the metronome's setup.
-    static constexpr int kMetronomeSetup = 33886;
+    static constexpr int kMetronomeSetup = CommandId::PlayMetronomeSetup;
 
     // Mouse modes: selection, adding, step-time entry.
     enum EMouseMode { kSelect = 0, kAdd = 1, kStepTime = 2 };
@@ -103,7 +103,7 @@ public:
     void OpenColorThemeDialog();
 
     // ---- downloads
-    static constexpr int kOpenFromWeb = 44990;
+    static constexpr int kOpenFromWeb = CommandId::FileOpenFromWebAddress;
     // "Open from web address...": asks for an address and downloads the
     // MIDI, song or zip file there, as a link in the web page window does.
     void OnOpenFromWebAddress();
@@ -112,16 +112,13 @@ public:
     CWebDownload* WebDownload();
 
     // ---- controller graph
-    static constexpr int kGraphTempo = 44187;
-    static constexpr int kGraphVolume = 44188;
-    static constexpr int kGraphPan = 44189;
-    static constexpr int kGraphPitchBend = 44190;
-    static constexpr int kGraphSustain = 44193;
-    static constexpr int kGraphController = 44194;
-    static constexpr int kLastGraphType = 44199;
-    static constexpr int kShowGraph = 44019;
-    // The graph tool's tempo type, while a graph palette is shown.
-    static constexpr int kGraphToolTempo = 35154;
+    static constexpr int kGraphTempo = CommandId::ViewGraphTempo;
+    static constexpr int kGraphVolume = CommandId::ViewGraphVolume;
+    static constexpr int kGraphPan = CommandId::ViewGraphPan;
+    static constexpr int kGraphPitchBend = CommandId::ViewGraphPitchBend;
+    static constexpr int kGraphSustain = CommandId::ViewGraphSustainPedal;
+    static constexpr int kGraphController = CommandId::ViewGraphMidiController;
+    static constexpr int kShowGraph = CommandId::ViewShowGraph;
     // Event classes a graph edits.
     enum EGraphEvent { kNoGraphEvent = 0, kTempoEvent = 1, kControlEvent = 2, kPitchBendEvent = 3 };
     void OnGraphType(int command);
@@ -137,7 +134,7 @@ public:
     void GetGraphEventType(int& eventClass, int& controller) const;
     // Only while the graph is shown: the graph tool's class and controller.
     bool GetGraphEvent(int& eventClass, int& controller) const;
-    // The stored type's name (44194 also when `controller` is set); false for other types.
+    // The stored type's name (kGraphController also when `controller` is set); false for other types.
     bool GetGraphTypeName(QString& text, bool controller) const;
     // The menu text of the controller item.
     QString GraphControllerItemText() const;
@@ -162,7 +159,7 @@ public:
         // The graph tool's event class and controller, and its type.
         std::function<bool(int& eventClass, int& controller)> graphToolEvent;
         std::function<int()> graphToolType;
-        // A graph kind (35150..35169) chosen outside the graph tool: its page and the tool.
+        // A graph kind (GraphTypePitchBend..GraphTypeLast) chosen outside the graph tool: its page and the tool.
         std::function<void(int kind)> selectGraphKind;
         // The note-duration adjustment dialog: edits the offsets; false on
         // Cancel; `applyNow` when the note tool should apply them at once.

@@ -3,93 +3,20 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <vector>
 
+#include "app/shell/CommandTable.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/QVApp.h"
 #include "app/shell/ShellView.h"
 
 namespace CX {
-
-namespace {
-
-struct Item {
-    int id;  // 0: separator
-    const char* text;
-};
-
-struct Menu {
-    const char* title;
-    std::initializer_list<Item> items;
-    bool songOnly;
-};
-
-// Menu texts carry their key after a tab, as the quick-command codes do.
-const Menu kMenus[] = {
-    {"&File",
-     {{57600, "&New...\tCtrl + N"},
-      {57601, "&Open...\tCtrl + O"},
-      {44990, "Open from &web address..."},
-      {57602, "&Close"},
-      {57603, "&Save\tCtrl + S"},
-      {57604, "Save &As..."},
-      {0, nullptr},
-      {57605, "Page &setup...\tqpgs"},
-      {57606, "Print setup...\tqps"},
-      {57607, "&Print...\tCtrl + P"},
-      {0, nullptr},
-      {57665, "E&xit"}},
-     false},
-    {"&Edit",
-     {{43954, "EDITMENU"},
-      {0, nullptr},
-      {57635, "Cu&t\tCtrl + X"},
-      {57634, "&Copy\tCtrl + C"},
-      {57637, "&Paste\tCtrl + V"},
-      {42013, "&Delete\tqds"},
-      {35299, "---"}},
-     true},
-    {"&View",
-     {{32773, "&Page view\tqpv"},
-      {32774, "&Window view\tqwv"},
-      {32780, "&Zoom percentage...\tqz%, or qzp"},
-      {0, nullptr},
-      {43967, "Song &tabs\tqsst"},
-      {43001, "&Karaoke line breaks"}},
-     true},
-    {"&Play",
-     {{44004, "Start or stop playback (Space key)"},
-      {44003, "&Metronome on\tqmet"},
-      {44013, "&Two-hand recording\tq2h"},
-      {42007, "Play-along &sound..."},
-      {0, nullptr},
-      {33869, "Turn off stuck &notes"},
-      {33885, "MIDI devices quick setup...\tqqds"}},
-     true},
-    {"&Region", {{42401, "Convert selection of notes to &region\tcnr, or qcnr"}}, true},
-    {"&Window",
-     {{40016, "&Next window\tCtrl + F6"},
-      {34001, "Tile &horizontally"},
-      {34002, "Tile &vertically"},
-      {42024, "Ma&ximize window"},
-      {40015, "&Close window\tCtrl + F4"}},
-     false},
-    {"&Help", {{57664, "&About Ondrel Cantrix"}}, false},
-};
-
-QKeySequence KeyOf(const QString& text) {
-    const int tab = text.indexOf(QLatin1Char('\t'));
-    if (tab < 0) return {};
-    QString key = text.mid(tab + 1).remove(QLatin1Char(' '));
-    // Quick-command codes are typed, not shortcuts.
-    if (!key.contains(QLatin1String("Ctrl")) && !key.startsWith(QLatin1Char('F'))) return {};
-    return QKeySequence(key);
-}
-
-}  // namespace
 
 CCantrixMenuBar::CCantrixMenuBar(CMainFrame* frame) : QMenuBar(frame), m_frame(frame) {
     setObjectName(QStringLiteral("MenuBar"));
@@ -99,47 +26,107 @@ CCantrixMenuBar::CCantrixMenuBar(CMainFrame* frame) : QMenuBar(frame), m_frame(f
 void CCantrixMenuBar::Build(bool songMenu) {
     clear();
     m_songMenu = songMenu;
-    for (const Menu& m : kMenus) {
+    for (const SMenu& m : CCommandTable::Menus()) {
         if (m.songOnly && !songMenu) continue;
-        QMenu* menu = addMenu(QString::fromLatin1(m.title));
-        for (const Item& item : m.items) {
-            if (item.id == 0) {
-                menu->addSeparator();
+        const QString title = QString::fromLatin1(m.title);
+        QMenu* menu = addMenu(title);
+        menu->setObjectName(QString(title).remove(QLatin1Char('&')) + QStringLiteral("Menu"));
+        std::vector<QMenu*> open{menu};
+        bool skipping = false;  // inside a submenu left out without a song
+        for (const SMenuEntry& entry : m.entries) {
+            QMenu* into = open.back();
+            if (skipping) {
+                if (entry.kind == SMenuEntry::kSubmenuEnd) skipping = false;
                 continue;
             }
-            const QString full = QString::fromLatin1(item.text);
-            const int tab = full.indexOf(QLatin1Char('\t'));
-            QAction* action = menu->addAction(tab < 0 ? full : full.left(tab));
-            action->setData(item.id);
-            if (tab >= 0) {
-                const QKeySequence key = KeyOf(full);
-                if (!key.isEmpty())
-                    action->setShortcut(key);
-                else
-                    action->setText(full);  // the typed code shows after the tab
+            if (entry.songOnly && !songMenu) {
+                skipping = entry.kind == SMenuEntry::kSubmenu;
+                continue;
+            }
+            switch (entry.kind) {
+            case SMenuEntry::kSeparator:
+                into->addSeparator();
+                break;
+            case SMenuEntry::kSubmenu: {
+                QMenu* sub = into->addMenu(QString::fromLatin1(entry.title));
+                open.push_back(sub);
+                connectMenu(sub);
+                if (sub->title() == QLatin1String(kRecentFilesTitle))
+                    QObject::connect(sub, &QMenu::aboutToShow, this, [this, sub] { BuildRecentFiles(sub); });
+                break;
+            }
+            case SMenuEntry::kSubmenuEnd:
+                if (open.size() > 1) open.pop_back();
+                break;
+            case SMenuEntry::kCommand:
+                addCommand(into, entry.id);
+                break;
             }
         }
-        // One dispatch for the menu: entries added later (the undo list) are covered too.
-        QObject::connect(menu, &QMenu::triggered, m_frame, [this](QAction* action) {
-            const int id = action->data().isValid() ? action->data().toInt() : 0;
-            if (id > 0 && (id < kFirstWindowEntry || id > kFirstWindowEntry + 0xFF)) m_frame->OnCmdMsg(id);
-        });
-        QObject::connect(menu, &QMenu::aboutToShow, m_frame, [this, menu] {
-            for (QAction* action : menu->actions()) m_frame->UpdateCommandUI(action);
-        });
-        if (QString::fromLatin1(m.title) == QLatin1String("&Edit"))
+        connectMenu(menu);
+        if (title == QLatin1String("&Edit"))
             QObject::connect(menu, &QMenu::aboutToShow, m_frame,
                              [this, menu] { m_frame->OnPrepareOneMenuLevel(menu); });
-        if (QString::fromLatin1(m.title) == QLatin1String("&Window"))
+        if (title == QLatin1String("&Window"))
             QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { BuildWindowList(menu); });
     }
 }
 
+QAction* CCantrixMenuBar::addCommand(QMenu* menu, int id) {
+    const QString text = CCommandTable::Text(id);
+    const QKeySequence key = CCommandTable::Shortcut(id);
+    const QString hint = CCommandTable::Hint(id);
+    // Typed codes and held-key gestures show after the tab; only real keys become shortcuts.
+    QAction* action = menu->addAction(key.isEmpty() && !hint.isEmpty() ? text + QLatin1Char('\t') + hint : text);
+    action->setData(id);
+    if (!key.isEmpty()) action->setShortcut(key);
+    action->setStatusTip(CCommandTable::Tooltip(id));
+    return action;
+}
+
+void CCantrixMenuBar::connectMenu(QMenu* menu) {
+    // One dispatch per menu: entries added later (the undo list) are covered too.
+    QObject::connect(menu, &QMenu::triggered, m_frame, [this, menu](QAction* action) {
+        if (action->menu() || !menu->actions().contains(action)) return;  // a submenu dispatches its own
+        const int id = action->data().isValid() ? action->data().toInt() : 0;
+        if (id > 0 && (id < kFirstWindowEntry || id > kFirstWindowEntry + 0xFF)) m_frame->OnCmdMsg(id);
+    });
+    QObject::connect(menu, &QMenu::aboutToShow, m_frame, [this, menu] {
+        for (QAction* action : menu->actions()) m_frame->UpdateCommandUI(action);
+    });
+}
+
+void CCantrixMenuBar::BuildRecentFiles(QMenu* menu) {
+    menu->clear();
+    const CQVApp* app = GetQVApp();
+    const QStringList files = app ? app->GetRecentFiles() : QStringList();
+    if (files.isEmpty()) {
+        menu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+        return;
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)));
+        QObject::connect(a, &QAction::triggered, this, [path] {
+            if (CQVApp* app = GetQVApp()) app->OpenDocumentFile(path);
+        });
+    }
+}
+
 QAction* CCantrixMenuBar::FindAction(int id) const {
+    std::vector<QMenu*> menus;
     for (QAction* top : actions())
-        if (QMenu* menu = top->menu())
-            for (QAction* a : menu->actions())
-                if (a->data().isValid() && a->data().toInt() == id) return a;
+        if (QMenu* menu = top->menu()) menus.push_back(menu);
+    while (!menus.empty()) {
+        QMenu* menu = menus.back();
+        menus.pop_back();
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                menus.push_back(a->menu());
+            else if (a->data().isValid() && a->data().toInt() == id)
+                return a;
+        }
+    }
     return nullptr;
 }
 

@@ -3,6 +3,8 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include "app/shell/CommandId.h"
+
 class QComboBox;
 
 namespace CX {
@@ -10,13 +12,14 @@ namespace CX {
 class CMainFrame;
 class CShellView;
 
-// The window's menu bar: the menus without a document or for songs, each
-// item carrying its command id into the frame's command routing; the Edit
-// menu's undo list and the Window menu's window list are built as they open.
+// The window's menu bar, built from the command table: the menus without a
+// document or for songs, each item carrying its command id into the frame's
+// command routing; the Edit menu's undo list, the Window menu's window list
+// and the recent files are built as they open.
 class CCantrixMenuBar : public QMenuBar {
 public:
-    static constexpr int kPartCombo = 48951;
-    static constexpr int kFirstWindowEntry = 0xFF00;
+    static constexpr int kPartCombo = CommandId::MenuBarPartCombo;
+    static constexpr int kFirstWindowEntry = CommandId::WindowEntry1;
     static constexpr int kMaxWindowEntries = 9;
 
     explicit CCantrixMenuBar(CMainFrame* frame);
@@ -33,8 +36,13 @@ public:
     void RefreshPartCombo(CShellView* view);
     QComboBox* PartCombo() const { return m_partCombo; }
     void BuildWindowList(QMenu* menu);
+    // The File menu's recent files, as the menu opens.
+    void BuildRecentFiles(QMenu* menu);
+    static constexpr const char* kRecentFilesTitle = "Recent &files";
 
 private:
+    QAction* addCommand(QMenu* menu, int id);
+    void connectMenu(QMenu* menu);
     void OnPartChosen(int index);
     void fillPartCombo(const QStringList& names, int current);
 

@@ -38,8 +38,8 @@ const char* pluralName(int type) {
 
 // The patterns of a Qt name filter: "Song files (*.ond)" gives "*.ond".
 QString patternOf(const QString& filter) {
-    static const QRegularExpression inParens(QStringLiteral("\\(([^)]*)\\)"));
-    const QRegularExpressionMatch m = inParens.match(filter);
+    static const QRegularExpression lastParens(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    const QRegularExpressionMatch m = lastParens.match(filter);
     return m.hasMatch() ? m.captured(1).trimmed() : filter.trimmed();
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/shell/AppServices.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/HelpWindow.h"
 
 namespace CX {
@@ -25,14 +26,14 @@ const SHelpPair kDialogTopics[] = {
 
 // Command or resource → topic; 0 marks commands that have no page of their own.
 const SHelpPair kContextTopics[] = {
-    {57600, 1490},  // new
-    {57601, 1390},  // open
-    {57603, 1500},  // save
-    {57607, 1580},  // print
-    {32820, 1000},  // user's guide
-    {42702, 1230},  // quick start
-    {42825, 5320},  // keyboard shortcuts
-    {57665, 0},     // exit
+    {CommandId::FileNew, 1490},
+    {CommandId::FileOpen, 1390},
+    {CommandId::FileSave, 1500},
+    {CommandId::FilePrint, 1580},
+    {CommandId::HelpUsersGuide, 1000},
+    {CommandId::HelpQuickStartTutorial, 1230},
+    {CommandId::HelpKeyboardShortcuts, 5320},
+    {CommandId::FileExit, 0},
 };
 
 QString& FolderOverride() {

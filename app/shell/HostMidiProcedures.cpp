@@ -1,5 +1,6 @@
 #include "app/shell/HostMidiProcedures.h"
 
+#include "app/shell/CommandId.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/sequencer/RecordInput.h"
@@ -7,8 +8,13 @@
 namespace CX {
 
 const CHostMidiProcedures::SPitchCommand CHostMidiProcedures::kPitchCommands[13] = {
-    {61, 33892}, {62, 33893}, {63, 33890}, {66, 1001},  {67, 1008},  {68, 2001},  {70, 2002},
-    {73, 33873}, {74, 33874}, {75, 33872}, {78, 35358}, {80, 35359}, {82, 35360},
+    {61, CommandId::PlayVolumeDecrease},       {62, CommandId::PlayVolumeReset},
+    {63, CommandId::PlayVolumeIncrease},       {66, CommandId::TransportPlayOrStop},
+    {67, CommandId::TransportRecord},          {68, CommandId::TransportRewind},
+    {70, CommandId::TransportFastForward},     {73, CommandId::PlayTempoDecrease},
+    {74, CommandId::PlayTempoReset},           {75, CommandId::PlayTempoIncrease},
+    {78, CommandId::PlayPracticeStart},        {80, CommandId::PlayPracticeLoopPreviousMark},
+    {82, CommandId::PlayPracticeLoopNextMark},
 };
 
 namespace {

@@ -20,6 +20,7 @@
 #include "app/shell/AppServices.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/ChildFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/CommandTarget.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/EditTool.h"
@@ -44,10 +45,27 @@ namespace {
 constexpr const char* kPlacementKey = "WindowPos";
 
 // Transport, zoom and mode buttons that need a song when no view took them.
-constexpr int kNeedSongCommands[] = {4001, 2001, 4004, 1001, 4016, 1784, 4002, 2002,
-                                     4003, 1003, 4014, 4015, 1005, 4010, 1824};
+constexpr int kNeedSongCommands[] = {CommandId::ToolbarPreviousPage,
+                                     CommandId::TransportRewind,
+                                     CommandId::ToolbarPlay,
+                                     CommandId::TransportPlayOrStop,
+                                     CommandId::ToolbarStop,
+                                     CommandId::TransportNeedsSong1784,
+                                     CommandId::ToolbarNextPageOrFastForward,
+                                     CommandId::TransportFastForward,
+                                     CommandId::ToolbarMetronome,
+                                     CommandId::TransportMetronome,
+                                     CommandId::ToolbarZoomIn,
+                                     CommandId::ToolbarZoomOut,
+                                     CommandId::TransportZoomOut,
+                                     CommandId::ToolbarEditTarget,
+                                     CommandId::TransportEditTarget};
 // Volume, tempo and practice commands passed on to the active score view.
-constexpr int kViewCommands[] = {33890, 33892, 33893, 33872, 33873, 33874, 35358, 35359, 35360};
+constexpr int kViewCommands[] = {CommandId::PlayVolumeIncrease,      CommandId::PlayVolumeDecrease,
+                                 CommandId::PlayVolumeReset,         CommandId::PlayTempoIncrease,
+                                 CommandId::PlayTempoDecrease,       CommandId::PlayTempoReset,
+                                 CommandId::PlayPracticeStart,       CommandId::PlayPracticeLoopPreviousMark,
+                                 CommandId::PlayPracticeLoopNextMark};
 
 template <size_t N>
 bool Contains(const int (&list)[N], int id) {
@@ -288,26 +306,26 @@ bool CMainFrame::HandleFrameCommand(int id) {
         return true;
     }
     switch (id) {
-    case 40015:  // Close window: the ordinary close path, save prompt included
+    case CommandId::WindowClose:  // Close window: the ordinary close path, save prompt included
         if (QMdiSubWindow* sub = m_mdi->activeSubWindow()) sub->close();
         return true;
-    case 40016:
+    case CommandId::WindowNext:
         m_mdi->activateNextSubWindow();
         return true;
-    case 34001:
-    case 34002:
-        TileChildren(id == 34001);
+    case CommandId::WindowTileHorizontally:
+    case CommandId::WindowTileVertically:
+        TileChildren(id == CommandId::WindowTileHorizontally);
         return true;
-    case 42024:
+    case CommandId::WindowMaximize:
         if (QMdiSubWindow* sub = m_mdi->activeSubWindow()) sub->showMaximized();
         return true;
-    case 41032:
+    case CommandId::FrameNoOp41032:
         return true;
-    case 43967:  // song tabs: on or off by whether they are shown now, and kept
+    case CommandId::ViewSongTabs:  // song tabs: on or off by whether they are shown now, and kept
         ShowSongTabs(!SongTabsShown());
         if (m_settings) m_settings->Set(ESetting::ShowMdiTabs, SongTabsShown() ? 1 : 0);
         return true;
-    case 43001:
+    case CommandId::ViewKaraokeLineBreaks:
         if (!IsStopped()) return true;
         m_karaokeLineBreaks = !m_karaokeLineBreaks;
         if (CShellView* view = GetActiveScoreView()) {
@@ -402,13 +420,13 @@ void CMainFrame::BuildUndoRedoMenu(QMenu* popup, KE::CUndoManager* manager) {
         }
         return false;
     };
-    removeId(35299);
+    removeId(CommandId::EditMenuEndMarker);
     for (int id = CShellDocument::kFirstUndoEntry; id < CShellDocument::kFirstUndoEntry + 12 && removeId(id); ++id) {
     }
     for (int id = CShellDocument::kFirstRedoEntry; id < CShellDocument::kFirstRedoEntry + 12 && removeId(id); ++id) {
     }
-    removeId(35098);
-    removeId(35099);
+    removeId(CommandId::EditUndoListExtra1);
+    removeId(CommandId::EditUndoListExtra2);
     // The list separator of an earlier build goes too.
     for (QAction* a : popup->actions())
         if (a->objectName() == QLatin1String("UndoRedoSeparator")) {
@@ -463,27 +481,27 @@ bool CMainFrame::OnPrepareOneMenuLevel(QMenu* popup) {
 void CMainFrame::UpdateCommandUI(QAction* action) const {
     if (!action->data().isValid()) return;
     switch (action->data().toInt()) {
-    case 57606:
-    case 42007:
-    case 44013:
-    case 48951:
-    case 42407:
+    case CommandId::FilePrintSetup:
+    case CommandId::PlayAlongSound:
+    case CommandId::PlayTwoHandRecording:
+    case CommandId::MenuBarPartCombo:
+    case CommandId::PianoRollDurationAdjustment:
         action->setEnabled(IsStopped());
         break;
-    case 43001:
+    case CommandId::ViewKaraokeLineBreaks:
         action->setEnabled(IsStopped());
         action->setCheckable(true);
         action->setChecked(m_karaokeLineBreaks);
         break;
-    case 43967:
+    case CommandId::ViewSongTabs:
         action->setCheckable(true);
         action->setChecked(SongTabsShown());
         break;
-    case 44004:
+    case CommandId::PlayStartOrStop:
         action->setCheckable(true);
         action->setChecked(m_playbackRunning);
         break;
-    case 33869:
+    case CommandId::PlayTurnOffStuckNotes:
         action->setEnabled(KE::CMidiPortManager::GetMidiPortManager() != nullptr);
         break;
     default:

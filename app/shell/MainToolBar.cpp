@@ -41,24 +41,24 @@ struct SButton {
 
 // Text, desktop icon name and the style's own icon for the plain buttons.
 constexpr SButton kButtons[] = {
-    {2209, "Start", "media-skip-backward", QStyle::SP_MediaSkipBackward},
-    {4001, "Back", "go-previous", QStyle::SP_MediaSeekBackward},
-    {4004, "Play", "media-playback-start", QStyle::SP_MediaPlay},
-    {4005, "Record", "media-record", QStyle::SP_DialogNoButton},
-    {4016, "Stop", "media-playback-stop", QStyle::SP_MediaStop},
-    {4002, "Next", "media-seek-forward", QStyle::SP_MediaSeekForward},
-    {2210, "End", "media-skip-forward", QStyle::SP_MediaSkipForward},
-    {4003, "Metronome", "", QStyle::SP_CustomBase},
-    {2200, "Window view", "", QStyle::SP_CustomBase},
-    {2201, "Page view", "", QStyle::SP_CustomBase},
-    {4024, "Region", "", QStyle::SP_CustomBase},
-    {4006, "Select", "", QStyle::SP_CustomBase},
-    {4000, "Add", "", QStyle::SP_CustomBase},
-    {4012, "Step time", "", QStyle::SP_CustomBase},
-    {2198, "Undo", "edit-undo", QStyle::SP_CustomBase},
-    {2199, "Redo", "edit-redo", QStyle::SP_CustomBase},
-    {4014, "Zoom in", "zoom-in", QStyle::SP_CustomBase},
-    {4015, "Zoom out", "zoom-out", QStyle::SP_CustomBase},
+    {CommandId::ToolbarGoToStart, "Start", "media-skip-backward", QStyle::SP_MediaSkipBackward},
+    {CommandId::ToolbarPreviousPage, "Back", "go-previous", QStyle::SP_MediaSeekBackward},
+    {CommandId::ToolbarPlay, "Play", "media-playback-start", QStyle::SP_MediaPlay},
+    {CommandId::ToolbarRecord, "Record", "media-record", QStyle::SP_DialogNoButton},
+    {CommandId::ToolbarStop, "Stop", "media-playback-stop", QStyle::SP_MediaStop},
+    {CommandId::ToolbarNextPageOrFastForward, "Next", "media-seek-forward", QStyle::SP_MediaSeekForward},
+    {CommandId::ToolbarGoToEnd, "End", "media-skip-forward", QStyle::SP_MediaSkipForward},
+    {CommandId::ToolbarMetronome, "Metronome", "", QStyle::SP_CustomBase},
+    {CommandId::ToolbarWindowView, "Window view", "", QStyle::SP_CustomBase},
+    {CommandId::ToolbarPageView, "Page view", "", QStyle::SP_CustomBase},
+    {CommandId::ToolbarRegionSelectMode, "Region", "", QStyle::SP_CustomBase},
+    {CommandId::ToolbarSelectMode, "Select", "", QStyle::SP_CustomBase},
+    {CommandId::ToolbarAddMode, "Add", "", QStyle::SP_CustomBase},
+    {CommandId::ToolbarStepTime, "Step time", "", QStyle::SP_CustomBase},
+    {CommandId::ToolbarUndo, "Undo", "edit-undo", QStyle::SP_CustomBase},
+    {CommandId::ToolbarRedo, "Redo", "edit-redo", QStyle::SP_CustomBase},
+    {CommandId::ToolbarZoomIn, "Zoom in", "zoom-in", QStyle::SP_CustomBase},
+    {CommandId::ToolbarZoomOut, "Zoom out", "zoom-out", QStyle::SP_CustomBase},
 };
 
 const SButton* FindButton(int id) {
@@ -131,7 +131,7 @@ QIcon DrawnIcon(int id) {
     p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     switch (id) {
-    case 4024:  // region: a dashed frame around a note
+    case CommandId::ToolbarRegionSelectMode:  // region: a dashed frame around a note
         p.setPen(QPen(ink, 1.2, Qt::DashLine));
         p.drawRect(QRectF(2.5, 2.5, 15, 15));
         p.setPen(QPen(ink, 1.4));
@@ -139,7 +139,7 @@ QIcon DrawnIcon(int id) {
         p.drawEllipse(QRectF(6, 10, 5, 4));
         p.drawLine(QPointF(10.6, 12), QPointF(10.6, 5));
         break;
-    case 4006: {  // select: the mouse pointer
+    case CommandId::ToolbarSelectMode: {  // select: the mouse pointer
         QPainterPath arrow;
         arrow.moveTo(5, 2);
         arrow.lineTo(5, 16);
@@ -153,7 +153,7 @@ QIcon DrawnIcon(int id) {
         p.drawPath(arrow);
         break;
     }
-    case 4000:  // add: a pencil
+    case CommandId::ToolbarAddMode:  // add: a pencil
         p.save();
         p.translate(10, 10);
         p.rotate(45);
@@ -162,15 +162,15 @@ QIcon DrawnIcon(int id) {
         p.drawLine(QPointF(2.5, 4), QPointF(0, 8));
         p.restore();
         break;
-    case 4012:  // step-time entry: piano keys
+    case CommandId::ToolbarStepTime:  // step-time entry: piano keys
         p.drawRect(QRectF(2.5, 4.5, 15, 12));
         for (double x : {6.25, 10.0, 13.75}) p.drawLine(QPointF(x, 4.5), QPointF(x, 16.5));
         p.setBrush(ink);
         for (double x : {5.0, 8.8, 12.5}) p.drawRect(QRectF(x, 4.5, 2.4, 7));
         break;
-    case 2198:
-    case 2199: {  // undo and redo: a bent arrow
-        if (id == 2199) {
+    case CommandId::ToolbarUndo:
+    case CommandId::ToolbarRedo: {  // undo and redo: a bent arrow
+        if (id == CommandId::ToolbarRedo) {
             p.translate(20, 0);
             p.scale(-1, 1);
         }
@@ -182,21 +182,21 @@ QIcon DrawnIcon(int id) {
         p.drawLine(QPointF(4, 8), QPointF(9, 8.5));
         break;
     }
-    case 4014:
-    case 4015:  // zoom: a magnifier with plus or minus
+    case CommandId::ToolbarZoomIn:
+    case CommandId::ToolbarZoomOut:  // zoom: a magnifier with plus or minus
         p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
         p.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(12, 12), QPointF(17.5, 17.5));
         p.setPen(QPen(ink, 1.5));
         p.drawLine(QPointF(5.5, 8), QPointF(10.5, 8));
-        if (id == 4014) p.drawLine(QPointF(8, 5.5), QPointF(8, 10.5));
+        if (id == CommandId::ToolbarZoomIn) p.drawLine(QPointF(8, 5.5), QPointF(8, 10.5));
         break;
-    case 2200:  // window view: a window with its title bar
+    case CommandId::ToolbarWindowView:  // window view: a window with its title bar
         p.drawRect(QRectF(2.5, 3.5, 15, 13));
         p.setBrush(ink);
         p.drawRect(QRectF(2.5, 3.5, 15, 3));
         break;
-    case 2201: {  // page view: a sheet with a folded corner and staff lines
+    case CommandId::ToolbarPageView: {  // page view: a sheet with a folded corner and staff lines
         QPainterPath page;
         page.moveTo(4.5, 2.5);
         page.lineTo(12, 2.5);
@@ -219,9 +219,36 @@ QIcon DrawnIcon(int id) {
 }  // namespace
 
 const std::vector<int>& CMainToolBar::ButtonIds() {
-    static const std::vector<int> ids = {4007, 2209, 4001, 4004, 4005, 4016, 4002, 2210, 0,    4003,
-                                         4011, 4017, 4023, 4019, 0,    4018, 0,    2200, 2201, 0,
-                                         4024, 4006, 4000, 4012, 0,    2198, 2199, 0,    4014, 4015};
+    static const std::vector<int> ids = {CommandId::ToolbarSongTime,
+                                         CommandId::ToolbarGoToStart,
+                                         CommandId::ToolbarPreviousPage,
+                                         CommandId::ToolbarPlay,
+                                         CommandId::ToolbarRecord,
+                                         CommandId::ToolbarStop,
+                                         CommandId::ToolbarNextPageOrFastForward,
+                                         CommandId::ToolbarGoToEnd,
+                                         0,
+                                         CommandId::ToolbarMetronome,
+                                         CommandId::ToolbarTempo,
+                                         CommandId::ToolbarTempoPercentLabel,
+                                         CommandId::ToolbarPercentSign,
+                                         CommandId::ToolbarTempoSpin,
+                                         0,
+                                         CommandId::ToolbarVolume,
+                                         0,
+                                         CommandId::ToolbarWindowView,
+                                         CommandId::ToolbarPageView,
+                                         0,
+                                         CommandId::ToolbarRegionSelectMode,
+                                         CommandId::ToolbarSelectMode,
+                                         CommandId::ToolbarAddMode,
+                                         CommandId::ToolbarStepTime,
+                                         0,
+                                         CommandId::ToolbarUndo,
+                                         CommandId::ToolbarRedo,
+                                         0,
+                                         CommandId::ToolbarZoomIn,
+                                         CommandId::ToolbarZoomOut};
     return ids;
 }
 
@@ -246,7 +273,7 @@ CMainToolBar::CMainToolBar(CMainFrame* frame, QWidget* parent)
 
 void CMainToolBar::AddButton(int id) {
     // The label and "%" of the percentage are the spin box's own number and suffix.
-    if (id == 4017 || id == 4023) return;
+    if (id == CommandId::ToolbarTempoPercentLabel || id == CommandId::ToolbarPercentSign) return;
     QAction* action = nullptr;
     if (id == kSongTime) {
         m_songTime = new QLabel(this);
@@ -257,7 +284,7 @@ void CMainToolBar::AddButton(int id) {
         mono.setBold(true);
         m_songTime->setFont(mono);
         action = addWidget(m_songTime);
-    } else if (id == kPercent) {
+    } else if (id == CommandId::ToolbarTempoSpin) {
         m_percent = new QSpinBox(this);
         m_percent->setObjectName(QStringLiteral("TempoPercent"));
         m_percent->setRange(kMinPercent, kMaxPercent);
@@ -271,7 +298,7 @@ void CMainToolBar::AddButton(int id) {
             UpdateTempoFigure();
         });
         action = addWidget(m_percent);
-    } else if (id == kVolume) {
+    } else if (id == CommandId::ToolbarVolume) {
         auto* box = new QWidget(this);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(2, 0, 2, 0);
@@ -382,19 +409,19 @@ int CMainToolBar::TempoFigure(int microsPerQuarter, int beatLength) {
 int CMainToolBar::BeatIconCommand(int beatLength) {
     switch (beatLength) {
     case 60:
-        return 4032;
+        return CommandId::ToolbarBeatIcon4032;
     case 120:
-        return 4031;
+        return CommandId::ToolbarBeatIcon4031;
     case 240:
-        return 4022;
+        return CommandId::ToolbarBeatIcon4022;
     case 360:
-        return 4030;
+        return CommandId::ToolbarBeatIcon4030;
     case 720:
-        return 4019;
+        return CommandId::ToolbarTempoSpin;
     case 960:
-        return 4020;
+        return CommandId::ToolbarBeatIcon4020;
     default:
-        return 4021;
+        return CommandId::ToolbarBeatIcon4021;
     }
 }
 
@@ -477,53 +504,63 @@ void CMainToolBar::UpdateButtonStates() {
     const int mode = frame ? frame->MouseMode() : 0;
     const bool region = frame && frame->IsRegionSelect();
 
-    SetButtonTip(4016, QStringLiteral("Stop playback"));
-    SetButtonTip(4001, QStringLiteral("Go back one page"));
-    SetButtonTip(2209, QStringLiteral("Go to start of song (Ctrl + Home)"));
-    SetButtonTip(2210, QStringLiteral("Go to end of song (Ctrl + End)"));
-    SetPressed(4006, mode == 0 && !region);
-    SetButtonTip(4006, QStringLiteral("Enter Select Mode, then use the mouse to select objects (ENTER key or right "
-                                      "mouse-click anywhere)"));
-    SetPressed(4000, mode == 1);
-    SetButtonTip(4000, QStringLiteral("Enter Add Mode, then use the mouse to add objects  (ENTER key or right "
-                                      "mouse-click anywhere)"));
-    SetPressed(4024, mode == 0 && region);
-    SetButtonTip(4024, QStringLiteral("Enter Region Select Mode (double right-click mouse anywhere)"));
-    SetPressed(2200, view && !view->IsPageView());
-    SetButtonTip(2200, QStringLiteral("Window View, where the page size is set to the window size"));
-    SetPressed(2201, view && view->IsPageView());
-    SetButtonTip(2201, QStringLiteral("Page View, where the page size is set to the printer paper size"));
+    SetButtonTip(CommandId::ToolbarStop, QStringLiteral("Stop playback"));
+    SetButtonTip(CommandId::ToolbarPreviousPage, QStringLiteral("Go back one page"));
+    SetButtonTip(CommandId::ToolbarGoToStart, QStringLiteral("Go to start of song (Ctrl + Home)"));
+    SetButtonTip(CommandId::ToolbarGoToEnd, QStringLiteral("Go to end of song (Ctrl + End)"));
+    SetPressed(CommandId::ToolbarSelectMode, mode == 0 && !region);
+    SetButtonTip(CommandId::ToolbarSelectMode,
+                 QStringLiteral("Enter Select Mode, then use the mouse to select objects (ENTER key or right "
+                                "mouse-click anywhere)"));
+    SetPressed(CommandId::ToolbarAddMode, mode == 1);
+    SetButtonTip(CommandId::ToolbarAddMode,
+                 QStringLiteral("Enter Add Mode, then use the mouse to add objects  (ENTER key or right "
+                                "mouse-click anywhere)"));
+    SetPressed(CommandId::ToolbarRegionSelectMode, mode == 0 && region);
+    SetButtonTip(CommandId::ToolbarRegionSelectMode,
+                 QStringLiteral("Enter Region Select Mode (double right-click mouse anywhere)"));
+    SetPressed(CommandId::ToolbarWindowView, view && !view->IsPageView());
+    SetButtonTip(CommandId::ToolbarWindowView,
+                 QStringLiteral("Window View, where the page size is set to the window size"));
+    SetPressed(CommandId::ToolbarPageView, view && view->IsPageView());
+    SetButtonTip(CommandId::ToolbarPageView,
+                 QStringLiteral("Page View, where the page size is set to the printer paper size"));
     if (m_songTime) m_songTime->setToolTip(QStringLiteral("Song time (minute:second) during playback"));
-    SetPressed(4004, playing);
-    SetButtonTip(4004,
+    SetPressed(CommandId::ToolbarPlay, playing);
+    SetButtonTip(CommandId::ToolbarPlay,
                  playing ? QStringLiteral("Click to stop playback in progress") : QStringLiteral("Start playback"));
     if (view) {
         const double scale = m_scaleQuery ? m_scaleQuery() : 1.0;
-        SetPressed(4002, playing && scale < 0.201);
-        SetButtonTip(4002, !playing         ? QStringLiteral("Advance one page, or Fast Forward during playback")
-                           : scale >= 0.201 ? QStringLiteral("Fast Forward (play very fast)")
-                                            : QStringLiteral("Click to stop Fast Forward"));
+        SetPressed(CommandId::ToolbarNextPageOrFastForward, playing && scale < 0.201);
+        SetButtonTip(CommandId::ToolbarNextPageOrFastForward,
+                     !playing         ? QStringLiteral("Advance one page, or Fast Forward during playback")
+                     : scale >= 0.201 ? QStringLiteral("Fast Forward (play very fast)")
+                                      : QStringLiteral("Click to stop Fast Forward"));
     } else {
-        SetPressed(4002, false);
+        SetPressed(CommandId::ToolbarNextPageOrFastForward, false);
     }
-    SetPressed(4005, view && recording);
-    SetButtonTip(4005, recording ? QStringLiteral("Click to stop recording") : QStringLiteral("Start recording"));
+    SetPressed(CommandId::ToolbarRecord, view && recording);
+    SetButtonTip(CommandId::ToolbarRecord,
+                 recording ? QStringLiteral("Click to stop recording") : QStringLiteral("Start recording"));
     const bool metronome = m_frame && m_frame->IsMetronomeOn();
-    SetPressed(4003, metronome);
-    SetButtonTip(4003, metronome
-                           ? QStringLiteral("Click to turn off metronome (qmet). Ctrl + M to set metronome properties.")
+    SetPressed(CommandId::ToolbarMetronome, metronome);
+    SetButtonTip(CommandId::ToolbarMetronome,
+                 metronome ? QStringLiteral("Click to turn off metronome (qmet). Ctrl + M to set metronome properties.")
                            : QStringLiteral("Turn on metronome (qmet). Ctrl + M to set metronome properties"));
-    SetPressed(4012, mode == 2);
-    SetButtonTip(4012, mode == 2 ? QStringLiteral("Leave Step-Time Record Mode to normal point-and-click mode to add "
-                                                  "notes (S+ENTER)")
-                                 : QStringLiteral("Enter Step-Time Record Mode to enter notes slowly from a MIDI "
-                                                  "keyboard (S+ENTER)"));
+    SetPressed(CommandId::ToolbarStepTime, mode == 2);
+    SetButtonTip(CommandId::ToolbarStepTime,
+                 mode == 2 ? QStringLiteral("Leave Step-Time Record Mode to normal point-and-click mode to add "
+                                            "notes (S+ENTER)")
+                           : QStringLiteral("Enter Step-Time Record Mode to enter notes slowly from a MIDI "
+                                            "keyboard (S+ENTER)"));
     if (m_percent)
         m_percent->setToolTip(QStringLiteral("Temporarily increase or decrease tempo as a percentage of normal tempo"));
     if (m_volume) m_volume->setToolTip(QStringLiteral("Increase or decrease volume for the currently selected staves"));
     SetButtonTip(kTempoFigure, QStringLiteral("Tempo after the percentage adjustment.  Click to edit tempo."));
-    SetButtonTip(4014, QStringLiteral("Zoom in so that notes are larger, but fewer notes can be seen"));
-    SetButtonTip(4015, QStringLiteral("Zoom out so that notes are smaller, but more notes can be seen"));
+    SetButtonTip(CommandId::ToolbarZoomIn,
+                 QStringLiteral("Zoom in so that notes are larger, but fewer notes can be seen"));
+    SetButtonTip(CommandId::ToolbarZoomOut,
+                 QStringLiteral("Zoom out so that notes are smaller, but more notes can be seen"));
 }
 
 }  // namespace CX

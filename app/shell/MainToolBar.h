@@ -5,6 +5,7 @@
 #include <QToolBar>
 #include <functional>
 
+#include "app/shell/CommandId.h"
 #include "app/shell/CommandTarget.h"
 
 class QAction;
@@ -23,11 +24,9 @@ class CMainFrame;
 // zoom and the song clock.
 class CMainToolBar : public QToolBar, public CCommandTarget {
 public:
-    static constexpr int kSongTime = 4007;
-    static constexpr int kMetronome = 4003;
-    static constexpr int kTempoFigure = 4011;
-    static constexpr int kPercent = 4019;
-    static constexpr int kVolume = 4018;
+    static constexpr int kSongTime = CommandId::ToolbarSongTime;
+    static constexpr int kMetronome = CommandId::ToolbarMetronome;
+    static constexpr int kTempoFigure = CommandId::ToolbarTempo;
     static constexpr int kMinPercent = 10;
     static constexpr int kMaxPercent = 300;
 
@@ -108,7 +107,7 @@ private:
     int m_tempoPercent = 100;
     int m_beatLength = 480;
     int m_figure = 120;
-    int m_iconCommand = 4021;
+    int m_iconCommand = CommandId::ToolbarBeatIcon4021;
     bool m_negativeTime = false;
     std::function<bool(int&, int&)> m_tempoSource;
     std::function<void(double)> m_scaleSink;

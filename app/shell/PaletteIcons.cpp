@@ -10,6 +10,7 @@
 #include <QRawFont>
 #include <functional>
 
+#include "app/shell/CommandId.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/draw/SymbolPreview.h"
@@ -192,9 +193,9 @@ void NoteValue(QPainter& p, const QRectF& r, int duration) {
 Painter ButtonPainter(int command) {
     switch (command) {
     // Notes and rests
-    case 42243:
+    case CommandId::PaletteAddNotes:
         return [](QPainter& p, const QRectF& r) { Glyph(p, kQuarterNote, Inset(r, 0.1)); };
-    case 42253:
+    case CommandId::NoteRuler:
         return [](QPainter& p, const QRectF& r) {
             p.setPen(Pen(1.2));
             const qreal y = r.bottom() - 4;
@@ -205,7 +206,7 @@ Painter ButtonPainter(int command) {
             }
             Glyph(p, kQuarterNote, QRectF(r.left() + 6, r.top() + 1, r.width() - 12, r.height() * 0.6));
         };
-    case 42245:
+    case CommandId::ToolTie:
         return [](QPainter& p, const QRectF& r) {
             Glyph(p, kFilledHead, QRectF(r.left() + 2, r.center().y(), r.width() * 0.3, r.height() * 0.25));
             Glyph(p, kFilledHead,
@@ -219,7 +220,7 @@ Painter ButtonPainter(int command) {
             p.setBrush(Ink());
             p.drawPath(tie);
         };
-    case 42246:
+    case CommandId::ToolBeam:
         return [](QPainter& p, const QRectF& r) {
             const QRectF h1(r.left() + 2, r.bottom() - 8, 7, 5), h2(r.right() - 10, r.bottom() - 6, 7, 5);
             Glyph(p, kFilledHead, h1);
@@ -236,7 +237,7 @@ Painter ButtonPainter(int command) {
             beam.closeSubpath();
             p.fillPath(beam, Ink());
         };
-    case 42297:
+    case CommandId::ToolOctave:
         return [](QPainter& p, const QRectF& r) {
             Text(p, QStringLiteral("8va"), QRectF(r.left(), r.top() + 2, r.width() * 0.7, r.height() * 0.5),
                  r.height() * 0.42, true, true);
@@ -247,48 +248,48 @@ Painter ButtonPainter(int command) {
             p.drawLine(QPointF(r.right() - 2, y), QPointF(r.right() - 2, y + 5));
             Glyph(p, kFilledHead, QRectF(r.left() + 6, r.bottom() - 8, 8, 6));
         };
-    case 42247:
+    case CommandId::ToolAccent:
         return [](QPainter& p, const QRectF& r) {
             Glyph(p, kAccent, QRectF(r.left() + 5, r.top() + 3, r.width() - 10, r.height() * 0.3));
             Glyph(p, kFilledHead, QRectF(r.left() + 7, r.bottom() - 10, r.width() - 14, 7));
         };
-    case 42244:
+    case CommandId::PaletteNoteHeads:
         return [](QPainter& p, const QRectF& r) {
             Glyph(p, kDiamondHead, QRectF(r.left() + 1, r.top() + 3, r.width() * 0.45, r.height() * 0.4));
             Glyph(p, kCrossHead, QRectF(r.center().x() + 1, r.center().y(), r.width() * 0.45, r.height() * 0.4));
         };
-    case 42248:
+    case CommandId::ToolRest:
         return [](QPainter& p, const QRectF& r) { Glyph(p, kQuarterRest, Inset(r, 0.12)); };
-    case 42242:
+    case CommandId::ToolGraceNote:
         return [](QPainter& p, const QRectF& r) {
             const QRectF box(r.left() + 5, r.top() + 3, r.width() - 10, r.height() - 6);
             Glyph(p, kEighthNote, box);
             p.setPen(Pen(1.2));
             p.drawLine(QPointF(box.left() + 2, box.center().y() + 1), QPointF(box.right(), box.top() + 4));
         };
-    case 42241:
+    case CommandId::ToolOrnament:
         return [](QPainter& p, const QRectF& r) { Glyph(p, kTurn, Inset(r, 0.15)); };
     // Text
-    case 42217:
+    case CommandId::ToolLyric:
         return [](QPainter& p, const QRectF& r) {
             Glyph(p, kQuarterNote, QRectF(r.left() + 2, r.top() + 1, r.width() * 0.4, r.height() * 0.55));
             Text(p, QStringLiteral("la"),
                  QRectF(r.center().x() - 4, r.center().y() - 2, r.width() / 2 + 4, r.height() / 2 + 2),
                  r.height() * 0.5, false, true);
         };
-    case 42218:
+    case CommandId::ToolText:
         return [](QPainter& p, const QRectF& r) {
             Text(p, QStringLiteral("Ab"), r, r.height() * 0.6, false, true, Accent());
         };
-    case 42220:
-    case 42278:
+    case CommandId::ToolPageText:
+    case CommandId::ToolPageTextAlt:
         return [](QPainter& p, const QRectF& r) {
             const QRectF page = Page(p, r);
             Text(p, QStringLiteral("T"), page.adjusted(0, 0, 0, -page.height() * 0.35), page.height() * 0.45, true);
         };
-    case 42239:
+    case CommandId::ToolChordName:
         return [](QPainter& p, const QRectF& r) { Text(p, QStringLiteral("C7"), r, r.height() * 0.55, true); };
-    case 42258:
+    case CommandId::ToolRehearsal:
         return [](QPainter& p, const QRectF& r) {
             const QRectF box = Inset(r, 0.18);
             p.setPen(Pen(1.3));
@@ -296,10 +297,10 @@ Painter ButtonPainter(int command) {
             p.drawRect(box);
             Text(p, QStringLiteral("A"), box, box.height() * 0.75, true);
         };
-    case 42259:
+    case CommandId::ToolSymbol:
         return [](QPainter& p, const QRectF& r) { Glyph(p, kSegno, Inset(r, 0.12)); };
     // Staff symbols
-    case 42224:
+    case CommandId::ToolBracket:
         return [](QPainter& p, const QRectF& r) {
             Text(p, QStringLiteral("{"), QRectF(r.left(), r.top() - 2, r.width() * 0.5, r.height()), r.height(), false);
             p.setPen(Pen(1.8));
@@ -309,22 +310,22 @@ Painter ButtonPainter(int command) {
             p.drawLine(QPointF(x, r.top() + 3), QPointF(x + 5, r.top() + 3));
             p.drawLine(QPointF(x, r.bottom() - 3), QPointF(x + 5, r.bottom() - 3));
         };
-    case 42225:
+    case CommandId::ToolClef:
         return [](QPainter& p, const QRectF& r) { Glyph(p, kTrebleClef, Inset(r, 0.06)); };
-    case 42226:
+    case CommandId::ToolKeySig:
         return [](QPainter& p, const QRectF& r) {
             Glyph(p, kSharp, QRectF(r.left() + 2, r.top() + 2, r.width() * 0.42, r.height() * 0.6));
             Glyph(p, kSharp, QRectF(r.center().x(), r.top() + r.height() * 0.35, r.width() * 0.42, r.height() * 0.6));
         };
-    case 42227:
+    case CommandId::ToolMeter:
         return [](QPainter& p, const QRectF& r) {
             Text(p, QStringLiteral("3"), QRectF(r.left(), r.top(), r.width(), r.height() / 2 + 1), r.height() * 0.55,
                  true);
             Text(p, QStringLiteral("4"), QRectF(r.left(), r.center().y() - 1, r.width(), r.height() / 2 + 1),
                  r.height() * 0.55, true);
         };
-    case 42228:
-    case 42229:
+    case CommandId::ToolBarline:
+    case CommandId::ToolRebar:
         return [command](QPainter& p, const QRectF& r) {
             p.setPen(Pen(0.8, QColor(130, 130, 130)));
             for (int i = 0; i < 5; ++i) {
@@ -332,9 +333,10 @@ Painter ButtonPainter(int command) {
                 p.drawLine(QPointF(r.left() + 1, y), QPointF(r.right() - 1, y));
             }
             const qreal x = r.center().x();
-            p.setPen(Pen(command == 42228 ? 1.6 : 1.4, command == 42228 ? Ink() : Accent()));
+            p.setPen(Pen(command == CommandId::ToolBarline ? 1.6 : 1.4,
+                         command == CommandId::ToolBarline ? Ink() : Accent()));
             p.drawLine(QPointF(x, r.top() + 4), QPointF(x, r.bottom() - 4));
-            if (command == 42229) {
+            if (command == CommandId::ToolRebar) {
                 p.setPen(Pen(1.3, Accent()));
                 const qreal y = r.center().y();
                 p.drawLine(QPointF(x - 8, y), QPointF(x - 3, y));
@@ -346,16 +348,16 @@ Painter ButtonPainter(int command) {
             }
         };
     // Expressions
-    case 42232:
+    case CommandId::ToolDynamic:
         return [](QPainter& p, const QRectF& r) { Glyphs(p, {kDynM, kDynF}, Inset(r, 0.1)); };
-    case 42235:
+    case CommandId::ToolHairpin:
         return [](QPainter& p, const QRectF& r) {
             p.setPen(Pen(1.4));
             const qreal y = r.center().y();
             p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y - 5));
             p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y + 5));
         };
-    case 42234:
+    case CommandId::ToolSlur:
         return [](QPainter& p, const QRectF& r) {
             Glyph(p, kFilledHead, QRectF(r.left() + 2, r.bottom() - 9, 7, 5));
             Glyph(p, kFilledHead, QRectF(r.right() - 9, r.bottom() - 11, 7, 5));
@@ -367,35 +369,37 @@ Painter ButtonPainter(int command) {
             p.setBrush(Ink());
             p.drawPath(slur);
         };
-    case 42288:
+    case CommandId::ToolPedal:
         return [](QPainter& p, const QRectF& r) { Glyph(p, kPed, Inset(r, 0.1)); };
     // Lines
-    case 43750:
-    case 43751:
-    case 43752:
+    case CommandId::LineSolid:
+    case CommandId::LineDotted:
+    case CommandId::LineDashed:
         return [command](QPainter& p, const QRectF& r) {
-            const Qt::PenStyle style = command == 43750 ? Qt::SolidLine : command == 43751 ? Qt::DotLine : Qt::DashLine;
+            const Qt::PenStyle style = command == CommandId::LineSolid    ? Qt::SolidLine
+                                       : command == CommandId::LineDotted ? Qt::DotLine
+                                                                          : Qt::DashLine;
             p.setPen(Pen(1.8, Ink(), style));
             p.drawLine(QPointF(r.left() + 3, r.bottom() - 5), QPointF(r.right() - 3, r.top() + 5));
         };
-    case 43753:
+    case CommandId::LineWave:
         return [](QPainter& p, const QRectF& r) { WaveLine(p, r.left() + 2, r.right() - 2, r.center().y(), 2.5); };
-    case 43755:
-    case 43754:
+    case CommandId::LineGlissando:
+    case CommandId::LinePortamento:
         return [command](QPainter& p, const QRectF& r) {
-            Text(p, command == 43755 ? QStringLiteral("gliss.") : QStringLiteral("port."),
+            Text(p, command == CommandId::LineGlissando ? QStringLiteral("gliss.") : QStringLiteral("port."),
                  QRectF(r.left(), r.top(), r.width(), r.height() * 0.5), r.height() * 0.33, false, true);
             WaveLine(p, r.left() + 2, r.right() - 2, r.bottom() - 6, 2.0);
         };
     // Layout
-    case 57605:
+    case CommandId::FilePageSetup:
         return [](QPainter& p, const QRectF& r) {
             const QRectF page = Page(p, r);
             p.setPen(Pen(0.8, Accent(), Qt::DashLine));
             p.setBrush(Qt::NoBrush);
             p.drawRect(page.adjusted(3, 5, -3, -3));
         };
-    case 42211:
+    case CommandId::ToolLayout:
         return [](QPainter& p, const QRectF& r) {
             const QRectF page = Page(p, r);
             p.setPen(Pen(0.9));
@@ -413,17 +417,18 @@ Painter ButtonPainter(int command) {
             p.drawLine(QPointF(x, r.bottom() - 4), QPointF(x + 2, r.bottom() - 7));
         };
     // Piano roll
-    case 42292:
-    case 42294:
-    case 42295:
+    case CommandId::PianoRollEditBoth:
+    case CommandId::PianoRollEditAsWritten:
+    case CommandId::PianoRollEditAsPerformed:
         return [command](QPainter& p, const QRectF& r) {
             const QColor written(70, 140, 80), played(200, 120, 40);
             const QRectF box = Inset(r, 0.08);
-            if (command != 42295) RollBars(p, box, written);
-            if (command != 42294) RollBars(p, box.translated(2.5, 1.5), command == 42292 ? played : played);
-            if (command == 42292) RollBars(p, box, written);
+            if (command != CommandId::PianoRollEditAsPerformed) RollBars(p, box, written);
+            if (command != CommandId::PianoRollEditAsWritten)
+                RollBars(p, box.translated(2.5, 1.5), command == CommandId::PianoRollEditBoth ? played : played);
+            if (command == CommandId::PianoRollEditBoth) RollBars(p, box, written);
         };
-    case 42296:
+    case CommandId::PianoRollAdjustDurations:
         return [](QPainter& p, const QRectF& r) {
             RollBars(p, Inset(r, 0.08), QColor(70, 140, 80));
             p.setPen(Pen(2.0, Accent()));
@@ -431,11 +436,11 @@ Painter ButtonPainter(int command) {
             p.drawLine(QPointF(r.left() + 10, r.bottom() - 3), QPointF(r.right() - 3, r.top() + 6));
         };
     // Velocity, sound changes
-    case 43952:
+    case CommandId::PaletteVelocity:
         return [](QPainter& p, const QRectF& r) {
             Bars(p, Inset(r, 0.1), {0.35, 0.8, 0.55, 1.0, 0.45}, QColor(190, 70, 60));
         };
-    case 42298:
+    case CommandId::ToolInstrumentSound:
         return [](QPainter& p, const QRectF& r) {
             const QRectF keys = Inset(r, 0.12);
             p.setPen(Pen(1.0));
@@ -448,7 +453,7 @@ Painter ButtonPainter(int command) {
                 p.fillRect(QRectF(keys.left() + i * w - w * 0.3, keys.top(), w * 0.6, keys.height() * 0.55), Ink());
         };
     // Graph tools
-    case 35154:
+    case CommandId::GraphTypeTempo:
         return [](QPainter& p, const QRectF& r) {
             QPainterPath body;
             body.moveTo(r.center().x() - 3, r.top() + 3);
@@ -462,7 +467,7 @@ Painter ButtonPainter(int command) {
             p.setPen(Pen(1.4, Accent()));
             p.drawLine(QPointF(r.center().x(), r.bottom() - 6), QPointF(r.right() - 6, r.top() + 5));
         };
-    case 35153:
+    case CommandId::GraphTypeVolume:
         return [](QPainter& p, const QRectF& r) {
             QPainterPath sp;
             const qreal cy = r.center().y();
@@ -479,7 +484,7 @@ Painter ButtonPainter(int command) {
             p.drawArc(QRectF(r.left() + 9, cy - 5, 8, 10), -50 * 16, 100 * 16);
             p.drawArc(QRectF(r.left() + 9, cy - 8, 13, 16), -50 * 16, 100 * 16);
         };
-    case 35151:
+    case CommandId::GraphTypePan:
         return [](QPainter& p, const QRectF& r) {
             Text(p, QStringLiteral("L"), QRectF(r.left(), r.top(), r.width() * 0.4, r.height() * 0.55),
                  r.height() * 0.38, true);
@@ -494,7 +499,7 @@ Painter ButtonPainter(int command) {
             p.drawLine(QPointF(r.right() - 3, y), QPointF(r.right() - 6, y - 3));
             p.drawLine(QPointF(r.right() - 3, y), QPointF(r.right() - 6, y + 3));
         };
-    case 35150:
+    case CommandId::GraphTypePitchBend:
         return [](QPainter& p, const QRectF& r) {
             QPainterPath bend;
             bend.moveTo(r.left() + 2, r.center().y() + 4);
@@ -506,10 +511,10 @@ Painter ButtonPainter(int command) {
             p.setPen(Pen(0.8, QColor(130, 130, 130)));
             p.drawLine(QPointF(r.left() + 2, r.bottom() - 3), QPointF(r.right() - 2, r.bottom() - 3));
         };
-    case 35155:
+    case CommandId::GraphTypeSustainPedal:
         return [](QPainter& p, const QRectF& r) { Glyph(p, kPed, Inset(r, 0.1)); };
-    case 35156:
-    case 35157:
+    case CommandId::GraphTypeControllerType:
+    case CommandId::GraphTypeSeventh:
         return [command](QPainter& p, const QRectF& r) {
             const QRectF knob = Inset(r, 0.2);
             p.setPen(Pen(1.3));
@@ -517,7 +522,7 @@ Painter ButtonPainter(int command) {
             p.drawEllipse(knob);
             p.setPen(Pen(1.6, Accent()));
             p.drawLine(knob.center(), QPointF(knob.center().x() + knob.width() * 0.3, knob.top() + 2));
-            if (command == 35157)
+            if (command == CommandId::GraphTypeSeventh)
                 Text(p, QStringLiteral("CC"), QRectF(r.left(), r.bottom() - 8, r.width(), 8), 7, true);
         };
     default:
@@ -528,11 +533,11 @@ Painter ButtonPainter(int command) {
 Painter TabPainter(int row) {
     switch (row) {
     case 0:
-        return ButtonPainter(42243);
+        return ButtonPainter(CommandId::PaletteAddNotes);
     case 1:
         return [](QPainter& p, const QRectF& r) { Text(p, QStringLiteral("T"), r, r.height() * 0.85, true); };
     case 2:
-        return ButtonPainter(42225);
+        return ButtonPainter(CommandId::ToolClef);
     case 3:
         return [](QPainter& p, const QRectF& r) { Glyph(p, kDynF, Inset(r, 0.1)); };
     case 4:
@@ -543,13 +548,13 @@ Painter TabPainter(int row) {
             p.drawLine(QPointF(r.left() + 2, r.bottom() - 2), QPointF(r.right() - 2, r.top() + 8));
         };
     case 5:
-        return ButtonPainter(42211);
+        return ButtonPainter(CommandId::ToolLayout);
     case 6:
         return [](QPainter& p, const QRectF& r) { RollBars(p, Inset(r, 0.05), QColor(70, 140, 80)); };
     case 7:
-        return ButtonPainter(43952);
+        return ButtonPainter(CommandId::PaletteVelocity);
     case 8:
-        return ButtonPainter(42298);
+        return ButtonPainter(CommandId::ToolInstrumentSound);
     case 9:
         return [](QPainter& p, const QRectF& r) {
             p.setPen(Pen(1.0, QColor(130, 130, 130)));
@@ -653,11 +658,12 @@ QIcon CPaletteIcons::DrawOptionIcon(int command, int position) {
         return MakeIcon(kSize, [rest](QPainter& p, const QRectF& r) {
             Glyph(p, static_cast<unsigned char>(rest), rest <= kWholeRest + 1 ? Inset(r, 0.3) : Inset(r, 0.15));
         });
-    if (command >= 9100 && command <= 9110) {
-        const auto code = static_cast<unsigned char>(KE::CScrivelDC::ArticulationGlyph(command - 9100, true));
+    if (command >= CommandId::AccentStaccato && command <= CommandId::AccentSquareFermata) {
+        const auto code = static_cast<unsigned char>(
+            KE::CScrivelDC::ArticulationGlyph(command - CommandId::AccentStaccato, true));
         return MakeIcon(kSize, [code](QPainter& p, const QRectF& r) { Glyph(p, code, Inset(r, 0.25)); });
     }
-    if (command == 42243 || command == 42248) {
+    if (command == CommandId::PaletteAddNotes || command == CommandId::ToolRest) {
         if (Painter paint = ButtonPainter(command)) return MakeIcon(kSize, paint);
     }
     const QString label = QString::number(position);

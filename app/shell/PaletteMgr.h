@@ -3,6 +3,7 @@
 #include <QChar>
 #include <array>
 
+#include "app/shell/CommandId.h"
 #include "app/shell/CommandTarget.h"
 
 namespace CX {
@@ -21,8 +22,6 @@ public:
     static constexpr int kPageTextTool = 1609;
     static constexpr int kPageLayoutTool = 1785;
     static constexpr int kLayoutPageTextTool = 1882;
-    static constexpr int kFirstPaletteCommand = 42200;
-    static constexpr int kLastPaletteCommand = 42399;
     static constexpr int kKeyCount = 70;
 
     // One record of the key-to-tool table.
@@ -47,7 +46,7 @@ public:
     void SetPalette(CThreeLevelPalette* palette) { m_palette = palette; }
     void SetToolHost(CPaletteToolHost* host) { m_tools = host; }
 
-    // Palette commands 42200..42399 with a record switch to their tool.
+    // Palette commands (PaletteRangeFirst..PaletteRangeLast) with a record switch to their tool.
     bool OnCommand(int id) override;
     bool SwitchCommand(int tool, int command = 0, int typedChar = 0);
     // Records the tool as current without asking any tool.

@@ -21,6 +21,7 @@
 #include "app/shell/AutoSave.h"
 #include "app/shell/AutoSaveFreqDlg.h"
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/CustomFileDialog.h"
 #include "app/shell/FileAssociations.h"
 #include "app/shell/FileVersionInfo.h"
@@ -198,6 +199,9 @@ void CQVApp::ExitInstance() {
     m_idleTimer.stop();
     m_host.SetMainFrame(nullptr);
     m_host.Unregister();
+    // A song still playing stops before its document goes: the engine's
+    // stop reads the song it plays.
+    if (KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager()) ports->GetEngine().Stop(true);
     m_frame.reset();
     m_instance.reset();
     // Writers still running finish their copies before the program ends.
@@ -474,7 +478,8 @@ bool CQVApp::RunPendingAutoSave() { return m_autoSave && m_autoSave->RunPendingA
 namespace {
 
 // Commands whose items are enabled only while the sequencer is stopped.
-constexpr int kStoppedOnly[] = {33004, 33885, 42018, 43197};
+constexpr int kStoppedOnly[] = {CommandId::SettingsMidiDeviceConfiguration, CommandId::SettingsMidiQuickSetup,
+                                CommandId::PlayIgnoreRepeats, CommandId::PlayHighlightingOptions};
 
 }  // namespace
 
@@ -485,63 +490,57 @@ bool CQVApp::IsCommandEnabled(int id) const {
 }
 
 bool CQVApp::HasCommandState(int id) {
-    constexpr int kChecked[] = {42018, 42700, 42850};
+    constexpr int kChecked[] = {CommandId::PlayIgnoreRepeats, CommandId::SettingsPitchToCommand,
+                                CommandId::SettingsAutoSaveOptions, CommandId::SettingsUseBuiltInBrowser};
     return std::find(std::begin(kStoppedOnly), std::end(kStoppedOnly), id) != std::end(kStoppedOnly) ||
            std::find(std::begin(kChecked), std::end(kChecked), id) != std::end(kChecked);
 }
 
 bool CQVApp::IsCommandChecked(int id) const {
     switch (id) {
-    case 42018:
+    case CommandId::PlayIgnoreRepeats:
         return m_midiConfig.GetIgnoreRepeats();
-    case 42700:
+    case CommandId::SettingsPitchToCommand:
         return m_pitchCommands;
-    case 42850:
+    case CommandId::SettingsAutoSaveOptions:
         return m_autoSave && m_autoSave->IsEnabled();
+    case CommandId::SettingsUseBuiltInBrowser:
+        return m_settings && m_settings->Get(ESetting::UseInternalBrowser) != 0;
     default:
         return false;
     }
 }
 
 bool CQVApp::OnCommand(int id) {
-    auto standIn = [this](int command) {
-        if (auto it = m_standIns.find(command); it != m_standIns.end() && it->second) it->second();
-    };
     switch (id) {
-    case 35022:
-    case 44173:
+    case CommandId::ToolbarMinimal:
+    case CommandId::AppNoOp44173:
         return true;
-    case 33004:
-    case 33885:
-    case 43197:
-        if (!IsCommandEnabled(id)) return true;
-        standIn(id);
-        return true;
-    case 42018:
+    case CommandId::PlayIgnoreRepeats:
         if (!IsCommandEnabled(id)) return true;
         m_midiConfig.SetIgnoreRepeats(!m_midiConfig.GetIgnoreRepeats());
         return true;
-    case 42700:
+    case CommandId::SettingsPitchToCommand:
         SetEnablePitchToCommand(!m_pitchCommands);
         if (m_settings) m_settings->Set(ESetting::EnablePitchToCommand, m_pitchCommands ? 1 : 0);
         return true;
-    case 42025: {
+    case CommandId::SettingsAssociateFiles: {
         CFileAssociations associations;
         CAssociateWithMidFileDlg dialog(associations, GetMainWindow());
         dialog.exec();
         return true;
     }
-    case 42849:
+    case CommandId::FileAutoSaveRecovery:
         // The open dialog starts in the copies' folder this once.
         CCustomFileDialog::NextFileDialogFolder = GetPath(kPathRecover);
-        standIn(57601);
+        OnCommand(CommandId::FileOpen);
         CCustomFileDialog::NextFileDialogFolder.clear();
         return true;
-    case 57665:
+    case CommandId::FileExit:
         // Exit: the frame asks to save each song; a song kept open keeps the program running.
         if (QWidget* window = GetMainWindow(); window && window->close()) QCoreApplication::quit();
         return true;
-    case 42850: {
+    case CommandId::SettingsAutoSaveOptions: {
         if (!m_autoSave) return true;
         CAutoSaveFreqDlg dialog(m_autoSave->GetFrequencyMinutes(), m_autoSave->GetBackupFileCount(),
                                 m_autoSave->IsEnabled(), GetMainWindow());
@@ -552,29 +551,15 @@ bool CQVApp::OnCommand(int id) {
         }
         return true;
     }
-    case 32962:
-    case 57600:
-    case 57601:
-    case 41002:
-    case 33886:
-    case 57664:
-    case 42968:
-    case 42701:
-    case 35016:
-    case 33897:
-    case 43996:
-    case 43854:
-    case 43868:
-    case 43716:
-    case 42007:
-        if (m_standIns.contains(id)) {
-            standIn(id);
-            return true;
-        }
-        return false;
     default:
-        return false;
+        break;
     }
+    // The commands whose dialogs and windows live in the libraries above.
+    if (auto it = m_handlers.find(id); it != m_handlers.end() && it->second) {
+        if (IsCommandEnabled(id)) it->second();
+        return true;
+    }
+    return false;
 }
 
 bool CQVApp::IsIdleMessage(QObject* receiver, const QEvent* event) const {

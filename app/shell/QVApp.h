@@ -167,7 +167,8 @@ public:
     // Whether the menu's item of the command takes its state from the two above.
     static bool HasCommandState(int id);
     // The dialogs and windows of later parts open through these, by command.
-    void SetCommandStandIn(int id, std::function<void()> open) { m_standIns[id] = std::move(open); }
+    void SetCommandHandler(int id, std::function<void()> open) { m_handlers[id] = std::move(open); }
+    bool HasCommandHandler(int id) const { return m_handlers.contains(id); }
 
     // ---- idle ----
     // One idle step; whether it wants another.
@@ -211,7 +212,7 @@ private:
     std::vector<CMidiNoteOnOffIndicatorWnd*> m_observers;
     CMidiConfigService m_midiConfig;
     std::unique_ptr<CAutoSave> m_autoSave;
-    std::map<int, std::function<void()>> m_standIns;
+    std::map<int, std::function<void()>> m_handlers;
     std::vector<KE::CScrivelDC*> m_contexts;
     QFile m_traceFile;
     QElapsedTimer m_clock;

@@ -26,30 +26,30 @@ struct SLink {
 };
 
 const SLink kLinks[] = {
-    {"Return", 35027},
-    {"OK", 35027},
-    {"Exit", 35027},
-    {"StartTutorial", 35040},
-    {"DownloadDocumentation", 35041},
-    {"RemoveTutorialOptionFromFrontPanel", 35042},
-    {"Forum", 43702},
-    {"KnowledgeBase", 43703},
-    {"UsersGuide", 32820},
-    {"User's Guide", 43704},
-    {"Web Site FAQ", 35025},
-    {"SupportViaEmail", 35026},
-    {"VisitOurWebSite", 35032},
-    {"Survey", 35035},
-    {"ReceiveProductAnnouncements", 35033},
-    {"FindMidiFiles", 35037},
-    {"How to Send Automated Error Report", 43715},
-    {"DownloadDbgHelpInfo", 43718},
-    {"ReviewUpdate", 43871},
-    {"InstallUpdate", 43866},
-    {"LearnMore", 43869},
-    {"UseBuiltInBrowser", 43854},
-    {"UseExternalBrowser", 43873},
-    {"SetUpInternetBrowser", 43874},
+    {"Return", CommandId::HtmlReturn},
+    {"OK", CommandId::HtmlReturn},
+    {"Exit", CommandId::HtmlReturn},
+    {"StartTutorial", CommandId::HtmlStartTutorial},
+    {"DownloadDocumentation", CommandId::HtmlDownloadDocumentation},
+    {"RemoveTutorialOptionFromFrontPanel", CommandId::HtmlRemoveTutorialOption},
+    {"Forum", CommandId::HtmlForum},
+    {"KnowledgeBase", CommandId::HtmlKnowledgeBase},
+    {"UsersGuide", CommandId::HelpUsersGuide},
+    {"User's Guide", CommandId::HtmlUsersGuide},
+    {"Web Site FAQ", CommandId::HtmlWebSiteFaq},
+    {"SupportViaEmail", CommandId::HtmlSupportViaEmail},
+    {"VisitOurWebSite", CommandId::HtmlVisitOurWebSite},
+    {"Survey", CommandId::HtmlSurvey},
+    {"ReceiveProductAnnouncements", CommandId::HtmlReceiveAnnouncements},
+    {"FindMidiFiles", CommandId::HtmlFindMidiFiles},
+    {"How to Send Automated Error Report", CommandId::HtmlErrorReportHelp},
+    {"DownloadDbgHelpInfo", CommandId::HtmlDownloadDbgHelp},
+    {"ReviewUpdate", CommandId::HtmlReviewUpdate},
+    {"InstallUpdate", CommandId::HtmlInstallUpdate},
+    {"LearnMore", CommandId::HtmlLearnMore},
+    {"UseBuiltInBrowser", CommandId::SettingsUseBuiltInBrowser},
+    {"UseExternalBrowser", CommandId::HtmlUseExternalBrowser},
+    {"SetUpInternetBrowser", CommandId::HtmlSetUpBrowser},
 };
 
 const char* const kForum = "https://forum.cantrix.org/";
@@ -292,64 +292,64 @@ bool CQVHtmlView::OnCommand(int id) {
     case kCmdClose:
         if (m_actions.close) m_actions.close();
         return true;
-    case 35040:
+    case CommandId::HtmlStartTutorial:
         help(CHelpService::kQuickStart);
         return true;
-    case 35041:
+    case CommandId::HtmlDownloadDocumentation:
         open(kDocumentation);
         return true;
-    case 35042:
+    case CommandId::HtmlRemoveTutorialOption:
         if (m_actions.removeTutorialOption) {
             m_actions.removeTutorialOption();
         } else if (GetQVApp() && GetQVApp()->GetSettings()) {
             GetQVApp()->GetSettings()->SetDisplayFirstTip(false);
         }
         return true;
-    case 43702:
+    case CommandId::HtmlForum:
         open(kForum);
         return true;
-    case 43703:
+    case CommandId::HtmlKnowledgeBase:
         open(kKnowledgeBase);
         return true;
     case kCmdUsersGuide:
-    case 43704:
-    case 43715:
+    case CommandId::HtmlUsersGuide:
+    case CommandId::HtmlErrorReportHelp:
         help(CHelpService::kContents);
         return true;
-    case 35025:
+    case CommandId::HtmlWebSiteFaq:
         open(kFaq);
         return true;
-    case 35026:
+    case CommandId::HtmlSupportViaEmail:
         open(kSupportMail);
         return true;
-    case 35032:
+    case CommandId::HtmlVisitOurWebSite:
         open(kHomePage);
         return true;
-    case 35035:
+    case CommandId::HtmlSurvey:
         open(kSurvey);
         return true;
-    case 35037:
+    case CommandId::HtmlFindMidiFiles:
         if (m_actions.findMidiFiles) m_actions.findMidiFiles();
         return true;
-    case 43718:
+    case CommandId::HtmlDownloadDbgHelp:
         open(kErrorReports);
         return true;
-    case 43871:
-    case 43866:
+    case CommandId::HtmlReviewUpdate:
+    case CommandId::HtmlInstallUpdate:
         // Updates come from the package manager or the download page; no updater of our own.
         open(kDownloads);
         return true;
-    case 43854:
+    case CommandId::SettingsUseBuiltInBrowser:
         choose(true);
         return true;
-    case 43873:
+    case CommandId::HtmlUseExternalBrowser:
         choose(false);
         return true;
-    case 43874:
+    case CommandId::HtmlSetUpBrowser:
         if (m_actions.showPage) m_actions.showPage(kPageBrowserChoice, true);
         return true;
-    case 35033:
-    case 43869:
+    case CommandId::HtmlReceiveAnnouncements:
+    case CommandId::HtmlLearnMore:
         return true;
     default:
         return false;

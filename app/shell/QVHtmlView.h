@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/shell/CommandId.h"
 #include "app/shell/ShellView.h"
 
 class QTextBrowser;
@@ -26,8 +27,8 @@ public:
     static constexpr int kMaxPageWidth = 700;
 
     // Commands of the link table.
-    static constexpr int kCmdClose = 35027;
-    static constexpr int kCmdUsersGuide = 32820;
+    static constexpr int kCmdClose = CommandId::HtmlReturn;
+    static constexpr int kCmdUsersGuide = CommandId::HelpUsersGuide;
 
     // What the commands do beyond closing the page.
     struct Actions {

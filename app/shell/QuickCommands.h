@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "app/shell/CommandTable.h"
+
 namespace CX {
 
 // The typed buffer: a quick command being typed ("qmet" gives 44003) or an
@@ -10,10 +12,8 @@ namespace CX {
 // (the status bar's pane); a completed code is handed to the post hook.
 class CQuickCommands {
 public:
-    struct Row {
-        const char* code;
-        int command;  // 0 ends the table
-    };
+    // The codes come from the command table.
+    using Row = SQuickCode;
 
     CQuickCommands() = default;
     CQuickCommands(std::function<void(const QString&)> show, std::function<void(int)> post)

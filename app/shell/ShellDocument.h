@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "app/shell/CommandId.h"
+
 namespace KE {
 class CUndoManager;
 }
@@ -12,8 +14,8 @@ namespace CX {
 // title, its undo history and its close-time save question.
 class CShellDocument {
 public:
-    static constexpr int kFirstUndoEntry = 35100;
-    static constexpr int kFirstRedoEntry = 35200;
+    static constexpr int kFirstUndoEntry = CommandId::EditUndo1;
+    static constexpr int kFirstRedoEntry = CommandId::EditRedo1;
     static constexpr int kMenuEntries = 12;
 
     virtual ~CShellDocument() = default;
@@ -26,8 +28,8 @@ public:
     // Runs after the undo list entries moved the history.
     virtual void AfterUndoRedo(bool /*undone*/) {}
 
-    // The Edit menu's list entries: entry 35100 + i undoes i + 1 transactions,
-    // 35200 + j redoes j + 1.
+    // The Edit menu's list entries: entry kFirstUndoEntry + i undoes i + 1
+    // transactions, kFirstRedoEntry + j redoes j + 1.
     virtual bool OnCommand(int id);
 };
 

@@ -19,12 +19,12 @@ namespace CX {
 
 namespace {
 
-constexpr int kPianoRollToggle = 32953;
 constexpr int kLayoutTab = 5;
-constexpr int kFirstGraphCommand = 35150;
-constexpr int kLastGraphCommand = 35169;
 
-bool IsPianoRollCommand(int command) { return command == 42292 || command == 42294 || command == 42295; }
+bool IsPianoRollCommand(int command) {
+    return command == CommandId::PianoRollEditBoth || command == CommandId::PianoRollEditAsWritten ||
+           command == CommandId::PianoRollEditAsPerformed;
+}
 
 QPixmap GripPixmap(Qt::Orientation orientation) {
     const QSize size = orientation == Qt::Horizontal ? QSize(8, 22) : QSize(22, 8);
@@ -344,12 +344,12 @@ void CThreeLevelPalette::OnSecondLevelClick(int tab, int button) {
 void CThreeLevelPalette::OnButtonChosen(int newTab, int newButton, int oldTab, int oldButton) {
     if (newTab != oldTab || newButton != oldButton) return;
     if (IsPianoRollCommand(GetCommandAt(newTab, newButton)) && m_pianoRollShown && m_pianoRollShown())
-        m_frame->PostCommand(kPianoRollToggle);
+        m_frame->PostCommand(CommandId::ViewPianoRoll);
 }
 
 bool CThreeLevelPalette::RouteSecondLevelCommand(int id) {
     // The graph buttons are the score view's commands.
-    if (id >= kFirstGraphCommand && id <= kLastGraphCommand) return m_frame->OnCmdMsg(id);
+    if (id >= CommandId::GraphTypePitchBend && id <= CommandId::GraphTypeLast) return m_frame->OnCmdMsg(id);
     if (m_mgr) {
         if (m_mgr->OnCommand(id)) return true;
         // Other buttons outside the palette-command range (lines, velocity)

@@ -7,6 +7,7 @@
 #include <QVector>
 #include <functional>
 
+#include "app/shell/CommandId.h"
 #include "app/shell/CommandTarget.h"
 
 class QAction;
@@ -26,8 +27,8 @@ class CPaletteMgr;
 // the palette manager, an option button to the frame's command routing.
 class CThreeLevelPalette : public QToolBar, public CCommandTarget {
 public:
-    static constexpr int kPaletteId = 43912;        // also the show-palette command
-    static constexpr int kThirdLevelBarId = 43913;  // also the show-third-level command
+    static constexpr int kPaletteId = CommandId::ViewMainPalette;             // also the show-palette command
+    static constexpr int kThirdLevelBarId = CommandId::ViewDetailPaletteBar;  // also the show-third-level command
     static constexpr int kStripId = 10001;
     static constexpr int kTabCount = 10;
     static constexpr int kStripExtent = 28;
@@ -76,7 +77,7 @@ public:
     void RegisterCommandHandler(int command, CCommandTarget* target);
     static bool FindPaletteCell(int toolId, int& row, int& column);
 
-    // The palette's own commands (43912, 43913) and registered handlers.
+    // The palette's own commands (kPaletteId, kThirdLevelBarId) and registered handlers.
     bool OnCommand(int id) override;
     // The update request of a command the palette answers; false otherwise.
     bool QueryCommandState(int id, bool& enabled, bool& checked) const;

@@ -5,6 +5,7 @@
 #include <QToolBar>
 
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/MainToolBar.h"
 
@@ -26,13 +27,13 @@ CToolBarMgr::~CToolBarMgr() {
 
 bool CToolBarMgr::OnCommand(int id) {
     switch (id) {
-    case 32775:
+    case CommandId::ViewToolbar:
         SetPlayToolBarShown(!m_playToolBar);
         return true;
-    case 48917:
+    case CommandId::ViewPlaylists:
         SetPlayListShown(!m_playList);
         return true;
-    case 44052:
+    case CommandId::ViewWindowComponents:
         if (m_components) m_components();
         return true;
     default:

@@ -75,37 +75,37 @@ KE::COndrel* CAccentTool::AcceptsSelection(int /*paletteCommand*/) {
 
 const std::vector<STypedCommand>* CAccentTool::GetTypedCommands() const {
     static const std::vector<STypedCommand> table = {
-        {".", 9100},    {"-", 9102},
-        {"v", 9101},    {">", 9103},
-        {"^", 9104},    {"db", 9107},
-        {"ub", 9108},   {"+", 9106},
-        {"f", 9109},    {"[", 9110},
-        {"]", 9110},    {"n", kAtNoteHead},
-        {"s", kAtStem}, {"r.", kStaccatoReplace},
+        {".", CommandId::AccentStaccato},      {"-", CommandId::AccentTenuto},
+        {"v", CommandId::AccentLight},         {">", CommandId::AccentMedium},
+        {"^", CommandId::AccentStrong},        {"db", CommandId::AccentDownBow},
+        {"ub", CommandId::AccentUpBow},        {"+", CommandId::AccentSnapPizzicato},
+        {"f", CommandId::AccentFermata},       {"[", CommandId::AccentSquareFermata},
+        {"]", CommandId::AccentSquareFermata}, {"n", CommandId::AccentAtNoteHead},
+        {"s", CommandId::AccentAtStem},        {"r.", CommandId::AccentStaccatoReplace},
     };
     return &table;
 }
 
 std::vector<SToolMenuItem> CAccentTool::GetMenuItems() const {
     return {
-        {35706, "Select mode\tEnter, Esc, or Right Click"},
-        {35705, "Add mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseSelectMode, "Select mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseAddMode, "Add mode\tEnter, Esc, or Right Click"},
         {0, nullptr},
-        {9100, "&Stacatto\t."},
-        {9101, "&Light accent\tv"},
-        {9102, "&Tenuto\t-"},
-        {9103, "&Medium accent\t>"},
-        {9104, "St&rong accent\t^"},
-        {9106, "Snap &pizzicato\t+"},
-        {9107, "&Down bow\tdb"},
-        {9108, "&Up bow\tub"},
-        {9109, "&Fermata\tf"},
-        {9110, "S&quare fermata\t[ or ]"},
+        {CommandId::AccentStaccato, "&Stacatto\t."},
+        {CommandId::AccentLight, "&Light accent\tv"},
+        {CommandId::AccentTenuto, "&Tenuto\t-"},
+        {CommandId::AccentMedium, "&Medium accent\t>"},
+        {CommandId::AccentStrong, "St&rong accent\t^"},
+        {CommandId::AccentSnapPizzicato, "Snap &pizzicato\t+"},
+        {CommandId::AccentDownBow, "&Down bow\tdb"},
+        {CommandId::AccentUpBow, "&Up bow\tub"},
+        {CommandId::AccentFermata, "&Fermata\tf"},
+        {CommandId::AccentSquareFermata, "S&quare fermata\t[ or ]"},
         {0, nullptr},
-        {kAtNoteHead, "Place at &notehead\tn"},
-        {kAtStem, "Place accent at &stem\ts"},
+        {CommandId::AccentAtNoteHead, "Place at &notehead\tn"},
+        {CommandId::AccentAtStem, "Place accent at &stem\ts"},
         {0, nullptr},
-        {kStaccatoReplace, "Replace note and rest with stacatto\tr."},
+        {CommandId::AccentStaccatoReplace, "Replace note and rest with stacatto\tr."},
     };
 }
 
@@ -270,20 +270,20 @@ bool CAccentTool::ReplaceWithStaccato() {
 
 bool CAccentTool::OnToolCommand(int id) {
     const bool editSelection = IsSelectMode() && SelectionCount() > 0;
-    if (id >= kCodeBase && id <= kCodeBase + 10) {
-        if (editSelection) return ToggleCode(id - kCodeBase) || true;
+    if (id >= CommandId::AccentStaccato && id <= CommandId::AccentStaccato + 10) {
+        if (editSelection) return ToggleCode(id - CommandId::AccentStaccato) || true;
         if (IsSelectMode()) MouseModes().OnAddMode();
-        currentCode = id - kCodeBase;
+        currentCode = id - CommandId::AccentStaccato;
         staccatoReplaceMode = 0;
         return true;
     }
-    if (id == kAtNoteHead || id == kAtStem) {
-        const int value = id == kAtNoteHead ? 1 : 0;
+    if (id == CommandId::AccentAtNoteHead || id == CommandId::AccentAtStem) {
+        const int value = id == CommandId::AccentAtNoteHead ? 1 : 0;
         if (editSelection) return SetPlacement(value) || true;
         placement = value;
         return true;
     }
-    if (id == kStaccatoReplace) {
+    if (id == CommandId::AccentStaccatoReplace) {
         if (editSelection) return ReplaceWithStaccato() || true;
         staccatoReplaceMode = 1;
         return true;
@@ -293,15 +293,15 @@ bool CAccentTool::OnToolCommand(int id) {
 
 bool CAccentTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     const bool select = IsSelectMode() && SelectionCount() > 0;
-    if (command >= kCodeBase && command <= kCodeBase + 10) {
+    if (command >= CommandId::AccentStaccato && command <= CommandId::AccentStaccato + 10) {
         enabled = !IsPlaying();
-        checked = select ? SelectionCheckOf(command - kCodeBase)
-                         : !staccatoReplaceMode && command == kCodeBase + currentCode;
+        checked = select ? SelectionCheckOf(command - CommandId::AccentStaccato)
+                         : !staccatoReplaceMode && command == CommandId::AccentStaccato + currentCode;
         return true;
     }
-    if (command == kAtNoteHead || command == kAtStem) {
+    if (command == CommandId::AccentAtNoteHead || command == CommandId::AccentAtStem) {
         enabled = !IsPlaying();
-        const int value = command == kAtNoteHead ? 1 : 0;
+        const int value = command == CommandId::AccentAtNoteHead ? 1 : 0;
         if (!select) {
             checked = placement == value;
             return true;
@@ -312,7 +312,7 @@ bool CAccentTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         checked = same && other ? 2 : same ? 1 : 0;
         return true;
     }
-    if (command == kStaccatoReplace) {
+    if (command == CommandId::AccentStaccatoReplace) {
         enabled = !IsPlaying();
         if (!select) checked = staccatoReplaceMode != 0;
         return true;

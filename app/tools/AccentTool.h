@@ -4,6 +4,7 @@
 // only a fermata); in select mode its commands toggle marks, move them
 // between note head and stem end, and turn a note and its following rests
 // into one staccato note.
+#include "app/shell/CommandId.h"
 #include "app/tools/Tool.h"
 
 namespace KE {
@@ -14,9 +15,6 @@ namespace CX {
 
 class CAccentTool : public CTool {
 public:
-    static constexpr int kPaletteCommand = 42247;
-    static constexpr int kCodeBase = 9100;
-    static constexpr int kAtNoteHead = 41004, kAtStem = 41005, kStaccatoReplace = 42823;
     static constexpr int kNoCode = 99;
 
     explicit CAccentTool(CToolMgr& manager);
@@ -33,7 +31,7 @@ public:
     bool DeleteArticulations();
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolAccent; }
     bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return 306; }

@@ -124,30 +124,30 @@ QString CAdjustmentBarlineTool::GetName(bool withAccelerator) const {
 }
 
 std::vector<SToolMenuItem> CAdjustmentBarlineTool::GetMenuItems() const {
-    return {{kCmdBeatMode, "Zoom mode for beat editing\tz"},
-            {kCmdRecord, "Record barlines or beats\tr"},
-            {kCmdMakeEditable, "Make barlines editable\te"},
-            {kCmdSetMeter, "Set meter\tm"},
-            {kCmdDelete, "Delete\tDel"},
-            {kCmdDeleteAll, "Delete all\tShift + Del"},
+    return {{CommandId::RebarBeatMode, "Zoom mode for beat editing\tz"},
+            {CommandId::RebarRecord, "Record barlines or beats\tr"},
+            {CommandId::RebarMakeEditable, "Make barlines editable\te"},
+            {CommandId::RebarSetMeter, "Set meter\tm"},
+            {CommandId::RebarDelete, "Delete\tDel"},
+            {CommandId::RebarDeleteAll, "Delete all\tShift + Del"},
             {0, nullptr},
-            {kCmdSelectPrevious, "Select previous rebar\tLeftArrow"},
-            {kCmdSelectNext, "      next rebar\tRightArrow"},
-            {kCmdToPreviousNote, "Shift rebar to previous note\tShift + LeftArrow"},
-            {kCmdToNextNote, "      to next note\tShift + RightArrow"},
-            {kCmdLeft, "Move rebar slightly left\tCtrl + LeftArrow"},
-            {kCmdRight, "      slightly right\tCtrl + RightArrow"},
+            {CommandId::RebarSelectPrevious, "Select previous rebar\tLeftArrow"},
+            {CommandId::RebarSelectNext, "      next rebar\tRightArrow"},
+            {CommandId::RebarToPreviousNote, "Shift rebar to previous note\tShift + LeftArrow"},
+            {CommandId::RebarToNextNote, "      to next note\tShift + RightArrow"},
+            {CommandId::RebarLeft, "Move rebar slightly left\tCtrl + LeftArrow"},
+            {CommandId::RebarRight, "      slightly right\tCtrl + RightArrow"},
             {0, nullptr},
-            {kCmdShowAdjusted, "Show adjusted score\ts"},
-            {kCmdFinalize, "Finalize\tf"},
+            {CommandId::RebarShowAdjusted, "Show adjusted score\ts"},
+            {CommandId::RebarFinalize, "Finalize\tf"},
             {0, nullptr},
-            {kCmdCalibrate, "Calibrate delay of playback device..."}};
+            {CommandId::CalibrateDeviceDelay, "Calibrate delay of playback device..."}};
 }
 
 const std::vector<STypedCommand>* CAdjustmentBarlineTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"r", kCmdRecord},       {"f", kCmdFinalize},
-                                                     {"e", kCmdMakeEditable}, {"s", kCmdShowAdjusted},
-                                                     {"m", kCmdSetMeter},     {"z", kCmdBeatMode}};
+    static const std::vector<STypedCommand> table = {
+        {"r", CommandId::RebarRecord},       {"f", CommandId::RebarFinalize}, {"e", CommandId::RebarMakeEditable},
+        {"s", CommandId::RebarShowAdjusted}, {"m", CommandId::RebarSetMeter}, {"z", CommandId::RebarBeatMode}};
     return &table;
 }
 
@@ -548,49 +548,49 @@ void CAdjustmentBarlineTool::PaintFeedback(CCantrixView* /*view*/, QPainter& /*p
 
 bool CAdjustmentBarlineTool::OnToolCommand(int id) {
     switch (id) {
-    case kCmdBeatMode:
+    case CommandId::RebarBeatMode:
         beatMode = !beatMode;
         return true;
-    case kCmdRecord:
+    case CommandId::RebarRecord:
         if (m_recording)
             StopRecording();
         else
             StartRecording();
         return true;
-    case kCmdMakeEditable:
+    case CommandId::RebarMakeEditable:
         MakeEditable();
         return true;
-    case kCmdSetMeter:
+    case CommandId::RebarSetMeter:
         SetMeter();
         return true;
-    case kCmdDelete:
+    case CommandId::RebarDelete:
         DeleteSelection();
         return true;
-    case kCmdDeleteAll:
+    case CommandId::RebarDeleteAll:
         DeleteAll();
         return true;
-    case kCmdSelectPrevious:
-    case kCmdSelectNext:
-        SelectNeighbour(id == kCmdSelectNext);
+    case CommandId::RebarSelectPrevious:
+    case CommandId::RebarSelectNext:
+        SelectNeighbour(id == CommandId::RebarSelectNext);
         return true;
-    case kCmdToPreviousNote:
-    case kCmdToNextNote:
-        MoveToNote(id == kCmdToNextNote);
+    case CommandId::RebarToPreviousNote:
+    case CommandId::RebarToNextNote:
+        MoveToNote(id == CommandId::RebarToNextNote);
         return true;
-    case kCmdLeft:
-    case kCmdRight:
-        MoveBy(id == kCmdRight ? kSnapTicks : -kSnapTicks);
+    case CommandId::RebarLeft:
+    case CommandId::RebarRight:
+        MoveBy(id == CommandId::RebarRight ? kSnapTicks : -kSnapTicks);
         return true;
-    case kCmdShowAdjusted:
+    case CommandId::RebarShowAdjusted:
         ShowAdjusted();
         return true;
-    case kCmdFinalize:
+    case CommandId::RebarFinalize:
         Finalize();
         return true;
-    case kCmdCalibrate:
+    case CommandId::CalibrateDeviceDelay:
         if (auto& dialog = CBarToolDialogs::Current().deviceDelay) dialog();
         return true;
-    case kCmdRecordHint:
+    case CommandId::RebarRecordHint:
         Inform(QStringLiteral("During recording of adjustment barlines, hit the Ins key to add an adjustment barline."),
                false);
         return true;
@@ -603,34 +603,34 @@ bool CAdjustmentBarlineTool::UpdateCmdUI(int command, bool& enabled, int& checke
     const bool playing = IsPlaying();
     const bool adjustment = FirstAdjustment() != nullptr;
     switch (command) {
-    case kCmdBeatMode:
+    case CommandId::RebarBeatMode:
         enabled = true;
         checked = beatMode ? CToolMenu::kChecked : CToolMenu::kUnchecked;
         return true;
-    case kCmdRecord:
+    case CommandId::RebarRecord:
         enabled = true;
         checked = m_recording && PlaybackRunning() ? CToolMenu::kChecked : CToolMenu::kUnchecked;
         return true;
-    case kCmdMakeEditable:
-    case kCmdShowAdjusted:
-    case kCmdFinalize:
+    case CommandId::RebarMakeEditable:
+    case CommandId::RebarShowAdjusted:
+    case CommandId::RebarFinalize:
         enabled = !playing;
         return true;
-    case kCmdSetMeter:
-    case kCmdDelete:
-    case kCmdToPreviousNote:
-    case kCmdToNextNote:
-    case kCmdLeft:
-    case kCmdRight:
+    case CommandId::RebarSetMeter:
+    case CommandId::RebarDelete:
+    case CommandId::RebarToPreviousNote:
+    case CommandId::RebarToNextNote:
+    case CommandId::RebarLeft:
+    case CommandId::RebarRight:
         enabled = adjustment;
         return true;
-    case kCmdDeleteAll:
-    case kCmdSelectPrevious:
-    case kCmdSelectNext:
-    case kCmdCalibrate:
+    case CommandId::RebarDeleteAll:
+    case CommandId::RebarSelectPrevious:
+    case CommandId::RebarSelectNext:
+    case CommandId::CalibrateDeviceDelay:
         enabled = true;
         return true;
-    case kCmdRecordHint:
+    case CommandId::RebarRecordHint:
         enabled = m_recording && PlaybackRunning();
         return true;
     default:

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/shell/CommandId.h"
 #include "app/tools/BarFamilyTool.h"
 
 namespace KE {
@@ -20,26 +21,7 @@ namespace CX {
 
 class CAdjustmentBarlineTool : public CBarFamilyTool {
 public:
-    static constexpr int kPaletteCommand = 42229;
     static constexpr int kToolbar = 1795;
-    enum : int {
-        kCmdBeatMode = 44176,
-        kCmdRecord = 43884,
-        kCmdMakeEditable = 43897,
-        kCmdSetMeter = 43888,
-        kCmdDelete = 43887,
-        kCmdDeleteAll = 44180,
-        kCmdSelectPrevious = 43890,
-        kCmdSelectNext = 43889,
-        kCmdToPreviousNote = 43892,
-        kCmdToNextNote = 43891,
-        kCmdLeft = 43894,
-        kCmdRight = 43893,
-        kCmdShowAdjusted = 43898,
-        kCmdFinalize = 44179,
-        kCmdCalibrate = 44185,
-        kCmdRecordHint = 43886,
-    };
 
     using CBarFamilyTool::CBarFamilyTool;
     ~CAdjustmentBarlineTool() override;
@@ -47,7 +29,7 @@ public:
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
     void Activate() override;
     void Deactivate(CTool* newTool, bool keepStatus) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolRebar; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     bool WantsActivationWithoutSelection() const override;
     int GetMenuResourceId() const override { return 2044; }

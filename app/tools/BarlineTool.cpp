@@ -33,9 +33,9 @@ struct SStyleRow {
     int style;
 };
 constexpr SStyleRow kBarlineStyles[] = {
-    {CBarlineTool::kCmdSingle, 0}, {CBarlineTool::kCmdDouble, 1},      {CBarlineTool::kCmdEnd, 2},
-    {CBarlineTool::kCmdStart, 3},  {CBarlineTool::kCmdEndAndStart, 4}, {CBarlineTool::kCmdDotted, 5},
-    {CBarlineTool::kCmdDashed, 6},
+    {CommandId::BarlineSingle, 0}, {CommandId::BarlineDouble, 1},      {CommandId::BarlineEnd, 2},
+    {CommandId::BarlineStart, 3},  {CommandId::BarlineEndAndStart, 4}, {CommandId::BarlineDotted, 5},
+    {CommandId::BarlineDashed, 6},
 };
 
 const KE::CSlice kEndBarlineSlice(KE::kSliceAfterEnd, 90);
@@ -74,31 +74,34 @@ QString CBarlineTool::GetName(bool withAccelerator) const {
 }
 
 std::vector<SToolMenuItem> CBarlineTool::GetMenuItems() const {
-    return {{kCmdSingle, "&Single\t1"},
-            {kCmdDouble, "&Double\t2"},
-            {kCmdEnd, "&End\teb"},
-            {kCmdStart, "&Start\tsb"},
-            {kCmdEndAndStart, "End &and start\tes"},
-            {kCmdDotted, "Dotted\t. (dot)"},
-            {kCmdDashed, "Dash\t- (dash)"},
+    return {{CommandId::BarlineSingle, "&Single\t1"},
+            {CommandId::BarlineDouble, "&Double\t2"},
+            {CommandId::BarlineEnd, "&End\teb"},
+            {CommandId::BarlineStart, "&Start\tsb"},
+            {CommandId::BarlineEndAndStart, "End &and start\tes"},
+            {CommandId::BarlineDotted, "Dotted\t. (dot)"},
+            {CommandId::BarlineDashed, "Dash\t- (dash)"},
             {0, nullptr},
-            {kCmdStartRepeat, "&Repeat start\tsr"},
-            {kCmdEndRepeat, "Repeat &end\ter"},
-            {kCmdEnding, "Ending\ten"},
+            {CommandId::BarlineStartRepeat, "&Repeat start\tsr"},
+            {CommandId::BarlineEndRepeat, "Repeat &end\ter"},
+            {CommandId::BarlineEnding, "Ending\ten"},
             {0, nullptr},
-            {kCmdInsertBarline, "Insert barline\tib"},
-            {kCmdShiftBarlines, "Shift barlines"},
-            {kCmdRemoveBarline, "Remove barline\tDel"},
+            {CommandId::BarlineInsert, "Insert barline\tib"},
+            {CommandId::BarlineShift, "Shift barlines"},
+            {CommandId::BarlineRemove, "Remove barline\tDel"},
             {0, nullptr},
-            {42844, "Edit repetition &instructions...\tqri"}};
+            {CommandId::StaffRepetitionInstructions, "Edit repetition &instructions...\tqri"}};
 }
 
 const std::vector<STypedCommand>* CBarlineTool::GetTypedCommands() const {
     static const std::vector<STypedCommand> table = {
-        {"1", kCmdSingle},  {"2", kCmdDouble},         {"d", kCmdDouble},       {".", kCmdDotted},
-        {"-", kCmdDashed},  {"sh", kCmdShiftBarlines}, {"ab", kCmdRebar},       {"sb", kCmdStart},
-        {"eb", kCmdEnd},    {"es", kCmdEndAndStart},   {"sr", kCmdStartRepeat}, {"er", kCmdEndRepeat},
-        {"en", kCmdEnding}, {"ib", kCmdInsertBarline}};
+        {"1", CommandId::BarlineSingle},       {"2", CommandId::BarlineDouble},
+        {"d", CommandId::BarlineDouble},       {".", CommandId::BarlineDotted},
+        {"-", CommandId::BarlineDashed},       {"sh", CommandId::BarlineShift},
+        {"ab", CommandId::ToolRebar},          {"sb", CommandId::BarlineStart},
+        {"eb", CommandId::BarlineEnd},         {"es", CommandId::BarlineEndAndStart},
+        {"sr", CommandId::BarlineStartRepeat}, {"er", CommandId::BarlineEndRepeat},
+        {"en", CommandId::BarlineEnding},      {"ib", CommandId::BarlineInsert}};
     return &table;
 }
 
@@ -398,19 +401,19 @@ bool CBarlineTool::OnToolCommand(int id) {
         return true;
     }
     switch (id) {
-    case kCmdStartRepeat:
+    case CommandId::BarlineStartRepeat:
         if (IsAddMode())
             startRepeat = !startRepeat;
         else
             ToggleSelectedStartRepeat();
         return true;
-    case kCmdEndRepeat:
+    case CommandId::BarlineEndRepeat:
         if (IsAddMode())
             endRepeat = !endRepeat;
         else
             ToggleSelectedEndRepeat();
         return true;
-    case kCmdEnding:
+    case CommandId::BarlineEnding:
         if (IsAddMode()) {
             if (splitMode || shiftMode) {
                 splitMode = shiftMode = false;
@@ -421,9 +424,9 @@ bool CBarlineTool::OnToolCommand(int id) {
             EditEnding();
         }
         return true;
-    case kCmdInsertBarline:
-    case kCmdShiftBarlines: {
-        bool& mode = id == kCmdInsertBarline ? splitMode : shiftMode;
+    case CommandId::BarlineInsert:
+    case CommandId::BarlineShift: {
+        bool& mode = id == CommandId::BarlineInsert ? splitMode : shiftMode;
         if (IsSelectMode()) {
             if (SelectionCount() > 0) return true;
             MouseModes().OnAddMode();
@@ -431,16 +434,16 @@ bool CBarlineTool::OnToolCommand(int id) {
         } else {
             mode = !mode;
         }
-        (id == kCmdInsertBarline ? shiftMode : splitMode) = false;
+        (id == CommandId::BarlineInsert ? shiftMode : splitMode) = false;
         return true;
     }
-    case kCmdRemoveBarline:
+    case CommandId::BarlineRemove:
         DeleteSelection();
         return true;
-    case kCmdEditEnding:
+    case CommandId::BarlineEditEnding:
         EditSelection();
         return true;
-    case kCmdRebar:
+    case CommandId::ToolRebar:
         if (CPaletteMgr* palette = Frame()->PaletteManager()) palette->SwitchCommand(1795);
         return true;
     default:
@@ -467,42 +470,46 @@ bool CBarlineTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         return true;
     }
     switch (command) {
-    case kCmdStartRepeat:
-    case kCmdEndRepeat:
+    case CommandId::BarlineStartRepeat:
+    case CommandId::BarlineEndRepeat:
         enabled = !playing && !(IsSelectMode() && !first) && !dynamic_cast<KE::CEnding*>(first);
         if (IsAddMode()) {
-            checked = (command == kCmdStartRepeat ? startRepeat : endRepeat) ? CToolMenu::kChecked
-                                                                             : CToolMenu::kUnchecked;
+            checked = (command == CommandId::BarlineStartRepeat ? startRepeat : endRepeat) ? CToolMenu::kChecked
+                                                                                           : CToolMenu::kUnchecked;
         } else {
             checked = CToolMenu::kUnchecked;
             KE::CBarline* pick = nullptr;
             for (KE::CBarline* b : Selected<KE::CBarline>())
-                if (!pick || (command == kCmdStartRepeat ? b->GetMeasureIndex() < pick->GetMeasureIndex()
-                                                         : b->GetMeasureIndex() > pick->GetMeasureIndex()))
+                if (!pick ||
+                    (command == CommandId::BarlineStartRepeat ? b->GetMeasureIndex() < pick->GetMeasureIndex()
+                                                              : b->GetMeasureIndex() > pick->GetMeasureIndex()))
                     pick = b;
             if (pick) {
-                const long m = command == kCmdStartRepeat && !isStartBarline(pick) ? pick->GetMeasureIndex() + 1
-                                                                                   : pick->GetMeasureIndex();
+                const long m = command == CommandId::BarlineStartRepeat && !isStartBarline(pick)
+                                   ? pick->GetMeasureIndex() + 1
+                                   : pick->GetMeasureIndex();
                 KE::CConductorMeasure* cm = Conductor() ? Conductor()->GetMeasureAt(int(m)) : nullptr;
-                const bool on = cm && (command == kCmdStartRepeat ? cm->IsRepeatStart() : cm->IsRepeatEnd());
+                const bool on = cm &&
+                                (command == CommandId::BarlineStartRepeat ? cm->IsRepeatStart() : cm->IsRepeatEnd());
                 checked = on ? CToolMenu::kChecked : CToolMenu::kUnchecked;
             }
         }
         return true;
-    case kCmdEnding:
+    case CommandId::BarlineEnding:
         enabled = !playing && (IsAddMode() || dynamic_cast<KE::CEnding*>(first));
         checked = IsAddMode() && ending ? CToolMenu::kChecked : CToolMenu::kUnchecked;
         return true;
-    case kCmdInsertBarline:
-    case kCmdShiftBarlines:
+    case CommandId::BarlineInsert:
+    case CommandId::BarlineShift:
         enabled = !playing;
-        checked = (command == kCmdInsertBarline ? splitMode : shiftMode) ? CToolMenu::kChecked : CToolMenu::kUnchecked;
+        checked = (command == CommandId::BarlineInsert ? splitMode : shiftMode) ? CToolMenu::kChecked
+                                                                                : CToolMenu::kUnchecked;
         return true;
-    case kCmdRemoveBarline:
+    case CommandId::BarlineRemove:
         enabled = IsSelectMode() && firstBarline && !playing;
         return true;
-    case kCmdEditEnding:
-    case kCmdRebar:
+    case CommandId::BarlineEditEnding:
+    case CommandId::ToolRebar:
         enabled = !playing;
         return true;
     default:

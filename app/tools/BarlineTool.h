@@ -3,6 +3,7 @@
 // measure structure (a click splits a measure by a new barline, deleting a
 // barline joins its measure with the next, "Shift barlines" moves every
 // barline of a range by re-metering it).
+#include "app/shell/CommandId.h"
 #include "app/tools/BarFamilyTool.h"
 
 namespace KE {
@@ -13,24 +14,14 @@ namespace CX {
 
 class CBarlineTool : public CBarFamilyTool {
 public:
-    static constexpr int kPaletteCommand = 42228;
     static constexpr int kToolbar = 1603;
     enum : int {
-        kCmdSingle = 35302,
-        kCmdDouble = 35303,
-        kCmdStart = 35304,
-        kCmdEnd = 35305,
-        kCmdEndAndStart = 35306,
-        kCmdDotted = 35307,
-        kCmdDashed = 35308,
-        kCmdStartRepeat = 35320,
-        kCmdEndRepeat = 35324,
-        kCmdEnding = 42842,
-        kCmdInsertBarline = 41067,
-        kCmdShiftBarlines = 43719,
-        kCmdRemoveBarline = 41071,
-        kCmdEditEnding = 42417,
-        kCmdRebar = 42229,
+        kCmdDouble = CommandId::BarlineDouble,
+        kCmdStart = CommandId::BarlineStart,
+        kCmdEndRepeat = CommandId::BarlineEndRepeat,
+        kCmdEnding = CommandId::BarlineEnding,
+        kCmdInsertBarline = CommandId::BarlineInsert,
+        kCmdShiftBarlines = CommandId::BarlineShift,
     };
     static int StyleOfCommand(int command);
     static int CommandOfStyle(int style);
@@ -38,7 +29,7 @@ public:
     using CBarFamilyTool::CBarFamilyTool;
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolBarline; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return 314; }
     std::vector<SToolMenuItem> GetMenuItems() const override;

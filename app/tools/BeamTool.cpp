@@ -49,17 +49,17 @@ CBeamTool::SBeamState CBeamTool::StateOf(const KE::CChord& chord) {
 bool CBeamTool::IsInState(const KE::CChord& chord, int command) {
     const SBeamState s = StateOf(chord);
     switch (command) {
-    case kRight:
+    case CommandId::BeamRight:
         return s.rightFull && !(s.leftFull || s.leftPartial);
-    case kLeft:
+    case CommandId::BeamLeft:
         return s.leftFull && !(s.rightFull || s.rightPartial);
-    case kBoth:
+    case CommandId::BeamBoth:
         return s.leftFull && s.rightFull;
-    case kFewerLeft:
+    case CommandId::BeamFewerLeft:
         return s.leftPartial && s.rightFull;
-    case kFewerRight:
+    case CommandId::BeamFewerRight:
         return s.leftFull && s.rightPartial;
-    case kFlags:
+    case CommandId::BeamFlags:
         return !s.leftFull && !s.leftPartial && !s.rightFull && !s.rightPartial;
     default:
         return false;
@@ -77,17 +77,19 @@ void CBeamTool::Apply(KE::CChord& chord, int c) {
     auto left = [&](int kind) {
         if (previous) previous->SetBeamGroupWith(&chord, kind);
     };
-    const bool joins = c == kRight || c == kBoth || c == kFewerLeft || c == kFewerRight;
-    const bool joinsLeft = c == kLeft || c == kBoth || c == kFewerLeft || c == kFewerRight;
+    const bool joins = c == CommandId::BeamRight || c == CommandId::BeamBoth || c == CommandId::BeamFewerLeft ||
+                       c == CommandId::BeamFewerRight;
+    const bool joinsLeft = c == CommandId::BeamLeft || c == CommandId::BeamBoth || c == CommandId::BeamFewerLeft ||
+                           c == CommandId::BeamFewerRight;
     if (!beamedRight && joins) right(0);
     if (!beamedLeft && joinsLeft) left(0);
-    if (beamedRight && (c == kFlags || c == kLeft)) right(1);
-    if (beamedLeft && (c == kFlags || c == kRight)) left(1);
-    if (s.rightPartial && (c == kRight || c == kBoth)) right(2);
-    if (s.leftPartial && (c == kLeft || c == kBoth)) left(2);
-    if (s.rightFull && c == kFewerRight) right(3);
-    if (s.leftFull && c == kFewerLeft) left(3);
-    if (c == kDefault) chord.DeleteBeamGroup();
+    if (beamedRight && (c == CommandId::BeamFlags || c == CommandId::BeamLeft)) right(1);
+    if (beamedLeft && (c == CommandId::BeamFlags || c == CommandId::BeamRight)) left(1);
+    if (s.rightPartial && (c == CommandId::BeamRight || c == CommandId::BeamBoth)) right(2);
+    if (s.leftPartial && (c == CommandId::BeamLeft || c == CommandId::BeamBoth)) left(2);
+    if (s.rightFull && c == CommandId::BeamFewerRight) right(3);
+    if (s.leftFull && c == CommandId::BeamFewerLeft) left(3);
+    if (c == CommandId::BeamDefault) chord.DeleteBeamGroup();
 }
 
 bool CBeamTool::ChangeSelected(int command) {
@@ -121,24 +123,25 @@ KE::COndrel* CBeamTool::AcceptsSelection(int /*paletteCommand*/) {
 }
 
 const std::vector<STypedCommand>* CBeamTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"r", kRight},       {"l", kLeft},       {"==", kBoth},
-                                                     {"=-", kFewerRight}, {"-=", kFewerLeft}, {"f", kFlags},
-                                                     {"d", kDefault}};
+    static const std::vector<STypedCommand> table = {
+        {"r", CommandId::BeamRight},       {"l", CommandId::BeamLeft},       {"==", CommandId::BeamBoth},
+        {"=-", CommandId::BeamFewerRight}, {"-=", CommandId::BeamFewerLeft}, {"f", CommandId::BeamFlags},
+        {"d", CommandId::BeamDefault}};
     return &table;
 }
 
 std::vector<SToolMenuItem> CBeamTool::GetMenuItems() const {
     return {
-        {35706, "Select mode\tEnter, Esc, or Right Click"},
-        {35705, "Add mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseSelectMode, "Select mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseAddMode, "Add mode\tEnter, Esc, or Right Click"},
         {0, nullptr},
-        {kRight, "Beam &right\tr"},
-        {kLeft, "Beam &left\tl"},
-        {kBoth, "Beam left &and right\t=="},
-        {kFewerLeft, "F&ewer beams on left, more on right\t-="},
-        {kFewerRight, "&More beams on left, fewer on right\t=-"},
-        {kFlags, "Change beams to &flags\tf"},
-        {kDefault, "&Default beams\td"},
+        {CommandId::BeamRight, "Beam &right\tr"},
+        {CommandId::BeamLeft, "Beam &left\tl"},
+        {CommandId::BeamBoth, "Beam left &and right\t=="},
+        {CommandId::BeamFewerLeft, "F&ewer beams on left, more on right\t-="},
+        {CommandId::BeamFewerRight, "&More beams on left, fewer on right\t=-"},
+        {CommandId::BeamFlags, "Change beams to &flags\tf"},
+        {CommandId::BeamDefault, "&Default beams\td"},
     };
 }
 
@@ -165,11 +168,11 @@ bool CBeamTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*
 
 void CBeamTool::DeleteSelection() {
     if (IsPlaying()) return;
-    ChangeSelected(kFlags);
+    ChangeSelected(CommandId::BeamFlags);
 }
 
 bool CBeamTool::OnToolCommand(int id) {
-    if (id < kRight || id > kDefault) return CTool::OnToolCommand(id);
+    if (id < CommandId::BeamRight || id > CommandId::BeamDefault) return CTool::OnToolCommand(id);
     if (IsSelectMode() && SelectionCount() > 0) return ChangeSelected(id) || true;
     if (IsSelectMode()) MouseModes().OnAddMode();
     currentCommand = id;
@@ -177,7 +180,8 @@ bool CBeamTool::OnToolCommand(int id) {
 }
 
 bool CBeamTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
-    if (command < kRight || command > kDefault) return CTool::UpdateCmdUI(command, enabled, checked);
+    if (command < CommandId::BeamRight || command > CommandId::BeamDefault)
+        return CTool::UpdateCmdUI(command, enabled, checked);
     enabled = !IsPlaying();
     if (IsAddMode()) {
         checked = command == currentCommand;

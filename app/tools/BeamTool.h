@@ -2,6 +2,7 @@
 // The edit tool that overrides automatic beaming: each command joins a chord
 // to its neighbours with beams, breaks it into flags, sets partial beams, or
 // returns it to the default beaming.
+#include "app/shell/CommandId.h"
 #include "app/tools/Tool.h"
 
 namespace KE {
@@ -12,13 +13,12 @@ namespace CX {
 
 class CBeamTool : public CTool {
 public:
-    static constexpr int kPaletteCommand = 42246;
-    static constexpr int kRight = 35600, kLeft = 35601, kBoth = 35602, kFewerLeft = 35603, kFewerRight = 35604,
-                         kFlags = 35605, kDefault = 35606;
+    static constexpr int kRight = CommandId::BeamRight, kFlags = CommandId::BeamFlags,
+                         kDefault = CommandId::BeamDefault;
 
     explicit CBeamTool(CToolMgr& manager);
 
-    int currentCommand = kBoth;
+    int currentCommand = CommandId::BeamBoth;
 
     struct SBeamState {
         bool rightFull = false, rightPartial = false, leftFull = false, leftPartial = false;
@@ -31,7 +31,7 @@ public:
     bool ChangeSelected(int command);
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolBeam; }
     bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return 316; }

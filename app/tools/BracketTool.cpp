@@ -21,7 +21,7 @@ bool CBracketTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& class
 
 bool CBracketTool::OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) {
     if (!CTool::OnChosenFromPalette(command, toolbar, previousCommand, flag)) return false;
-    if (flag == '{') typeCommand = kCmdBrace;
+    if (flag == '{') typeCommand = CommandId::BracketBrace;
     return true;
 }
 
@@ -35,16 +35,17 @@ QString CBracketTool::GetName(bool withAccelerator) const {
 }
 
 std::vector<SToolMenuItem> CBracketTool::GetMenuItems() const {
-    return {{kCmdShowBrackets, "Show brackets\tqsbr"},
+    return {{CommandId::ViewShowBrackets, "Show brackets\tqsbr"},
             {0, nullptr},
-            {kCmdBracket, "Brac&ket\t["},
-            {kCmdBrace, "Bra&ce\t{"},
+            {CommandId::BracketBracket, "Brac&ket\t["},
+            {CommandId::BracketBrace, "Bra&ce\t{"},
             {0, nullptr},
-            {kCmdGroupNames, "Instrument (group) name"}};
+            {CommandId::BracketGroupNames, "Instrument (group) name"}};
 }
 
 const std::vector<STypedCommand>* CBracketTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"[", kCmdBracket}, {"{", kCmdBrace}, {"n", kCmdGroupNames}};
+    static const std::vector<STypedCommand> table = {
+        {"[", CommandId::BracketBracket}, {"{", CommandId::BracketBrace}, {"n", CommandId::BracketGroupNames}};
     return &table;
 }
 
@@ -103,7 +104,7 @@ bool CBracketTool::EditGroupNames() {
 }
 
 bool CBracketTool::OnToolCommand(int id) {
-    if (id >= 36000 && id <= 36029) {
+    if (id >= CommandId::BracketFirst && id <= CommandId::BracketLast) {
         EnterAddModeIfNothingSelected();
         if (IsSelectMode())
             ChangeSelectedType(BracketTypeOfCommand(id));
@@ -111,7 +112,7 @@ bool CBracketTool::OnToolCommand(int id) {
             typeCommand = id;
         return true;
     }
-    if (id == kCmdGroupNames) {
+    if (id == CommandId::BracketGroupNames) {
         EditGroupNames();
         return true;
     }
@@ -119,7 +120,7 @@ bool CBracketTool::OnToolCommand(int id) {
 }
 
 bool CBracketTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
-    if (command >= 36000 && command <= 36029) {
+    if (command >= CommandId::BracketFirst && command <= CommandId::BracketLast) {
         enabled = !IsPlaying();
         if (IsAddMode()) {
             checked = command == typeCommand ? CToolMenu::kChecked : CToolMenu::kUnchecked;
@@ -129,7 +130,7 @@ bool CBracketTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         }
         return true;
     }
-    if (command == kCmdGroupNames) {
+    if (command == CommandId::BracketGroupNames) {
         enabled = SelectionCount() > 0 && !IsPlaying();
         return true;
     }

@@ -1,22 +1,24 @@
 #pragma once
 // The bracket tool: adds brackets and braces joining staves at the systems'
 // left edge, changes their type and edits their staff-group names.
+#include "app/shell/CommandId.h"
 #include "app/tools/BarFamilyTool.h"
 
 namespace CX {
 
 class CBracketTool : public CBarFamilyTool {
 public:
-    static constexpr int kPaletteCommand = 42224;
     static constexpr int kToolbar = 1614;
-    enum : int { kCmdShowBrackets = 43049, kCmdBrace = 36002, kCmdBracket = 36003, kCmdGroupNames = 44012 };
-    static int BracketTypeOfCommand(int command) { return command == kCmdBrace ? 0 : 1; }
-    static int BracketCommandOfType(long type) { return type == 0 ? kCmdBrace : kCmdBracket; }
+    enum : int { kCmdBrace = CommandId::BracketBrace, kCmdBracket = CommandId::BracketBracket };
+    static int BracketTypeOfCommand(int command) { return command == CommandId::BracketBrace ? 0 : 1; }
+    static int BracketCommandOfType(long type) {
+        return type == 0 ? CommandId::BracketBrace : CommandId::BracketBracket;
+    }
 
     using CBarFamilyTool::CBarFamilyTool;
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolBracket; }
     bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return 317; }
@@ -28,7 +30,7 @@ public:
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
 
-    int typeCommand = kCmdBracket;
+    int typeCommand = CommandId::BracketBracket;
 
     bool ChangeSelectedType(int type);
     bool EditGroupNames();

@@ -33,30 +33,30 @@ namespace {
 
 const std::vector<SToolMenuItem>& ChordMenu() {
     static const std::vector<SToolMenuItem> items = {
-        {CChordNameTool::kCmdShowChordNames, "&Show chord names\tqscn"},
+        {CommandId::ViewShowChordNames, "&Show chord names\tqscn"},
         {0, nullptr},
-        {CChordNameTool::kCmdChordDialog, "Enter chord name using dialog box\tShift + Enter"},
-        {CTool::kDeleteCommand, "&Delete\tDel"},
+        {CommandId::ChordDialog, "Enter chord name using dialog box\tShift + Enter"},
+        {CommandId::ToolDelete, "&Delete\tDel"},
         {0, nullptr},
-        {CTextTool::kCmdLarger, "Font increase size\tCtrl + NumPad+"},
-        {CTextTool::kCmdSmaller, "      decrease size\tCtrl + NumPad-"},
-        {CTextTool::kCmdBold, "      bold\tCtrl + B"},
-        {CTextTool::kCmdItalic, "      italic\tCtrl + I"},
+        {CommandId::TextLarger, "Font increase size\tCtrl + NumPad+"},
+        {CommandId::TextSmaller, "      decrease size\tCtrl + NumPad-"},
+        {CommandId::TextBold, "      bold\tCtrl + B"},
+        {CommandId::TextItalic, "      italic\tCtrl + I"},
         {0, nullptr},
-        {CChordNameTool::kCmdRaiseSpelling, "Enharmonic spelling &raise\te + Up Arrow"},
-        {CChordNameTool::kCmdLowerSpelling, "      &lower\te + Down Arrow"},
+        {CommandId::ChordRaiseSpelling, "Enharmonic spelling &raise\te + Up Arrow"},
+        {CommandId::ChordLowerSpelling, "      &lower\te + Down Arrow"},
         {0, nullptr},
-        {CChordNameTool::kCmdShiftRight, "Shift position &right\tShift + Right Arrow"},
-        {CChordNameTool::kCmdShiftLeft, "      &left\tShift + Left Arrow"},
+        {CommandId::ChordShiftRight, "Shift position &right\tShift + Right Arrow"},
+        {CommandId::ChordShiftLeft, "      &left\tShift + Left Arrow"},
         {0, nullptr},
-        {CChordNameTool::kCmdNextChord, "&Next chord name position\tTab"},
-        {CChordNameTool::kCmdPreviousChord, "&Previous\tShift + Tab"},
+        {CommandId::ChordNext, "&Next chord name position\tTab"},
+        {CommandId::ChordPrevious, "&Previous\tShift + Tab"},
         {0, nullptr},
-        {CChordNameTool::kCmdTranscribeChords, "Transcribe &chord names...\tqtc"},
-        {CChordNameTool::kCmdRemoveChords, "Remo&ve chord names\tqrc"},
-        {CChordNameTool::kCmdDisplayStyles, "Chord name &display styles..."},
+        {CommandId::StaffTranscribeChordNames, "Transcribe &chord names...\tqtc"},
+        {CommandId::StaffRemoveChordNames, "Remo&ve chord names\tqrc"},
+        {CommandId::StaffChordNameDisplayStyles, "Chord name &display styles..."},
         {0, nullptr},
-        {CChordNameTool::kCmdPasteChords, "Paste chord names from clipboard"},
+        {CommandId::EditPasteChordNames, "Paste chord names from clipboard"},
     };
     return items;
 }
@@ -550,24 +550,24 @@ bool CChordNameTool::IsIdleWithSelection() const { return SelectionCount() > 0 &
 
 bool CChordNameTool::OnToolCommand(int id) {
     switch (id) {
-    case kEditObjectCommand:
-    case kCmdChordDialog:
+    case CommandId::ToolEditObject:
+    case CommandId::ChordDialog:
         EditSelection();
         return true;
-    case kCmdFontProperties:
+    case CommandId::TextFontProperties:
         EditFontOfSelection(&KE::CChordName::classCChordName, kChordPurpose, GetFontCaption());
         return true;
-    case kCmdShiftRight:
-    case kCmdShiftLeft:
-        ShiftChordName(id == kCmdShiftRight);
+    case CommandId::ChordShiftRight:
+    case CommandId::ChordShiftLeft:
+        ShiftChordName(id == CommandId::ChordShiftRight);
         return true;
-    case kCmdNextChord:
-    case kCmdPreviousChord:
-        MoveToAdjacentChord(ActiveView(), id == kCmdPreviousChord);
+    case CommandId::ChordNext:
+    case CommandId::ChordPrevious:
+        MoveToAdjacentChord(ActiveView(), id == CommandId::ChordPrevious);
         return true;
-    case kCmdRaiseSpelling:
-    case kCmdLowerSpelling:
-        ChangeEnharmonicSpelling(id == kCmdRaiseSpelling);
+    case CommandId::ChordRaiseSpelling:
+    case CommandId::ChordLowerSpelling:
+        ChangeEnharmonicSpelling(id == CommandId::ChordRaiseSpelling);
         return true;
     default:
         return CTextTool::OnToolCommand(id);
@@ -576,20 +576,20 @@ bool CChordNameTool::OnToolCommand(int id) {
 
 bool CChordNameTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     switch (command) {
-    case kEditObjectCommand:
-    case kCmdChordDialog:
+    case CommandId::ToolEditObject:
+    case CommandId::ChordDialog:
         enabled = true;
-        checked = command == kCmdChordDialog && CLyricChordToolDialogs::Current().chordBuilderOpen()
+        checked = command == CommandId::ChordDialog && CLyricChordToolDialogs::Current().chordBuilderOpen()
                       ? CToolMenu::kChecked
                       : CToolMenu::kUnchecked;
         return true;
-    case kCmdFontProperties:
-    case kCmdShiftRight:
-    case kCmdShiftLeft:
-    case kCmdNextChord:
-    case kCmdPreviousChord:
-    case kCmdRaiseSpelling:
-    case kCmdLowerSpelling:
+    case CommandId::TextFontProperties:
+    case CommandId::ChordShiftRight:
+    case CommandId::ChordShiftLeft:
+    case CommandId::ChordNext:
+    case CommandId::ChordPrevious:
+    case CommandId::ChordRaiseSpelling:
+    case CommandId::ChordLowerSpelling:
         enabled = IsIdleWithSelection();
         return true;
     default:

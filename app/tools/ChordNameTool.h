@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/shell/CommandId.h"
 #include "app/tools/TextTool.h"
 #include "app/view/CantrixView.h"
 #include "platform/core/Clock.h"
@@ -23,24 +24,14 @@ namespace CX {
 
 class CChordNameTool : public CTextTool {
 public:
-    static constexpr int kPaletteCommand = 42239;
     static constexpr int kToolbar = 1717;
     static constexpr int kMenuId = 423;
     static constexpr int kChordPurpose = 14;
     static constexpr unsigned kAddChordNameId = 128;
     enum : int {
-        kCmdShowChordNames = 35047,
-        kCmdChordDialog = 43105,
-        kCmdTranscribeChords = 35045,
-        kCmdRemoveChords = 35046,
-        kCmdDisplayStyles = 43194,
-        kCmdPasteChords = 44137,
-        kCmdRaiseSpelling = 44141,
-        kCmdLowerSpelling = 44142,
-        kCmdShiftRight = 42845,
-        kCmdShiftLeft = 42846,
-        kCmdNextChord = 42928,
-        kCmdPreviousChord = 42929,
+        kCmdShowChordNames = CommandId::ViewShowChordNames,
+        kCmdChordDialog = CommandId::ChordDialog,
+        kCmdRaiseSpelling = CommandId::ChordRaiseSpelling,
     };
 
     explicit CChordNameTool(CToolMgr& manager, const CClock& clock = CClock::System());
@@ -79,7 +70,7 @@ public:
     void Activate() override;
     void Deactivate(CTool* newTool, bool keepStatus) override;
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolChordName; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return kMenuId; }
     std::vector<SToolMenuItem> GetMenuItems() const override;
@@ -91,7 +82,7 @@ public:
     // An open chord builder follows the selected chord name.
     void OnSelectionChanged(bool playing) override;
     int GetPaletteToolbarId() const override { return kToolbar; }
-    bool IsPaletteCommand(int paletteCommand) const override { return paletteCommand == kPaletteCommand; }
+    bool IsPaletteCommand(int paletteCommand) const override { return paletteCommand == CommandId::ToolChordName; }
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
 

@@ -19,9 +19,13 @@ struct SClefRow {
     int command;
     long clef;
 };
-constexpr SClefRow kClefRows[] = {{9000, KE::kClefTreble},    {9001, KE::kClefBass},      {9002, KE::kClefAlto},
-                                  {9003, KE::kClefTenor},     {9004, KE::kClefTreble8va}, {9005, KE::kClefTreble8vb},
-                                  {9006, KE::kClefPercussion}};
+constexpr SClefRow kClefRows[] = {{CommandId::ClefTreble, KE::kClefTreble},
+                                  {CommandId::ClefBass, KE::kClefBass},
+                                  {CommandId::ClefAlto, KE::kClefAlto},
+                                  {CommandId::ClefTenor, KE::kClefTenor},
+                                  {CommandId::ClefTreble8va, KE::kClefTreble8va},
+                                  {CommandId::ClefTreble8vb, KE::kClefTreble8vb},
+                                  {CommandId::ClefPercussion, KE::kClefPercussion}};
 
 bool onOneLineDrumStaff(KE::CClef* clef) {
     KE::CTrack* track = clef ? clef->GetTrack() : nullptr;
@@ -54,21 +58,23 @@ QString CClefTool::GetName(bool withAccelerator) const {
 }
 
 std::vector<SToolMenuItem> CClefTool::GetMenuItems() const {
-    return {{9000, "&Treble\tt"},
-            {9001, "&Bass\tb"},
-            {9002, "&Alto\ta"},
-            {9003, "Te&nor\tn"},
-            {9004, "Treble clef 8&va\t8va"},
-            {9005, "Treble clef 8vb\t8vb"},
-            {9006, "&Drum\td"},
+    return {{CommandId::ClefTreble, "&Treble\tt"},
+            {CommandId::ClefBass, "&Bass\tb"},
+            {CommandId::ClefAlto, "&Alto\ta"},
+            {CommandId::ClefTenor, "Te&nor\tn"},
+            {CommandId::ClefTreble8va, "Treble clef 8&va\t8va"},
+            {CommandId::ClefTreble8vb, "Treble clef 8vb\t8vb"},
+            {CommandId::ClefPercussion, "&Drum\td"},
             {0, nullptr},
-            {kCmdInRange, "Set clef in &range of measures..."},
-            {kCmdDialog, "Change clef...\tShift + Enter"}};
+            {CommandId::ClefInRange, "Set clef in &range of measures..."},
+            {CommandId::ClefDialog, "Change clef...\tShift + Enter"}};
 }
 
 const std::vector<STypedCommand>* CClefTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"t", 9000},   {"b", 9001},   {"a", 9002}, {"n", 9003},
-                                                     {"8va", 9004}, {"8vb", 9005}, {"d", 9006}};
+    static const std::vector<STypedCommand> table = {
+        {"t", CommandId::ClefTreble},    {"b", CommandId::ClefBass},        {"a", CommandId::ClefAlto},
+        {"n", CommandId::ClefTenor},     {"8va", CommandId::ClefTreble8va}, {"8vb", CommandId::ClefTreble8vb},
+        {"d", CommandId::ClefPercussion}};
     return &table;
 }
 
@@ -166,7 +172,7 @@ bool CClefTool::SetClefInRange() {
 }
 
 bool CClefTool::OnToolCommand(int id) {
-    if (id >= kCmdTreble && id <= kCmdLastClef) {
+    if (id >= CommandId::ClefTreble && id <= CommandId::ClefLast) {
         EnterAddModeIfNothingSelected();
         if (IsSelectMode())
             SetSelectedClefs(ClefOfCommand(id));
@@ -174,11 +180,11 @@ bool CClefTool::OnToolCommand(int id) {
             clefCommand = id;
         return true;
     }
-    if (id == kCmdInRange) {
+    if (id == CommandId::ClefInRange) {
         SetClefInRange();
         return true;
     }
-    if (id == kCmdDialog) {
+    if (id == CommandId::ClefDialog) {
         EditSelection();
         return true;
     }
@@ -186,14 +192,14 @@ bool CClefTool::OnToolCommand(int id) {
 }
 
 bool CClefTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
-    if (command >= kCmdTreble && command <= kCmdLastClef) {
+    if (command >= CommandId::ClefTreble && command <= CommandId::ClefLast) {
         enabled = !IsPlaying();
         if (IsAddMode()) {
             checked = command == clefCommand ? CToolMenu::kChecked : CToolMenu::kUnchecked;
             return true;
         }
         std::vector<KE::CClef*> clefs = Selected<KE::CClef>();
-        if (command == kCmdPercussion) {
+        if (command == CommandId::ClefPercussion) {
             enabled = enabled && !clefs.empty() && onOneLineDrumStaff(clefs.front());
             checked = CToolMenu::kUnchecked;
             return true;
@@ -202,7 +208,7 @@ bool CClefTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
                                                   [](KE::CClef* c) { return c->GetClefCode(); });
         return true;
     }
-    if (command == kCmdInRange || command == kCmdDialog) {
+    if (command == CommandId::ClefInRange || command == CommandId::ClefDialog) {
         enabled = !IsPlaying();
         return true;
     }

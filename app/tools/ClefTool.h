@@ -2,22 +2,16 @@
 // The clef tool: a click adds a clef change (at a measure's start the clef
 // runs on over the measures that showed the same clef), the clef commands
 // change the selected clefs, and the range command sets a clef over measures.
+#include "app/shell/CommandId.h"
 #include "app/tools/BarFamilyTool.h"
 
 namespace CX {
 
 class CClefTool : public CBarFamilyTool {
 public:
-    static constexpr int kPaletteCommand = 42225;
     static constexpr int kToolbar = 300;
-    enum : int {
-        kCmdTreble = 9000,
-        kCmdPercussion = 9006,
-        kCmdLastClef = 9009,
-        kCmdInRange = 42990,
-        kCmdDialog = 43189
-    };
-    // Command 9006 ("d") stands for the percussion clef: it is offered only
+    enum : int { kCmdPercussion = CommandId::ClefPercussion };
+    // ClefPercussion ("d") stands for the percussion clef: it is offered only
     // on a drum staff of one line.
     static long ClefOfCommand(int command);
     static int CommandOfClef(long clef);
@@ -25,7 +19,7 @@ public:
     using CBarFamilyTool::CBarFamilyTool;
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolClef; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return 303; }
     std::vector<SToolMenuItem> GetMenuItems() const override;
@@ -37,7 +31,7 @@ public:
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
 
-    int clefCommand = kCmdTreble;
+    int clefCommand = CommandId::ClefTreble;
 
     bool SetSelectedClefs(long clef);
     bool SetClefInRange();

@@ -46,7 +46,9 @@ namespace CX {
 
 namespace {
 
-bool isShiftOrStretch(int command) { return command >= 35180 && command <= 35189; }
+bool isShiftOrStretch(int command) {
+    return command >= CommandId::GraphShiftRight && command <= CommandId::GraphShiftStretchLast;
+}
 
 // Events of the type, key pressure of any note.
 bool matches(const KE::CMidiEvent* e, const CContinuousEventTool::SEventType& type) {
@@ -143,7 +145,7 @@ void CContinuousEventTool::SelectGraphKind(int kind) {
     if (m_drawing) return;
     m_kind = kind;
     CCantrixView* view = ActiveView();
-    if (kind == kController) {
+    if (kind == CommandId::GraphTypeControllerType) {
         SControllerChoice choice;
         choice.controller = m_controller;
         // Mark the controllers used on the shown staves, within the region when one is selected.
@@ -179,22 +181,22 @@ void CContinuousEventTool::SetDrawMode(int mode) {
 
 CContinuousEventTool::SEventType CContinuousEventTool::GetGraphEventType() const {
     switch (m_kind) {
-    case kPitchBend:
+    case CommandId::GraphTypePitchBend:
         return {&KE::CEventPitchBend::classCEventPitchBend, 0};
-    case kPan:
+    case CommandId::GraphTypePan:
         return {&KE::CEventControlChange::classCEventControlChange, 10};
-    case kVolume:
+    case CommandId::GraphTypeVolume:
         return {&KE::CEventControlChange::classCEventControlChange, 7};
-    case kTempo:
+    case CommandId::GraphTypeTempo:
         return {&KE::CEventTempo::classCEventTempo, 0};
-    case kSustain:
+    case CommandId::GraphTypeSustainPedal:
         return {&KE::CEventControlChange::classCEventControlChange, 64};
-    case kController:
-    case kControllerButton:
+    case CommandId::GraphTypeControllerType:
+    case CommandId::GraphTypeSeventh:
         return {&KE::CEventControlChange::classCEventControlChange, m_controller};
-    case kKeyPressure:
+    case CommandId::GraphKeyPressure:
         return {&KE::CEventPressure::classCEventPressure, 0};
-    case kChannelPressure:
+    case CommandId::GraphChannelPressure:
         return {&KE::CEventPressure::classCEventPressure, 1};
     default:
         return {};
@@ -203,23 +205,23 @@ CContinuousEventTool::SEventType CContinuousEventTool::GetGraphEventType() const
 
 QString CContinuousEventTool::GetGraphName() const {
     switch (m_kind) {
-    case kPitchBend:
+    case CommandId::GraphTypePitchBend:
         return QStringLiteral("Pitch Bend");
-    case kPan:
+    case CommandId::GraphTypePan:
         return QStringLiteral("Pan");
-    case kVolume:
+    case CommandId::GraphTypeVolume:
         return QStringLiteral("Volume");
-    case kTempo:
+    case CommandId::GraphTypeTempo:
         return QStringLiteral("Tempo");
-    case kSustain:
+    case CommandId::GraphTypeSustainPedal:
         return QStringLiteral("Sustain Pedal");
-    case kController:
+    case CommandId::GraphTypeControllerType:
         if (const KE::SControllerInfo* info = KE::FindControllerInfo(m_controller); info && info->name)
             return QString::fromLatin1(info->name);
         return {};
-    case kKeyPressure:
+    case CommandId::GraphKeyPressure:
         return QStringLiteral("Key Pressure");
-    case kChannelPressure:
+    case CommandId::GraphChannelPressure:
         return QStringLiteral("Channel Pressure");
     default:
         return {};
@@ -265,7 +267,7 @@ std::optional<CContinuousEventTool::SGraphPoint> CContinuousEventTool::FindGraph
     find.Find();
     if (!find.m_system) return std::nullopt;
     SGraphPoint point;
-    const bool tempo = m_kind == kTempo;
+    const bool tempo = m_kind == CommandId::GraphTypeTempo;
     if (tempo) {
         point.staff = find.m_system->GetFirstVisibleStaff();
         point.track = song->GetConductor();
@@ -305,7 +307,7 @@ void CContinuousEventTool::ShowValueStatus(int tick, int value) {
     KE::CMeasureNumbering::FormatLocationText(*song, where, at);
     const SEventType type = GetGraphEventType();
     std::string what;
-    if (m_kind == kTempo) {
+    if (m_kind == CommandId::GraphTypeTempo) {
         what = conductor->GetMeter(at.m_measure).FormatTempo(value);
     } else {
         std::string description, label, text;
@@ -358,7 +360,8 @@ bool CContinuousEventTool::OnMouseMove(CCantrixView* view, Qt::KeyboardModifiers
         return true;
     }
     // The point's search loaded the type's information (m_info).
-    if (m_mode == kCurve && m_previousTick >= 0 && std::abs(point->tick - m_previousTick) < m_info.tickSpacing)
+    if (m_mode == CommandId::GraphCurve && m_previousTick >= 0 &&
+        std::abs(point->tick - m_previousTick) < m_info.tickSpacing)
         return false;
     if (m_previousTick < 0) {
         m_pedalAbove = false;
@@ -368,7 +371,7 @@ bool CContinuousEventTool::OnMouseMove(CCantrixView* view, Qt::KeyboardModifiers
         }
     } else {
         DrawSegment(view, type, *point);
-        if (m_kind == kSustain) {
+        if (m_kind == CommandId::GraphTypeSustainPedal) {
             // The cursor jumps to the band's edge on the side it crossed to.
             auto dc = view->ClientContextForRegion();
             const KE::CGraphBand band = KE::GetGraphBand(*point->staff, dc.get());
@@ -412,11 +415,11 @@ bool CContinuousEventTool::EndDrawing() {
 QString CContinuousEventTool::ModeUndoName() {
     const QString name = m_info.name;
     switch (m_mode) {
-    case kLine:
+    case CommandId::GraphLine:
         return QStringLiteral("Draw %1 LINE").arg(name);
-    case kConstant:
+    case CommandId::GraphConstant:
         return QStringLiteral("Draw %1 Constant Value").arg(name);
-    case kErase:
+    case CommandId::GraphErase:
         return QStringLiteral("Erase %1").arg(name);
     default:
         return QStringLiteral("Draw %1 Curve").arg(name);
@@ -443,17 +446,17 @@ void CContinuousEventTool::DrawSegment(CCantrixView* view, const SEventType& typ
     KE::CMidiEvent* made = nullptr;
     int restFrom = -1;
     if (m_info.isSwitch) {
-        made = DrawCurveStep(type, point.tick, m_mode == kErase ? m_info.restValue : point.value);
+        made = DrawCurveStep(type, point.tick, m_mode == CommandId::GraphErase ? m_info.restValue : point.value);
         restFrom = made ? made->GetTick() : -1;
-    } else if (m_mode == kCurve) {
+    } else if (m_mode == CommandId::GraphCurve) {
         made = DrawCurveStep(type, point.tick, point.value);
         restFrom = made ? made->GetTick() : -1;
-    } else if (m_mode == kLine) {
+    } else if (m_mode == CommandId::GraphLine) {
         made = DrawLine(type, point.tick, point.value);
-    } else if (m_mode == kConstant) {
+    } else if (m_mode == CommandId::GraphConstant) {
         made = DrawConstant(type, point.tick, point.value);
         restFrom = made ? m_rightmost : -1;
-    } else if (m_mode == kErase) {
+    } else if (m_mode == CommandId::GraphErase) {
         if (m_info.eraseWritesRest)
             made = DrawConstant(type, point.tick, m_info.restValue);
         else
@@ -461,8 +464,8 @@ void CContinuousEventTool::DrawSegment(CCantrixView* view, const SEventType& typ
         restFrom = m_rightmost;
     }
     // Bend and pressure fall back to rest one tick after what was drawn.
-    if (m_info.returnsToRest && m_mode != kLine && m_startedAtRest && restFrom >= 0 &&
-        (restFrom + 1 > m_restEventTick || m_mode == kErase) && restFrom + 1 != m_restEventTick) {
+    if (m_info.returnsToRest && m_mode != CommandId::GraphLine && m_startedAtRest && restFrom >= 0 &&
+        (restFrom + 1 > m_restEventTick || m_mode == CommandId::GraphErase) && restFrom + 1 != m_restEventTick) {
         m_restEventTick = restFrom + 1;
         Insert(m_drawingTrack, type, m_restEventTick, m_info.restValue);
         m_stepChanged = true;
@@ -605,7 +608,7 @@ void CContinuousEventTool::OnShiftStretchCommand(int command) {
     KE::CLocation start, end;
     if (!view->Region().GetLocationRange(start, end)) return;
     std::vector<KE::CTrack*> tracks;
-    if (m_kind == kTempo)
+    if (m_kind == CommandId::GraphTypeTempo)
         tracks.push_back(Song()->GetConductor());
     else
         view->Region().CollectTracks(tracks);
@@ -623,7 +626,7 @@ void CContinuousEventTool::ShiftOrStretch(const std::vector<KE::CTrack*>& tracks
     KE::CUndoTransaction* last = undo->GetLastCompletedTransaction();
     const bool joins = last && last->GetCommandId() == m_kind && !undo->GetRedoPosition();
     LoadTypeInfo();
-    const bool stretch = command >= kStretchRight && command <= kStretchDown;
+    const bool stretch = command >= CommandId::GraphStretchRight && command <= CommandId::GraphStretchDown;
     if (!BeginToolEdit((stretch ? QStringLiteral("Stretch ") : QStringLiteral("Shift ")) + m_info.name,
                        unsigned(m_kind), true))
         return;
@@ -656,28 +659,28 @@ void CContinuousEventTool::ShiftOrStretch(const std::vector<KE::CTrack*>& tracks
         }
     }
     switch (command) {
-    case kShiftRight:
+    case CommandId::GraphShiftRight:
         ++m_shiftX;
         break;
-    case kShiftLeft:
+    case CommandId::GraphShiftLeft:
         --m_shiftX;
         break;
-    case kStretchRight:
+    case CommandId::GraphStretchRight:
         ++m_stretchX;
         break;
-    case kStretchLeft:
+    case CommandId::GraphStretchLeft:
         --m_stretchX;
         break;
-    case kShiftUp:
+    case CommandId::GraphShiftUp:
         ++m_shiftY;
         break;
-    case kShiftDown:
+    case CommandId::GraphShiftDown:
         --m_shiftY;
         break;
-    case kStretchUp:
+    case CommandId::GraphStretchUp:
         ++m_stretchY;
         break;
-    case kStretchDown:
+    case CommandId::GraphStretchDown:
         --m_stretchY;
         break;
     default:
@@ -715,7 +718,7 @@ void CContinuousEventTool::EraseRegion() {
     KE::CLocation start, end;
     if (!view->Region().GetLocationRange(start, end)) return;
     std::vector<KE::CTrack*> tracks;
-    if (m_kind == kTempo)
+    if (m_kind == CommandId::GraphTypeTempo)
         tracks.push_back(conductor);
     else
         view->Region().CollectTracks(tracks);
@@ -749,13 +752,17 @@ void CContinuousEventTool::EnterNumericValue() {
         if (KE::CStaffArrangement* part = song->GetCurrentStaffArrangement())
             if (KE::CStaffDescription* first = part->GetFirstVisibleStaffDescription(true)) staff = first->GetTrack();
     CGraphToolDialogs& dialogs = CGraphToolDialogs::Current();
-    if (m_kind == kTempo) {
+    if (m_kind == CommandId::GraphTypeTempo) {
         if (dialogs.tempoRegion) dialogs.tempoRegion(*view, from, to);
         return;
     }
-    if (m_kind != kVolume && m_kind != kPan && m_kind != kController) return;
+    if (m_kind != CommandId::GraphTypeVolume && m_kind != CommandId::GraphTypePan &&
+        m_kind != CommandId::GraphTypeControllerType)
+        return;
     if (!staff) return;
-    const int controller = m_kind == kVolume ? 7 : m_kind == kPan ? 10 : m_controller;
+    const int controller = m_kind == CommandId::GraphTypeVolume ? 7
+                           : m_kind == CommandId::GraphTypePan  ? 10
+                                                                : m_controller;
     const SEventType type{&KE::CEventControlChange::classCEventControlChange, controller};
     LoadTypeInfo();
     SGraphValueRequest request;
@@ -765,13 +772,16 @@ void CContinuousEventTool::EnterNumericValue() {
     request.from = from;
     request.to = to;
     KE::CMidiEvent* before = lastAtOrBefore(staff->GetEventStream(), type, int(conductor->GetTickOfLocation(from)));
-    request.initial = before ? valueOf(before) : m_kind == kVolume ? 64 : m_kind == kPan ? 63 : 0;
+    request.initial = before                                 ? valueOf(before)
+                      : m_kind == CommandId::GraphTypeVolume ? 64
+                      : m_kind == CommandId::GraphTypePan    ? 63
+                                                             : 0;
     SGraphValueAnswer answer;
     if (!dialogs.rangeValue || !dialogs.rangeValue(request, answer) || !answer.staff) return;
     QString name;
-    if (m_kind == kVolume)
+    if (m_kind == CommandId::GraphTypeVolume)
         name = QStringLiteral("Set Volume");
-    else if (m_kind == kPan)
+    else if (m_kind == CommandId::GraphTypePan)
         name = QStringLiteral("Set Pan");
     else
         name = QStringLiteral("Set ") + m_info.name;
@@ -789,14 +799,14 @@ void CContinuousEventTool::EnterNumericValue() {
 
 void CContinuousEventTool::EditTempoGraphRange() {
     CCantrixView* view = ActiveView();
-    if (view && m_kind == kTempo && CGraphToolDialogs::Current().tempoGraphRange)
+    if (view && m_kind == CommandId::GraphTypeTempo && CGraphToolDialogs::Current().tempoGraphRange)
         CGraphToolDialogs::Current().tempoGraphRange(*view);
 }
 
 // ---- the tool's answers ----
 
 bool CContinuousEventTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) {
-    if (m_kind == kKeyPressure) classes.push_back(&KE::CNoteHead::classCNoteHead);
+    if (m_kind == CommandId::GraphKeyPressure) classes.push_back(&KE::CNoteHead::classCNoteHead);
     return false;
 }
 
@@ -812,7 +822,8 @@ void CContinuousEventTool::Deactivate(CTool* newTool, bool keepStatus) {
 }
 
 bool CContinuousEventTool::IsCommand(int paletteCommand) const {
-    return paletteCommand >= kPitchBend && paletteCommand <= kController && paletteCommand != 35152;
+    return paletteCommand >= CommandId::GraphTypePitchBend && paletteCommand <= CommandId::GraphTypeControllerType &&
+           paletteCommand != CommandId::GraphKind35152;
 }
 
 bool CContinuousEventTool::OnChosenFromPalette(int& command, int& /*toolbar*/, int /*previousCommand*/, int /*flag*/) {
@@ -822,11 +833,11 @@ bool CContinuousEventTool::OnChosenFromPalette(int& command, int& /*toolbar*/, i
 
 KE::COndrel* CContinuousEventTool::AcceptsSelection(int /*paletteCommand*/) {
     KE::COndrel* first = FirstSelected();
-    return m_kind == kKeyPressure && dynamic_cast<KE::CNoteHead*>(first) ? first : nullptr;
+    return m_kind == CommandId::GraphKeyPressure && dynamic_cast<KE::CNoteHead*>(first) ? first : nullptr;
 }
 
 bool CContinuousEventTool::WantsActivationWithoutSelection() const {
-    if (m_kind == kKeyPressure) return true;
+    if (m_kind == CommandId::GraphKeyPressure) return true;
     if (!IsSelectMode() || !MouseModes().FromKey()) return false;
     const CThreeLevelPalette* palette = Frame()->Palette();
     int bar = 0, under = 0;
@@ -839,11 +850,22 @@ QString CContinuousEventTool::GetName(bool withAccelerator) const {
 }
 
 const std::vector<STypedCommand>* CContinuousEventTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {
-        {"b", kPitchBend},   {"pi", kPitchBend}, {"pb", kPitchBend}, {"pa", kPan},         {"v", kVolume},
-        {"t", kTempo},       {"s", kSustain},    {"c", kController}, {"ak", kKeyPressure}, {"ac", kChannelPressure},
-        {"d", kCurve},       {"l", kLine},       {"h", kConstant},   {"e", kErase},        {"m", kTempoGraphRange},
-        {"9", kNumericValue}};
+    static const std::vector<STypedCommand> table = {{"b", CommandId::GraphTypePitchBend},
+                                                     {"pi", CommandId::GraphTypePitchBend},
+                                                     {"pb", CommandId::GraphTypePitchBend},
+                                                     {"pa", CommandId::GraphTypePan},
+                                                     {"v", CommandId::GraphTypeVolume},
+                                                     {"t", CommandId::GraphTypeTempo},
+                                                     {"s", CommandId::GraphTypeSustainPedal},
+                                                     {"c", CommandId::GraphTypeControllerType},
+                                                     {"ak", CommandId::GraphKeyPressure},
+                                                     {"ac", CommandId::GraphChannelPressure},
+                                                     {"d", CommandId::GraphCurve},
+                                                     {"l", CommandId::GraphLine},
+                                                     {"h", CommandId::GraphConstant},
+                                                     {"e", CommandId::GraphErase},
+                                                     {"m", CommandId::GraphTempoRange},
+                                                     {"9", CommandId::GraphNumericValue}};
     return &table;
 }
 
@@ -852,36 +874,36 @@ std::vector<SToolMenuItem> CContinuousEventTool::GetMenuItems() const {
     m_controllerItem = info && info->name ? std::string("        MIDI controller (") + info->name + ")"
                                           : std::string("        MIDI controller");
     return {
-        {35706, "Select mode\tEnter, Esc, or Right Click"},
-        {35705, "Add mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseSelectMode, "Select mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseAddMode, "Add mode\tEnter, Esc, or Right Click"},
         {0, nullptr},
-        {kTempo, "&Tempo"},
-        {kVolume, "&Volume"},
-        {kPan, "Pa&n"},
-        {kPitchBend, "&Pitch bend"},
-        {kSustain, "&Sustain pedal"},
-        {kController, m_controllerItem.c_str()},
+        {CommandId::GraphTypeTempo, "&Tempo"},
+        {CommandId::GraphTypeVolume, "&Volume"},
+        {CommandId::GraphTypePan, "Pa&n"},
+        {CommandId::GraphTypePitchBend, "&Pitch bend"},
+        {CommandId::GraphTypeSustainPedal, "&Sustain pedal"},
+        {CommandId::GraphTypeControllerType, m_controllerItem.c_str()},
         {0, nullptr},
-        {kCurve, "&Draw curve\td"},
-        {kLine, "      sloped &line\tl"},
-        {kConstant, "      &horizontal line\th"},
-        {kErase, "&Erase\te"},
+        {CommandId::GraphCurve, "&Draw curve\td"},
+        {CommandId::GraphLine, "      sloped &line\tl"},
+        {CommandId::GraphConstant, "      &horizontal line\th"},
+        {CommandId::GraphErase, "&Erase\te"},
         {0, nullptr},
-        {kSelectRegionHint, "Select region to use commands below:\tCtrl+Drag"},
-        {kEraseRegion, "      Erase region\tDel"},
-        {kCopyGraph, "      Copy graph from region\tCtrl + C"},
-        {kPasteGraph, "      Paste saved graph into region\tCtrl + V"},
-        {kShiftRight, "      Shift graph right\tShift + Right Arrow"},
-        {kShiftLeft, "            left\tShift + Left Arrow"},
-        {kShiftUp, "            up\tShift + Up Arrow"},
-        {kShiftDown, "            down\tShift + Down Arrow"},
-        {kStretchRight, "      Stretch graph to right\tRight Arrow"},
-        {kStretchLeft, "            left\tLeft Arrow"},
-        {kStretchUp, "            top\tUp Arrow"},
-        {kStretchDown, "            bottom\tDown Arrow"},
+        {CommandId::RegionSelectHint, "Select region to use commands below:\tCtrl+Drag"},
+        {CommandId::GraphEraseRegion, "      Erase region\tDel"},
+        {CommandId::EditCopyGraph, "      Copy graph from region\tCtrl + C"},
+        {CommandId::EditPasteGraph, "      Paste saved graph into region\tCtrl + V"},
+        {CommandId::GraphShiftRight, "      Shift graph right\tShift + Right Arrow"},
+        {CommandId::GraphShiftLeft, "            left\tShift + Left Arrow"},
+        {CommandId::GraphShiftUp, "            up\tShift + Up Arrow"},
+        {CommandId::GraphShiftDown, "            down\tShift + Down Arrow"},
+        {CommandId::GraphStretchRight, "      Stretch graph to right\tRight Arrow"},
+        {CommandId::GraphStretchLeft, "            left\tLeft Arrow"},
+        {CommandId::GraphStretchUp, "            top\tUp Arrow"},
+        {CommandId::GraphStretchDown, "            bottom\tDown Arrow"},
         {0, nullptr},
-        {kNumericValue, "Enter &numeric value\tn"},
-        {kTempoGraphRange, "&Tempo graph min and max...\tm"},
+        {CommandId::GraphNumericValue, "Enter &numeric value\tn"},
+        {CommandId::GraphTempoRange, "&Tempo graph min and max...\tm"},
     };
 }
 
@@ -893,16 +915,16 @@ bool CContinuousEventTool::OnKeyDown(CCantrixView* view, int key, bool /*autoRep
     int command = 0;
     switch (key) {
     case Qt::Key_Left:
-        command = ctrl ? kStretchLeft : kShiftLeft;
+        command = ctrl ? CommandId::GraphStretchLeft : CommandId::GraphShiftLeft;
         break;
     case Qt::Key_Right:
-        command = ctrl ? kStretchRight : kShiftRight;
+        command = ctrl ? CommandId::GraphStretchRight : CommandId::GraphShiftRight;
         break;
     case Qt::Key_Up:
-        command = ctrl ? kStretchUp : kShiftUp;
+        command = ctrl ? CommandId::GraphStretchUp : CommandId::GraphShiftUp;
         break;
     case Qt::Key_Down:
-        command = ctrl ? kStretchDown : kShiftDown;
+        command = ctrl ? CommandId::GraphStretchDown : CommandId::GraphShiftDown;
         break;
     default:
         return false;
@@ -911,7 +933,7 @@ bool CContinuousEventTool::OnKeyDown(CCantrixView* view, int key, bool /*autoRep
     if (!view || !song || m_drawing) return false;
     KE::CLocation start, end;
     std::vector<KE::CTrack*> tracks;
-    if (m_kind == kTempo) {
+    if (m_kind == CommandId::GraphTypeTempo) {
         if (!view->Region().GetLocationRange(start, end)) return false;
         tracks.push_back(song->GetConductor());
     } else {
@@ -931,11 +953,11 @@ void CContinuousEventTool::OnPaletteKeyRepeat(int command) {
 }
 
 bool CContinuousEventTool::OnToolCommand(int id) {
-    if (id >= kFirstKind && id <= kLastKind) {
+    if (id >= CommandId::GraphTypePitchBend && id <= CommandId::GraphTypeLast) {
         ChooseGraphKind(id);
         return true;
     }
-    if (id >= kFirstMode && id <= kLastMode) {
+    if (id >= CommandId::GraphLine && id <= CommandId::GraphModeLast) {
         SetDrawMode(id);
         return true;
     }
@@ -944,16 +966,16 @@ bool CContinuousEventTool::OnToolCommand(int id) {
         return true;
     }
     switch (id) {
-    case kSelectRegionHint:
-    case kRegionHint2:
+    case CommandId::RegionSelectHint:
+    case CommandId::GraphRegionHint2:
         return true;
-    case kEraseRegion:
+    case CommandId::GraphEraseRegion:
         EraseRegion();
         return true;
-    case kNumericValue:
+    case CommandId::GraphNumericValue:
         EnterNumericValue();
         return true;
-    case kTempoGraphRange:
+    case CommandId::GraphTempoRange:
         EditTempoGraphRange();
         return true;
     default:
@@ -963,30 +985,32 @@ bool CContinuousEventTool::OnToolCommand(int id) {
 
 bool CContinuousEventTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     const bool playing = IsPlaying();
-    if (command >= kFirstKind && command <= kLastKind) {
+    if (command >= CommandId::GraphTypePitchBend && command <= CommandId::GraphTypeLast) {
         enabled = true;
         checked = command == m_kind && !m_drawing && Frame()->IsGraphModeActive();
         return true;
     }
-    if (command >= kFirstMode && command <= kLastMode) {
+    if (command >= CommandId::GraphLine && command <= CommandId::GraphModeLast) {
         enabled = !playing;
         checked = command == m_mode && !m_drawing;
         return true;
     }
-    if (isShiftOrStretch(command) || command == kEraseRegion || command == kCopyGraph || command == kPasteGraph) {
+    if (isShiftOrStretch(command) || command == CommandId::GraphEraseRegion || command == CommandId::EditCopyGraph ||
+        command == CommandId::EditPasteGraph) {
         enabled = InRangeMode() && !playing;
         return true;
     }
     switch (command) {
-    case kSelectRegionHint:
-    case kRegionHint2:
+    case CommandId::RegionSelectHint:
+    case CommandId::GraphRegionHint2:
         enabled = true;
         return true;
-    case kNumericValue:
-        enabled = !playing && (m_kind == kPan || m_kind == kVolume || m_kind == kTempo || m_kind == kController);
+    case CommandId::GraphNumericValue:
+        enabled = !playing && (m_kind == CommandId::GraphTypePan || m_kind == CommandId::GraphTypeVolume ||
+                               m_kind == CommandId::GraphTypeTempo || m_kind == CommandId::GraphTypeControllerType);
         return true;
-    case kTempoGraphRange:
-        enabled = m_kind == kTempo;
+    case CommandId::GraphTempoRange:
+        enabled = m_kind == CommandId::GraphTypeTempo;
         return true;
     default:
         return CTool::UpdateCmdUI(command, enabled, checked);

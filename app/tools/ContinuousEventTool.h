@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/CommandId.h"
 #include "app/tools/NoObjectSelectedTool.h"
 #include "app/tools/Tool.h"
 #include "scrivel/events/EventContinuous.h"
@@ -28,19 +29,15 @@ namespace CX {
 class CContinuousEventTool : public CTool {
 public:
     // Graph kinds (command ids).
-    static constexpr int kPitchBend = 35150, kPan = 35151, kVolume = 35153, kTempo = 35154, kSustain = 35155,
-                         kController = 35156, kControllerButton = 35157, kKeyPressure = 35158, kChannelPressure = 35159;
-    static constexpr int kFirstKind = CNoObjectSelectedTool::kFirstGraphKind;
-    static constexpr int kLastKind = CNoObjectSelectedTool::kLastGraphKind;
+    static constexpr int kPitchBend = CommandId::GraphTypePitchBend, kPan = CommandId::GraphTypePan,
+                         kVolume = CommandId::GraphTypeVolume, kTempo = CommandId::GraphTypeTempo,
+                         kSustain = CommandId::GraphTypeSustainPedal, kController = CommandId::GraphTypeControllerType;
     // Draw modes.
-    static constexpr int kLine = 35190, kConstant = 35191, kCurve = 35192, kErase = 35193;
-    static constexpr int kFirstMode = 35190, kLastMode = 35199;
+    static constexpr int kLine = CommandId::GraphLine, kConstant = CommandId::GraphConstant,
+                         kCurve = CommandId::GraphCurve, kErase = CommandId::GraphErase;
     // Region commands.
-    static constexpr int kShiftRight = 35180, kShiftLeft = 35181, kStretchRight = 35182, kStretchLeft = 35183,
-                         kStretchUp = 35184, kStretchDown = 35185, kShiftUp = 35186, kShiftDown = 35187;
-    static constexpr int kSelectRegionHint = 35170, kRegionHint2 = 35171;
-    static constexpr int kEraseRegion = 41060, kCopyGraph = 42411, kPasteGraph = 42410;
-    static constexpr int kNumericValue = 43170, kTempoGraphRange = 42421;
+    static constexpr int kEraseRegion = CommandId::GraphEraseRegion;
+    static constexpr int kNumericValue = CommandId::GraphNumericValue;
 
     // The graph's value events: class and key (controller number...).
     struct SEventType {
@@ -103,7 +100,7 @@ public:
     bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     bool WantsActivationWithoutSelection() const override;
-    bool ClearsSelectionOnAddMode() const override { return m_kind != kKeyPressure; }
+    bool ClearsSelectionOnAddMode() const override { return m_kind != CommandId::GraphKeyPressure; }
     int GetMenuResourceId() const override { return 312; }
     std::vector<SToolMenuItem> GetMenuItems() const override;
     QString GetName(bool withAccelerator) const override;
@@ -138,8 +135,8 @@ private:
     QString ModeUndoName();
     bool InRangeMode() const;
 
-    int m_kind = kVolume;
-    int m_mode = kCurve;
+    int m_kind = CommandId::GraphTypeVolume;
+    int m_mode = CommandId::GraphCurve;
     bool m_drawing = false;
     bool m_choosing = false;
     KE::CTrack* m_drawingTrack = nullptr;

@@ -17,19 +17,23 @@ struct SRow {
     const char* typed;
     const char* text;
 };
-constexpr SRow kTypes[] = {{34752, 1, "p4", "&pppp\tp4"},  {34753, 2, "p3", "&ppp\tp3"}, {34758, 3, "p2", "&pp\tp2"},
-                           {34759, 4, "p1", "&p\tp1"},     {34760, 5, "mp", "&mp\tmp"},  {34761, 6, "mf", "&mf\tmf"},
-                           {34762, 7, "f1", "&f\tf1"},     {34763, 8, "f2", "&ff\tf2"},  {34764, 9, "f3", "&fff\tf3"},
-                           {34766, 10, "f4", "&ffff\tf4"}, {34768, 11, "sp", "&sp\tsp"}, {34769, 12, "sf", "&sf\tsf"},
-                           {34770, 13, "sz", "&sfz\tsz"},  {34771, 14, "fz", "&fz\tfz"}, {34772, 15, "fp", "&fp\tfp"},
-                           {34774, 16, "c", "&cresc\tc"},  {34777, 18, "d", "dim\td"}};
-constexpr SRow kPositions[] = {{34802, 1, "ac", "&Above chord\tac"},
-                               {34803, 2, "bc", "&Below chord\tbc"},
-                               {34804, 3, "as", "Above &staff\tas"},
-                               {34805, 4, "bs", "B&elow staff\tbs"},
-                               {34806, 5, "bts", "Be&tween staves\tbts"}};
+constexpr SRow kTypes[] = {
+    {CommandId::DynamicPPPP, 1, "p4", "&pppp\tp4"}, {CommandId::DynamicPPP, 2, "p3", "&ppp\tp3"},
+    {CommandId::DynamicPP, 3, "p2", "&pp\tp2"},     {CommandId::DynamicP, 4, "p1", "&p\tp1"},
+    {CommandId::DynamicMP, 5, "mp", "&mp\tmp"},     {CommandId::DynamicMF, 6, "mf", "&mf\tmf"},
+    {CommandId::DynamicF, 7, "f1", "&f\tf1"},       {CommandId::DynamicFF, 8, "f2", "&ff\tf2"},
+    {CommandId::DynamicFFF, 9, "f3", "&fff\tf3"},   {CommandId::DynamicFFFF, 10, "f4", "&ffff\tf4"},
+    {CommandId::DynamicSP, 11, "sp", "&sp\tsp"},    {CommandId::DynamicSF, 12, "sf", "&sf\tsf"},
+    {CommandId::DynamicSFZ, 13, "sz", "&sfz\tsz"},  {CommandId::DynamicFZ, 14, "fz", "&fz\tfz"},
+    {CommandId::DynamicFP, 15, "fp", "&fp\tfp"},    {CommandId::DynamicCresc, 16, "c", "&cresc\tc"},
+    {CommandId::DynamicDim, 18, "d", "dim\td"}};
+constexpr SRow kPositions[] = {{CommandId::DynamicAboveChord, 1, "ac", "&Above chord\tac"},
+                               {CommandId::DynamicBelowChord, 2, "bc", "&Below chord\tbc"},
+                               {CommandId::DynamicAboveStaff, 3, "as", "Above &staff\tas"},
+                               {CommandId::DynamicBelowStaff, 4, "bs", "B&elow staff\tbs"},
+                               {CommandId::DynamicBetweenStaves, 5, "bts", "Be&tween staves\tbts"}};
 
-bool attachesToChord(int command) { return command >= 34768 && command <= 34772; }
+bool attachesToChord(int command) { return command >= CommandId::DynamicSP && command <= CommandId::DynamicFP; }
 
 }  // namespace
 
@@ -81,8 +85,8 @@ const std::vector<STypedCommand>* CDynamicMarkTool::GetTypedCommands() const {
         std::vector<STypedCommand> t;
         for (const SRow& r : kTypes) t.push_back({r.typed, r.command});
         for (const SRow& r : kPositions) t.push_back({r.typed, r.command});
-        t.push_back({"p", kCmdCycleP});
-        t.push_back({"f", kCmdCycleF});
+        t.push_back({"p", CommandId::DynamicCycleP});
+        t.push_back({"f", CommandId::DynamicCycleF});
         return t;
     }();
     return &table;
@@ -90,11 +94,11 @@ const std::vector<STypedCommand>* CDynamicMarkTool::GetTypedCommands() const {
 
 void CDynamicMarkTool::ChooseType(int command) {
     if (!attachesToChord(command)) {
-        if (positionCommand == kCmdAboveChord) positionCommand = kCmdAboveStaff;
-        if (positionCommand == kCmdBelowChord) positionCommand = kCmdBelowStaff;
+        if (positionCommand == CommandId::DynamicAboveChord) positionCommand = CommandId::DynamicAboveStaff;
+        if (positionCommand == CommandId::DynamicBelowChord) positionCommand = CommandId::DynamicBelowStaff;
     } else {
-        if (positionCommand == kCmdAboveStaff) positionCommand = kCmdAboveChord;
-        if (positionCommand == kCmdBelowStaff) positionCommand = kCmdBelowChord;
+        if (positionCommand == CommandId::DynamicAboveStaff) positionCommand = CommandId::DynamicAboveChord;
+        if (positionCommand == CommandId::DynamicBelowStaff) positionCommand = CommandId::DynamicBelowChord;
     }
     typeCommand = command;
 }
@@ -153,14 +157,20 @@ void CDynamicMarkTool::Cycle(int command) {
         current = first ? CommandOfType(int(first->GetType())) : 0;
     }
     int next = 0;
-    if (command == kCmdCycleP) {
-        next = current == 34759 ? 34758 : current == 34758 ? 34753 : current == 34753 ? 34752 : 34759;
+    if (command == CommandId::DynamicCycleP) {
+        next = current == CommandId::DynamicP     ? CommandId::DynamicPP
+               : current == CommandId::DynamicPP  ? CommandId::DynamicPPP
+               : current == CommandId::DynamicPPP ? CommandId::DynamicPPPP
+                                                  : CommandId::DynamicP;
     } else {
-        next = current == 34762 ? 34763 : current == 34763 ? 34764 : current == 34764 ? 34766 : 34762;
+        next = current == CommandId::DynamicF     ? CommandId::DynamicFF
+               : current == CommandId::DynamicFF  ? CommandId::DynamicFFF
+               : current == CommandId::DynamicFFF ? CommandId::DynamicFFFF
+                                                  : CommandId::DynamicF;
     }
     OnToolCommand(next);
     // A digit typed next completes "p1".."p4" or "f1".."f4".
-    Frame()->SetQuickCommandText(command == kCmdCycleP ? QStringLiteral("p") : QStringLiteral("f"));
+    Frame()->SetQuickCommandText(command == CommandId::DynamicCycleP ? QStringLiteral("p") : QStringLiteral("f"));
 }
 
 void CDynamicMarkTool::EditSelection() {
@@ -182,13 +192,13 @@ void CDynamicMarkTool::EditSelection() {
 
 bool CDynamicMarkTool::OnPaletteButton(int /*newToolbar*/, int newCommand, int /*oldToolbar*/, int /*oldCommand*/,
                                        int /*flag*/) {
-    if (newCommand != kPaletteCommand || !IsSelectMode()) return false;
+    if (newCommand != CommandId::ToolDynamic || !IsSelectMode()) return false;
     if (CPaletteMgr* palette = Frame()->PaletteManager()) palette->SwitchCommand(kToolbar);
     return true;
 }
 
 bool CDynamicMarkTool::OnToolCommand(int id) {
-    if (id >= kCmdFirstType && id <= kCmdLastType) {
+    if (id >= CommandId::DynamicPPPP && id <= CommandId::DynamicTypeLast) {
         EnterAddModeIfNothingSelected();
         if (IsSelectMode())
             SetSelectedType(TypeOfCommand(id));
@@ -196,14 +206,14 @@ bool CDynamicMarkTool::OnToolCommand(int id) {
             ChooseType(id);
         return true;
     }
-    if (id >= kCmdFirstPosition && id <= kCmdLastPosition) {
+    if (id >= CommandId::DynamicAboveChord && id <= CommandId::DynamicPositionLast) {
         if (IsSelectMode())
             SetSelectedPosition(PositionOfCommand(id));
         else
             positionCommand = id;
         return true;
     }
-    if (id == kCmdCycleP || id == kCmdCycleF) {
+    if (id == CommandId::DynamicCycleP || id == CommandId::DynamicCycleF) {
         Cycle(id);
         return true;
     }
@@ -211,8 +221,8 @@ bool CDynamicMarkTool::OnToolCommand(int id) {
 }
 
 bool CDynamicMarkTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
-    const bool type = command >= kCmdFirstType && command <= kCmdLastType;
-    const bool position = command >= kCmdFirstPosition && command <= kCmdLastPosition;
+    const bool type = command >= CommandId::DynamicPPPP && command <= CommandId::DynamicTypeLast;
+    const bool position = command >= CommandId::DynamicAboveChord && command <= CommandId::DynamicPositionLast;
     if (!type && !position) return CTool::UpdateCmdUI(command, enabled, checked);
     enabled = !IsPlaying();
     if (IsAddMode()) {

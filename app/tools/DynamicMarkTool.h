@@ -2,28 +2,20 @@
 // The dynamic-mark tool: a click adds a mark (pppp to ffff, sp, sf, sfz, fz,
 // fp, cresc, dim) where it hits; the commands change the type and position of
 // the selected marks. "p" and "f" typed again step through pp, ppp ... .
+#include "app/shell/CommandId.h"
 #include "app/tools/BarFamilyTool.h"
 
 namespace CX {
 
 class CDynamicMarkTool : public CBarFamilyTool {
 public:
-    static constexpr int kPaletteCommand = 42232;
     static constexpr int kToolbar = 318;
     static constexpr unsigned kSetDynamicId = 408;
     enum : int {
-        kCmdP = 34759,
-        kCmdF = 34762,
-        kCmdFirstType = 34752,
-        kCmdLastType = 34799,
-        kCmdAboveChord = 34802,
-        kCmdBelowChord = 34803,
-        kCmdAboveStaff = 34804,
-        kCmdBelowStaff = 34805,
-        kCmdFirstPosition = 34802,
-        kCmdLastPosition = 34820,
-        kCmdCycleP = 38421,
-        kCmdCycleF = 38422,
+        kCmdAboveChord = CommandId::DynamicAboveChord,
+        kCmdBelowChord = CommandId::DynamicBelowChord,
+        kCmdAboveStaff = CommandId::DynamicAboveStaff,
+        kCmdBelowStaff = CommandId::DynamicBelowStaff,
     };
     // Unknown command: 7 (f); unknown code: no command (-1).
     static int TypeOfCommand(int command);
@@ -35,7 +27,7 @@ public:
     using CBarFamilyTool::CBarFamilyTool;
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolDynamic; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return 311; }
     std::vector<SToolMenuItem> GetMenuItems() const override;
@@ -48,8 +40,8 @@ public:
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
 
-    int typeCommand = kCmdF;
-    int positionCommand = kCmdBelowStaff;
+    int typeCommand = CommandId::DynamicF;
+    int positionCommand = CommandId::DynamicBelowStaff;
 
     // Add mode: the type for clicks (the position follows sf..fp to the chord).
     void ChooseType(int command);

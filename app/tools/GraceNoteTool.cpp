@@ -100,62 +100,54 @@ void CGraceNoteTool::OnLeaveAddMode() {
 
 const std::vector<STypedCommand>* CGraceNoteTool::GetTypedCommands() const {
     static const std::vector<STypedCommand> table = {
-        {"tgn", COrnamentTool::kTranscribeGrace},
-        {"4", 10480},
-        {"8", 10240},
-        {"16", 10120},
-        {"32", 10060},
-        {"64", 10030},
-        {"00", 34735},
-        {"33", 34733},
-        {"55", 34734},
-        {"gr", kBorrowRight},
-        {"gl", kBorrowLeft},
-        {"g/", kSlash},
-        {"gn/", kNoSlash},
-        {"gsa", kStemAuto},
-        {"gsu", kStemUp},
-        {"gsd", kStemDown},
-        {"sl", kSlurToggle},
+        {"tgn", CommandId::GraceTranscribe},      {"4", CommandId::NoteValueQuarter},
+        {"8", CommandId::NoteValueEighth},        {"16", CommandId::NoteValueSixteenth},
+        {"32", CommandId::NoteValueThirtySecond}, {"64", CommandId::NoteValueSixtyFourth},
+        {"00", CommandId::NoteNoTuplet},          {"33", CommandId::NoteTriplet},
+        {"55", CommandId::NoteQuintuplet},        {"gr", CommandId::GraceBorrowRight},
+        {"gl", CommandId::GraceBorrowLeft},       {"g/", CommandId::GraceSlash},
+        {"gn/", CommandId::GraceNoSlash},         {"gsa", CommandId::GraceStemAuto},
+        {"gsu", CommandId::GraceStemUp},          {"gsd", CommandId::GraceStemDown},
+        {"sl", CommandId::GraceSlurToggle},
     };
     return &table;
 }
 
 std::vector<SToolMenuItem> CGraceNoteTool::GetMenuItems() const {
     return {
-        {35706, "Select mode\tEnter, Esc, or Right Click"},
-        {35705, "Add mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseSelectMode, "Select mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseAddMode, "Add mode\tEnter, Esc, or Right Click"},
         {0, nullptr},
-        {13120, "&sixteenth\t16"},
-        {13060, "t&hirty-second\t32"},
-        {13030, "sixty-&fourth note\t64"},
-        {13130, "&no tuplet\t00"},
-        {13131, "&triplet\t&33"},
-        {13132, "&quintuplet\t&55"},
+        {CommandId::GraceSixteenth, "&sixteenth\t16"},
+        {CommandId::GraceThirtySecond, "t&hirty-second\t32"},
+        {CommandId::GraceSixtyFourth, "sixty-&fourth note\t64"},
+        {CommandId::GraceNoTuplet, "&no tuplet\t00"},
+        {CommandId::GraceTriplet, "&triplet\t&33"},
+        {CommandId::GraceQuintuplet, "&quintuplet\t&55"},
         {0, nullptr},
-        {kBorrowLeft, "Grace note, borrowing time from left\tgnl"},
-        {kSlurLeft, "Grace note with slur from note at left\tgnsl"},
-        {kBorrowRight, "Grace note, borrowing time from right\tgnr"},
+        {CommandId::GraceBorrowLeft, "Grace note, borrowing time from left\tgnl"},
+        {CommandId::GraceSlurLeft, "Grace note with slur from note at left\tgnsl"},
+        {CommandId::GraceBorrowRight, "Grace note, borrowing time from right\tgnr"},
         {0, nullptr},
-        {kStemAuto, "Automatic\tgnsa"},
-        {kStemUp, "Up\tgnsu"},
-        {kStemDown, "Down\tgnsd"},
-        {kSlash, "Slash in grace note stem\tgn/"},
-        {kNoSlash, "No slash in grace note stem\tgnn/"},
+        {CommandId::GraceStemAuto, "Automatic\tgnsa"},
+        {CommandId::GraceStemUp, "Up\tgnsu"},
+        {CommandId::GraceStemDown, "Down\tgnsd"},
+        {CommandId::GraceSlash, "Slash in grace note stem\tgn/"},
+        {CommandId::GraceNoSlash, "No slash in grace note stem\tgnn/"},
         {0, nullptr},
-        {COrnamentTool::kGraceToNormal, "&Convert grace note to normal note\tBackspace"},
-        {kDeleteGrace, "&Delete grace note\tDel"},
-        {COrnamentTool::kTranscribeGrace, "&Transcribe grace notes\ttgn"},
+        {CommandId::GraceToNormal, "&Convert grace note to normal note\tBackspace"},
+        {CommandId::NoteDeleteGraceNote, "&Delete grace note\tDel"},
+        {CommandId::GraceTranscribe, "&Transcribe grace notes\ttgn"},
         {0, nullptr},
-        {43160, "remove accidental\tra"},
-        {43155, "double flat\tdf, or db"},
-        {43156, "flat\tf, or b"},
-        {43157, "natural\tna"},
-        {43158, "sharp\tss, or #"},
-        {43159, "double sharp\tds, or d#, or x"},
-        {COrnamentTool::kAccidentalDialog, "Edit accidental for trill, turn, or mordent (ac)"},
+        {CommandId::NoteRemoveAccidental, "remove accidental\tra"},
+        {CommandId::NoteDoubleFlat, "double flat\tdf, or db"},
+        {CommandId::NoteFlat, "flat\tf, or b"},
+        {CommandId::NoteNatural, "natural\tna"},
+        {CommandId::NoteSharp, "sharp\tss, or #"},
+        {CommandId::NoteDoubleSharp, "double sharp\tds, or d#, or x"},
+        {CommandId::OrnamentAccidentalDialog, "Edit accidental for trill, turn, or mordent (ac)"},
         {0, nullptr},
-        {CNoteTool::kAddNotesCommand, "Add notes\tShift + N"},
+        {CommandId::PaletteAddNotes, "Add notes\tShift + N"},
     };
 }
 
@@ -173,9 +165,9 @@ void CGraceNoteTool::DeleteSelection() {
 }
 
 bool CGraceNoteTool::Convert(int command) {
-    const bool right = command == kBorrowRight;
-    const bool slurred = command == kSlurLeft || command == kAccentSlurLeft;
-    const bool accented = command == kAccentSlurLeft;
+    const bool right = command == CommandId::GraceBorrowRight;
+    const bool slurred = command == CommandId::GraceSlurLeft || command == CommandId::GraceAccentSlurLeft;
+    const bool accented = command == CommandId::GraceAccentSlurLeft;
     std::vector<CObject*> groups;
     KE::CScore* score = Score();
     if (score && score->GetSelection() && score->GetSelection()->CollectGraceNoteGroups(groups) && !groups.empty())
@@ -321,18 +313,18 @@ bool CGraceNoteTool::ToggleSlurs() {
 bool CGraceNoteTool::SetStemOrSlash(int command) {
     std::vector<KE::CChord*> chords = SelectedGraceChords(*this);
     if (chords.empty()) return false;
-    const QString name = command == kSlash     ? QStringLiteral("Add Slash to Grace Note")
-                         : command == kNoSlash ? QStringLiteral("Remove Slash from Grace Note")
-                                               : QStringLiteral("Set Grace Note Stem Direction");
+    const QString name = command == CommandId::GraceSlash     ? QStringLiteral("Add Slash to Grace Note")
+                         : command == CommandId::GraceNoSlash ? QStringLiteral("Remove Slash from Grace Note")
+                                                              : QStringLiteral("Set Grace Note Stem Direction");
     for (KE::CChord* chord : chords) MarkChangedMeasure(chord->GetChordMeasureIndex());
     return signtool::RunStep(*this, name, [&] {
         for (KE::CChord* chord : chords) {
-            if (command == kSlash || command == kNoSlash)
-                chord->SetGraceSlash(command == kSlash);
+            if (command == CommandId::GraceSlash || command == CommandId::GraceNoSlash)
+                chord->SetGraceSlash(command == CommandId::GraceSlash);
             else
-                chord->SetStemDirection(command == kStemUp     ? KE::kStemUp
-                                        : command == kStemDown ? KE::kStemDown
-                                                               : KE::kStemNone);
+                chord->SetStemDirection(command == CommandId::GraceStemUp     ? KE::kStemUp
+                                        : command == CommandId::GraceStemDown ? KE::kStemDown
+                                                                              : KE::kStemNone);
         }
         return true;
     });
@@ -340,35 +332,36 @@ bool CGraceNoteTool::SetStemOrSlash(int command) {
 
 bool CGraceNoteTool::OnToolCommand(int id) {
     const bool select = IsSelectMode() && SelectionCount() > 0;
-    if (id == 13120 || id == 13060 || id == 13030 || id == 10480 || id == 10240 || id == 10120 || id == 10060 ||
-        id == 10030) {
-        duration = id >= 13000 ? id - 13000 : id - 10000;
+    if (id == CommandId::GraceSixteenth || id == CommandId::GraceThirtySecond || id == CommandId::GraceSixtyFourth ||
+        id == CommandId::NoteValueQuarter || id == CommandId::NoteValueEighth || id == CommandId::NoteValueSixteenth ||
+        id == CommandId::NoteValueThirtySecond || id == CommandId::NoteValueSixtyFourth) {
+        duration = id >= CommandId::GraceValueBase ? id - CommandId::GraceValueBase : id - CommandId::NoteValueBase;
         return true;
     }
-    if (id >= 13130 && id <= 13132) {
-        tuplet = id == 13131 ? 3 : id == 13132 ? 5 : 0;
+    if (id >= CommandId::GraceNoTuplet && id <= CommandId::GraceQuintuplet) {
+        tuplet = id == CommandId::GraceTriplet ? 3 : id == CommandId::GraceQuintuplet ? 5 : 0;
         return true;
     }
-    if (id >= 34733 && id <= 34735) {
-        tuplet = id == 34733 ? 3 : id == 34734 ? 5 : 0;
+    if (id >= CommandId::NoteTriplet && id <= CommandId::NoteNoTuplet) {
+        tuplet = id == CommandId::NoteTriplet ? 3 : id == CommandId::NoteQuintuplet ? 5 : 0;
         return true;
     }
-    if (id >= kBorrowLeft && id <= kBorrowRight) {
+    if (id >= CommandId::GraceBorrowLeft && id <= CommandId::GraceBorrowRight) {
         if (select) return Convert(id) || true;
         entryConversion = id;
         return true;
     }
-    if (id == kStemAuto || id == kStemUp || id == kStemDown) {
+    if (id == CommandId::GraceStemAuto || id == CommandId::GraceStemUp || id == CommandId::GraceStemDown) {
         if (select) return SetStemOrSlash(id) || true;
-        stemDirection = id == kStemUp ? 1 : id == kStemDown ? 2 : 3;
+        stemDirection = id == CommandId::GraceStemUp ? 1 : id == CommandId::GraceStemDown ? 2 : 3;
         return true;
     }
-    if (id == kSlash || id == kNoSlash) {
+    if (id == CommandId::GraceSlash || id == CommandId::GraceNoSlash) {
         if (select) return SetStemOrSlash(id) || true;
-        slash = id == kSlash ? 1 : 0;
+        slash = id == CommandId::GraceSlash ? 1 : 0;
         return true;
     }
-    if (id == kSlurToggle) {
+    if (id == CommandId::GraceSlurToggle) {
         if (select) return ToggleSlurs() || true;
         slur = slur ? 0 : 1;
         return true;
@@ -376,18 +369,18 @@ bool CGraceNoteTool::OnToolCommand(int id) {
     if (const int code = COrnamentTool::AccidentalCodeOf(id))
         return COrnamentTool::SetAccidentalOfSelection(*this, code) || true;
     switch (id) {
-    case COrnamentTool::kAccidentalDialog:
+    case CommandId::OrnamentAccidentalDialog:
         COrnamentTool::EditAccidentalsOfSelection(*this, true);
         return true;
-    case COrnamentTool::kTranscribeGrace:
+    case CommandId::GraceTranscribe:
         COrnamentTool::TranscribeGraceNotes(*this);
         return true;
-    case COrnamentTool::kToNormalNotes:
-    case COrnamentTool::kGraceToNormal:
+    case CommandId::OrnamentToNormalNotes:
+    case CommandId::GraceToNormal:
         COrnamentTool::ConvertToNormalNotes(*this);
         return true;
-    case COrnamentTool::kDeletePerformance:
-    case kDeleteGrace:
+    case CommandId::OrnamentDeletePerformance:
+    case CommandId::NoteDeleteGraceNote:
         DeleteSelection();
         return true;
     default:
@@ -398,57 +391,62 @@ bool CGraceNoteTool::OnToolCommand(int id) {
 bool CGraceNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     const bool playing = IsPlaying();
     const bool select = IsSelectMode() && SelectionCount() > 0;
-    if ((command >= 13030 && command <= 13120) || (command >= 13130 && command <= 13132)) {
+    if ((command >= CommandId::GraceSixtyFourth && command <= CommandId::GraceSixteenth) ||
+        (command >= CommandId::GraceNoTuplet && command <= CommandId::GraceQuintuplet)) {
         enabled = !select;
-        checked = command >= 13130 ? tuplet == (command == 13131   ? 3
-                                                : command == 13132 ? 5
-                                                                   : 0)
-                                   : command - 13000 == duration;
+        checked = command >= CommandId::GraceNoTuplet ? tuplet == (command == CommandId::GraceTriplet      ? 3
+                                                                   : command == CommandId::GraceQuintuplet ? 5
+                                                                                                           : 0)
+                                                      : command - CommandId::GraceValueBase == duration;
         return true;
     }
-    if (command >= kBorrowLeft && command <= kBorrowRight) {
+    if (command >= CommandId::GraceBorrowLeft && command <= CommandId::GraceBorrowRight) {
         enabled = !playing;
         if (!select) checked = command == entryConversion;
         return true;
     }
-    if (command == kStemAuto || command == kStemUp || command == kStemDown || command == kSlash ||
-        command == kNoSlash) {
+    if (command == CommandId::GraceStemAuto || command == CommandId::GraceStemUp ||
+        command == CommandId::GraceStemDown || command == CommandId::GraceSlash || command == CommandId::GraceNoSlash) {
         const std::vector<KE::CChord*> chords = SelectedGraceChords(*this);
         enabled = !playing && (!select || !chords.empty());
         if (!select) {
-            if (command == kSlash || command == kNoSlash)
-                checked = (command == kSlash) == (slash != 0);
+            if (command == CommandId::GraceSlash || command == CommandId::GraceNoSlash)
+                checked = (command == CommandId::GraceSlash) == (slash != 0);
             else
-                checked = stemDirection == (command == kStemUp ? 1 : command == kStemDown ? 2 : 3);
+                checked = stemDirection == (command == CommandId::GraceStemUp     ? 1
+                                            : command == CommandId::GraceStemDown ? 2
+                                                                                  : 3);
             return true;
         }
         int with = 0, without = 0;
         for (KE::CChord* chord : chords) {
             bool has = false;
-            if (command == kSlash)
+            if (command == CommandId::GraceSlash)
                 has = chord->HasGraceSlash();
-            else if (command == kNoSlash)
+            else if (command == CommandId::GraceNoSlash)
                 has = !chord->HasGraceSlash();
             else
-                has = chord->GetGraceStemDirection() == StemCode(command == kStemUp ? 1 : command == kStemDown ? 2 : 3);
+                has = chord->GetGraceStemDirection() == StemCode(command == CommandId::GraceStemUp     ? 1
+                                                                 : command == CommandId::GraceStemDown ? 2
+                                                                                                       : 3);
             (has ? with : without)++;
         }
         checked = with && without ? 2 : with ? 1 : 0;
         return true;
     }
-    if (command == kSlurToggle) {
+    if (command == CommandId::GraceSlurToggle) {
         enabled = !playing;
         checked = select ? std::max(SlurState(), 0) : slur != 0;
         return true;
     }
-    if (COrnamentTool::AccidentalCodeOf(command) || command == COrnamentTool::kAccidentalDialog ||
-        command == COrnamentTool::kTranscribeGrace || command == COrnamentTool::kGraceToNormal ||
-        command == COrnamentTool::kToNormalNotes) {
+    if (COrnamentTool::AccidentalCodeOf(command) || command == CommandId::OrnamentAccidentalDialog ||
+        command == CommandId::GraceTranscribe || command == CommandId::GraceToNormal ||
+        command == CommandId::OrnamentToNormalNotes) {
         enabled = !playing;
         return true;
     }
-    if (command == kDeleteGrace || command == COrnamentTool::kDeletePerformance ||
-        command == CNoteTool::kAddNotesCommand) {
+    if (command == CommandId::NoteDeleteGraceNote || command == CommandId::OrnamentDeletePerformance ||
+        command == CommandId::PaletteAddNotes) {
         enabled = true;
         return true;
     }

@@ -5,22 +5,19 @@
 // direction and slash, converts them back to normal notes and transcribes
 // grace notes over a range. The note tool enters new grace notes with the
 // entry settings kept here.
+#include "app/shell/CommandId.h"
 #include "app/tools/Tool.h"
 
 namespace CX {
 
 class CGraceNoteTool : public CTool {
 public:
-    static constexpr int kPaletteCommand = 42242;
-    static constexpr int kBorrowLeft = 42917, kSlurLeft = 42918, kAccentSlurLeft = 42919, kBorrowRight = 42920;
-    static constexpr int kStemAuto = 43008, kStemUp = 43006, kStemDown = 43007;
-    static constexpr int kSlash = 43002, kNoSlash = 43003, kSlurToggle = 43995;
-    static constexpr int kDeleteGrace = 42960;
+    static constexpr int kSlurLeft = CommandId::GraceSlurLeft, kBorrowRight = CommandId::GraceBorrowRight;
 
     explicit CGraceNoteTool(CToolMgr& manager);
 
     // Entry settings the note tool reads for new grace notes.
-    int entryConversion = kBorrowLeft;
+    int entryConversion = CommandId::GraceBorrowLeft;
     int slur = 0;
     int slash = 1;
     int duration = 60;
@@ -42,8 +39,8 @@ public:
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
     void Deactivate(CTool* newTool, bool keepStatus) override;
     void OnSelectModeCommand(bool& handled) override { handled = true; }
-    int GetCommandId() const override { return kPaletteCommand; }
-    bool IsCommand(int paletteCommand) const override { return paletteCommand == kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolGraceNote; }
+    bool IsCommand(int paletteCommand) const override { return paletteCommand == CommandId::ToolGraceNote; }
     bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     void OnLeaveAddMode() override;

@@ -20,34 +20,36 @@ QString CCrescendoTool::MovePrefix(bool end) const {
 }
 
 std::vector<SToolMenuItem> CCrescendoTool::GetMenuItems() const {
-    return {{kCrescendo, "Crescendo\t<"},
-            {kDecrescendo, "Decrescendo\t>"},
+    return {{CommandId::HairpinCrescendo, "Crescendo\t<"},
+            {CommandId::HairpinDecrescendo, "Decrescendo\t>"},
             {0, nullptr},
-            {kCenter, "Center vertically\tc"},
+            {CommandId::HairpinCenter, "Center vertically\tc"},
             {0, nullptr},
-            {kEndNext, "Extend end to next measure\te + Right Arrow"},
-            {kEndPrevious, "Move end to previous measure\te + Left Arrow"},
-            {kStartPrevious, "Extend start to previous measure\ts + Left Arrow"},
-            {kStartNext, "Move start to next measure\ts + Right Arrow"},
+            {CommandId::HairpinEndNext, "Extend end to next measure\te + Right Arrow"},
+            {CommandId::HairpinEndPrevious, "Move end to previous measure\te + Left Arrow"},
+            {CommandId::HairpinStartPrevious, "Extend start to previous measure\ts + Left Arrow"},
+            {CommandId::HairpinStartNext, "Move start to next measure\ts + Right Arrow"},
             {0, nullptr},
-            {kDeleteCommand, "&Delete\tDel"}};
+            {CommandId::ToolDelete, "&Delete\tDel"}};
 }
 
 const std::vector<STypedCommand>* CCrescendoTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"<", kCrescendo}, {">", kDecrescendo}, {"c", kCenter}};
+    static const std::vector<STypedCommand> table = {
+        {"<", CommandId::HairpinCrescendo}, {">", CommandId::HairpinDecrescendo}, {"c", CommandId::HairpinCenter}};
     return &table;
 }
 
 bool CCrescendoTool::OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) {
     const bool answer = CTool::OnChosenFromPalette(command, toolbar, previousCommand, flag);
-    kind = flag == '>' ? kDecrescendo : kCrescendo;
+    kind = flag == '>' ? CommandId::HairpinDecrescendo : CommandId::HairpinCrescendo;
     return answer;
 }
 
 KE::CSpanningObject* CCrescendoTool::AddMark(CCantrixView* /*view*/) {
     KE::CLocation at(HitMeasure(), HitSlice());
     KE::CCrescendo* hairpin = KE::AddHairpin(*Score(), HitTrack(), at, HitYInStaff(), HitXOffset());
-    if (hairpin && kind == kDecrescendo) hairpin->Hairpin().SetDiminuendo(hairpin->GetSongUndoManager(), true);
+    if (hairpin && kind == CommandId::HairpinDecrescendo)
+        hairpin->Hairpin().SetDiminuendo(hairpin->GetSongUndoManager(), true);
     return hairpin;
 }
 
@@ -71,7 +73,8 @@ void CCrescendoTool::SetKind(int command) {
     if (hairpins.empty()) return;
     for (KE::CCrescendo* h : hairpins) MarkChangedMeasure(h->GetStartLocation().m_measure);
     RunMarkEdit(QStringLiteral("Change Cresc or Decresc"), [&] {
-        for (KE::CCrescendo* h : hairpins) h->Hairpin().SetDiminuendo(h->GetSongUndoManager(), command == kDecrescendo);
+        for (KE::CCrescendo* h : hairpins)
+            h->Hairpin().SetDiminuendo(h->GetSongUndoManager(), command == CommandId::HairpinDecrescendo);
         return true;
     });
 }
@@ -80,7 +83,7 @@ int CCrescendoTool::UpdateKind(int command) const {
     if (IsAddMode()) return kind == command ? CToolMenu::kChecked : CToolMenu::kUnchecked;
     const std::vector<KE::CCrescendo*> hairpins = SelectedOf<KE::CCrescendo>();
     auto* first = dynamic_cast<KE::CCrescendo*>(FirstSelected());
-    const bool wantDecrescendo = command == kDecrescendo;
+    const bool wantDecrescendo = command == CommandId::HairpinDecrescendo;
     if (!first || first->Hairpin().IsDiminuendo() != wantDecrescendo) return CToolMenu::kUnchecked;
     for (KE::CCrescendo* h : hairpins)
         if (h->Hairpin().IsDiminuendo() != wantDecrescendo) return CToolMenu::kIndeterminate;
@@ -99,11 +102,11 @@ bool CCrescendoTool::CenterVertically() {
 
 bool CCrescendoTool::OnToolCommand(int id) {
     switch (id) {
-    case kCrescendo:
-    case kDecrescendo:
+    case CommandId::HairpinCrescendo:
+    case CommandId::HairpinDecrescendo:
         SetKind(id);
         return true;
-    case kCenter:
+    case CommandId::HairpinCenter:
         CenterVertically();
         return true;
     default:
@@ -113,12 +116,12 @@ bool CCrescendoTool::OnToolCommand(int id) {
 
 bool CCrescendoTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     switch (command) {
-    case kCrescendo:
-    case kDecrescendo:
+    case CommandId::HairpinCrescendo:
+    case CommandId::HairpinDecrescendo:
         enabled = !IsPlaying();
         checked = UpdateKind(command);
         return true;
-    case kCenter:
+    case CommandId::HairpinCenter:
         enabled = !IsPlaying() && !SelectedOf<KE::CCrescendo>().empty();
         return true;
     default:

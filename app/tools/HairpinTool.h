@@ -1,6 +1,7 @@
 #pragma once
 // The hairpin tool: crescendo and decrescendo hairpins added by a click and
 // dragged to length, switched between the two kinds and centred vertically.
+#include "app/shell/CommandId.h"
 #include "app/tools/SpanningTool.h"
 
 namespace KE {
@@ -11,20 +12,19 @@ namespace CX {
 
 class CCrescendoTool : public CSpanningObjectTool {
 public:
-    static constexpr int kPaletteCommand = 42235;
-    static constexpr int kCrescendo = 36035, kDecrescendo = 36036, kCenter = 42429;
-    static constexpr int kEndNext = 42434, kEndPrevious = 42437, kStartPrevious = 42436, kStartNext = 42438;
+    static constexpr int kCrescendo = CommandId::HairpinCrescendo, kDecrescendo = CommandId::HairpinDecrescendo;
+    static constexpr int kEndNext = CommandId::HairpinEndNext;
 
     explicit CCrescendoTool(CToolMgr& manager) : CSpanningObjectTool(manager) {}
 
     // The kind of the next hairpin (a command id).
-    int kind = kCrescendo;
+    int kind = CommandId::HairpinCrescendo;
 
     void SetKind(int command);
     int UpdateKind(int command) const;
     bool CenterVertically();
 
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolHairpin; }
     bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
     int GetMenuResourceId() const override { return 318; }
     std::vector<SToolMenuItem> GetMenuItems() const override;
@@ -36,7 +36,10 @@ public:
 
 protected:
     const CRuntimeClass* MarkClass() const override;
-    SMoveCommands MoveCommands() const override { return {kEndNext, kEndPrevious, kStartPrevious, kStartNext}; }
+    SMoveCommands MoveCommands() const override {
+        return {CommandId::HairpinEndNext, CommandId::HairpinEndPrevious, CommandId::HairpinStartPrevious,
+                CommandId::HairpinStartNext};
+    }
     QString MovePrefix(bool end) const override;
     QString AddName() const override { return QStringLiteral("Add Hairpin"); }
     KE::CSpanningObject* AddMark(CCantrixView* view) override;

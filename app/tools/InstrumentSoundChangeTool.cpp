@@ -62,17 +62,17 @@ QString CInstrumentSoundChangeTool::GetName(bool withAccelerator) const {
 }
 
 std::vector<SToolMenuItem> CInstrumentSoundChangeTool::GetMenuItems() const {
-    return {{kCmdEditSound, "Edit sound details\tShift + Enter"},
-            {kCmdShowSigns, "Show instrument sound change symbols\tqsis"},
+    return {{CommandId::InstrumentEditSound, "Edit sound details\tShift + Enter"},
+            {CommandId::ViewShowInstrumentSoundChanges, "Show instrument sound change symbols\tqsis"},
             {0, nullptr},
-            {kCmdFontProperties, "Font properties...\tCtrl + F"},
-            {kCmdLarger, "      increase size\tCtrl + NumPad+"},
-            {kCmdSmaller, "      decrease size\tCtrl + NumPad-"},
-            {kCmdBold, "      bold\tCtrl + B"},
-            {kCmdItalic, "      italic\tCtrl + I"},
+            {CommandId::TextFontProperties, "Font properties...\tCtrl + F"},
+            {CommandId::TextLarger, "      increase size\tCtrl + NumPad+"},
+            {CommandId::TextSmaller, "      decrease size\tCtrl + NumPad-"},
+            {CommandId::TextBold, "      bold\tCtrl + B"},
+            {CommandId::TextItalic, "      italic\tCtrl + I"},
             {0, nullptr},
-            {kCmdShiftRight, "Shift instrument sound right\tShift + RightArrow"},
-            {kCmdShiftLeft, "      left\tShift + LeftArrow"}};
+            {CommandId::InstrumentShiftRight, "Shift instrument sound right\tShift + RightArrow"},
+            {CommandId::InstrumentShiftLeft, "      left\tShift + LeftArrow"}};
 }
 
 KE::CInstrumentSoundChange* CInstrumentSoundChangeTool::GetSelectedChange(KE::CTrack*& track, KE::CMidiDevice*& device,
@@ -186,14 +186,14 @@ bool CInstrumentSoundChangeTool::OnKeyDown(CCantrixView* view, int key, bool aut
 
 bool CInstrumentSoundChangeTool::OnToolCommand(int id) {
     switch (id) {
-    case kEditObjectCommand:
-    case kCmdEditSound:
-    case kCmdEditSoundAlt:
+    case CommandId::ToolEditObject:
+    case CommandId::InstrumentEditSound:
+    case CommandId::InstrumentEditSoundAlt:
         EditSelection();
         return true;
-    case kCmdShiftRight:
-    case kCmdShiftLeft:
-        ShiftSoundChange(id == kCmdShiftRight);
+    case CommandId::InstrumentShiftRight:
+    case CommandId::InstrumentShiftLeft:
+        ShiftSoundChange(id == CommandId::InstrumentShiftRight);
         return true;
     default:
         return CTextTool::OnToolCommand(id);
@@ -201,7 +201,8 @@ bool CInstrumentSoundChangeTool::OnToolCommand(int id) {
 }
 
 bool CInstrumentSoundChangeTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
-    if (command == kCmdShiftRight || command == kCmdShiftLeft || command == kCmdFontProperties) {
+    if (command == CommandId::InstrumentShiftRight || command == CommandId::InstrumentShiftLeft ||
+        command == CommandId::TextFontProperties) {
         enabled = !IsPlaying() && SelectionCount() > 0;
         return true;
     }

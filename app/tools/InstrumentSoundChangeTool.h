@@ -3,6 +3,7 @@
 // opens the sound dialog at once (Cancel takes the change away again); a
 // change at the very start also becomes the staff's own sound. Hovering over
 // a change shows its bank and patch names.
+#include "app/shell/CommandId.h"
 #include "app/tools/TextTool.h"
 
 namespace KE {
@@ -14,17 +15,9 @@ namespace CX {
 
 class CInstrumentSoundChangeTool : public CTextTool {
 public:
-    static constexpr int kPaletteCommand = 42298;
     static constexpr int kMenuId = 1801;
     static constexpr int kToolbar = 1784;
     static constexpr int kSoundChangePurpose = 17;
-    enum : int {
-        kCmdEditSound = 43724,
-        kCmdEditSoundAlt = 42747,
-        kCmdShowSigns = 42745,
-        kCmdShiftRight = 43804,
-        kCmdShiftLeft = 43805,
-    };
 
     using CTextTool::CTextTool;
 
@@ -40,7 +33,7 @@ public:
                               QString& second);
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolInstrumentSound; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     bool WantsTypedChars() const override;
     int GetMenuResourceId() const override { return kMenuId; }

@@ -25,14 +25,15 @@ QString CKeySigTool::GetName(bool withAccelerator) const {
 }
 
 std::vector<SToolMenuItem> CKeySigTool::GetMenuItems() const {
-    return {{kCmdChangeKey, "Change key signature\tShift + Enter"},
+    return {{CommandId::KeySigChange, "Change key signature\tShift + Enter"},
             {0, nullptr},
-            {kCmdConcert, "Show &concert pitches\tcp"},
-            {kCmdTransposed, "      &instrument transposed pitches\tip"}};
+            {CommandId::StaffShowConcertPitches, "Show &concert pitches\tcp"},
+            {CommandId::StaffShowTransposedPitches, "      &instrument transposed pitches\tip"}};
 }
 
 const std::vector<STypedCommand>* CKeySigTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"cp", kCmdConcert}, {"ip", kCmdTransposed}};
+    static const std::vector<STypedCommand> table = {{"cp", CommandId::StaffShowConcertPitches},
+                                                     {"ip", CommandId::StaffShowTransposedPitches}};
     return &table;
 }
 
@@ -137,7 +138,7 @@ void CKeySigTool::EditSelection() {
 }
 
 bool CKeySigTool::OnToolCommand(int id) {
-    if (id == kCmdChangeKey) {
+    if (id == CommandId::KeySigChange) {
         EditSelection();
         return true;
     }
@@ -145,7 +146,7 @@ bool CKeySigTool::OnToolCommand(int id) {
 }
 
 bool CKeySigTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
-    if (command == kCmdChangeKey) {
+    if (command == CommandId::KeySigChange) {
         enabled = !IsPlaying();
         return true;
     }

@@ -1,20 +1,19 @@
 #pragma once
 // The key-signature tool: every change goes through the key dialog, for a
 // range of measures of one staff or of all staves.
+#include "app/shell/CommandId.h"
 #include "app/tools/BarFamilyTool.h"
 
 namespace CX {
 
 class CKeySigTool : public CBarFamilyTool {
 public:
-    static constexpr int kPaletteCommand = 42226;
     static constexpr int kToolbar = 314;
-    enum : int { kCmdChangeKey = 43173, kCmdConcert = 42836, kCmdTransposed = 42837 };
 
     using CBarFamilyTool::CBarFamilyTool;
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolKeySig; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return 304; }
     std::vector<SToolMenuItem> GetMenuItems() const override;

@@ -48,13 +48,13 @@ const char* deleteNameOf(int kind) {
 
 int kindOfCommand(int id) {
     switch (id) {
-    case CLayoutTool::kCmdPageBreak:
+    case CommandId::LayoutPageBreak:
         return 1;
-    case CLayoutTool::kCmdSystemBreak:
+    case CommandId::LayoutSystemBreak:
         return 2;
-    case CLayoutTool::kCmdKeepMeasure:
+    case CommandId::LayoutKeepMeasure:
         return 3;
-    case CLayoutTool::kCmdKeepSystem:
+    case CommandId::LayoutKeepSystem:
         return 4;
     default:
         return 0;
@@ -116,28 +116,30 @@ QString CLayoutTool::GetName(bool withAccelerator) const {
 }
 
 std::vector<SToolMenuItem> CLayoutTool::GetMenuItems() const {
-    return {{kCmdFreeze, "Freeze System and Page Breaks\tf"},
+    return {{CommandId::LayoutFreeze, "Freeze System and Page Breaks\tf"},
             {0, nullptr},
-            {kCmdPageBreak, "Page break\tpb"},
-            {kCmdSystemBreak, "System break\tsb"},
-            {kCmdKeepMeasure, "Keep measure with previous\tkm"},
-            {kCmdKeepSystem, "      system with previous\tks"},
+            {CommandId::LayoutPageBreak, "Page break\tpb"},
+            {CommandId::LayoutSystemBreak, "System break\tsb"},
+            {CommandId::LayoutKeepMeasure, "Keep measure with previous\tkm"},
+            {CommandId::LayoutKeepSystem, "      system with previous\tks"},
             {0, nullptr},
-            {kCmdBarsPerLine, "Fixed number of bars per line...\tbpl"},
-            {kCmdDefaultLayout, "Default layout...\td"},
+            {CommandId::LayoutBarsPerLine, "Fixed number of bars per line...\tbpl"},
+            {CommandId::LayoutDefault, "Default layout...\td"},
             {0, nullptr},
-            {43012, "Font size increase\tF + Up Arrow"},
-            {43011, "      decrease\tF + Down Arrow"},
-            {43018, "Increase horizontal spacing in large increments\tH + Up Arrow"},
-            {43019, "      decrease\tH + Down Arrow"},
-            {43020, "Increase horizontal spacing in small increments\tH + Right Arrow"},
-            {43021, "      decrease\tH + Left Arrow"}};
+            {CommandId::ViewFontSizeUp, "Font size increase\tF + Up Arrow"},
+            {CommandId::ViewFontSizeDown, "      decrease\tF + Down Arrow"},
+            {CommandId::ViewSpacingUpLarge, "Increase horizontal spacing in large increments\tH + Up Arrow"},
+            {CommandId::ViewSpacingDownLarge, "      decrease\tH + Down Arrow"},
+            {CommandId::ViewSpacingUpSmall, "Increase horizontal spacing in small increments\tH + Right Arrow"},
+            {CommandId::ViewSpacingDownSmall, "      decrease\tH + Left Arrow"}};
 }
 
 const std::vector<STypedCommand>* CLayoutTool::GetTypedCommands() const {
     static const std::vector<STypedCommand> table = {
-        {"pb", kCmdPageBreak},    {"sb", kCmdSystemBreak}, {"km", kCmdKeepMeasure}, {"ks", kCmdKeepSystem},
-        {"d", kCmdDefaultLayout}, {"f", kCmdFreeze},       {"bpl", kCmdBarsPerLine}};
+        {"pb", CommandId::LayoutPageBreak},   {"sb", CommandId::LayoutSystemBreak},
+        {"km", CommandId::LayoutKeepMeasure}, {"ks", CommandId::LayoutKeepSystem},
+        {"d", CommandId::LayoutDefault},      {"f", CommandId::LayoutFreeze},
+        {"bpl", CommandId::LayoutBarsPerLine}};
     return &table;
 }
 
@@ -145,20 +147,20 @@ int CLayoutTool::KeyCommand(int key, bool hHeld, bool fHeld) {
     if (hHeld) {
         switch (key) {
         case Qt::Key_Up:
-            return 43018;
+            return CommandId::ViewSpacingUpLarge;
         case Qt::Key_Right:
-            return 43020;
+            return CommandId::ViewSpacingUpSmall;
         case Qt::Key_Down:
-            return 43019;
+            return CommandId::ViewSpacingDownLarge;
         case Qt::Key_Left:
-            return 43021;
+            return CommandId::ViewSpacingDownSmall;
         default:
             return 0;
         }
     }
     if (fHeld) {
-        if (key == Qt::Key_Up || key == Qt::Key_Right) return 43012;
-        if (key == Qt::Key_Down || key == Qt::Key_Left) return 43011;
+        if (key == Qt::Key_Up || key == Qt::Key_Right) return CommandId::ViewFontSizeUp;
+        if (key == Qt::Key_Down || key == Qt::Key_Left) return CommandId::ViewFontSizeDown;
     }
     return 0;
 }
@@ -280,16 +282,16 @@ bool CLayoutTool::OnToolCommand(int id) {
         return true;
     }
     switch (id) {
-    case kCmdFreeze:
+    case CommandId::LayoutFreeze:
         Freeze();
         return true;
-    case kCmdBarsPerLine:
+    case CommandId::LayoutBarsPerLine:
         BarsPerLine();
         return true;
-    case kCmdDefaultLayout:
+    case CommandId::LayoutDefault:
         DefaultLayout();
         return true;
-    case kCmdSelectMode:
+    case CommandId::LayoutSelectMode:
         MouseModes().OnSelectMode();
         return true;
     default:
@@ -309,20 +311,20 @@ bool CLayoutTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         return true;
     }
     switch (command) {
-    case kCmdFreeze: {
+    case CommandId::LayoutFreeze: {
         enabled = !IsPlaying();
         KE::CSong* song = Song();
         KE::CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
         checked = part && part->GetBreaksFrozen() ? CToolMenu::kChecked : CToolMenu::kUnchecked;
         return true;
     }
-    case kCmdBarsPerLine:
+    case CommandId::LayoutBarsPerLine:
         enabled = true;
         return true;
-    case kCmdDefaultLayout:
+    case CommandId::LayoutDefault:
         enabled = !IsPlaying();
         return true;
-    case kCmdSelectMode:
+    case CommandId::LayoutSelectMode:
         enabled = !IsPlaying();
         checked = IsSelectMode() ? CToolMenu::kChecked : CToolMenu::kUnchecked;
         return true;

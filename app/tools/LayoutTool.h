@@ -3,23 +3,17 @@
 // of the current part, freezing the present breaks, a fixed number of bars
 // per line and the reset of layout settings to their defaults. While it is
 // chosen the score shows its layout marks, in page view.
+#include "app/shell/CommandId.h"
 #include "app/tools/BarFamilyTool.h"
 
 namespace CX {
 
 class CLayoutTool : public CBarFamilyTool {
 public:
-    static constexpr int kPaletteCommand = 42211;
+    static constexpr int kPaletteCommand = CommandId::ToolLayout;
     static constexpr int kToolbar = 1785;
     enum : int {
-        kCmdFreeze = 44048,
-        kCmdPageBreak = 42770,
-        kCmdSystemBreak = 42771,
-        kCmdKeepMeasure = 42773,
-        kCmdKeepSystem = 42781,
-        kCmdBarsPerLine = 44065,
-        kCmdDefaultLayout = 42787,
-        kCmdSelectMode = 42930,
+        kCmdSystemBreak = CommandId::LayoutSystemBreak,
     };
 
     using CBarFamilyTool::CBarFamilyTool;
@@ -27,7 +21,7 @@ public:
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
     void Activate() override;
     void Deactivate(CTool* newTool, bool keepStatus) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolLayout; }
     bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     void OnAfterLeaveAddMode() override;

@@ -17,11 +17,12 @@ struct SLineType {
     int command;
     int type;
 };
-constexpr SLineType kLineTypes[] = {{CShapeTool::kSolid, 0}, {CShapeTool::kDotted, 1},    {CShapeTool::kDashed, 2},
-                                    {CShapeTool::kWave, 3},  {CShapeTool::kGlissando, 5}, {CShapeTool::kPortamento, 6}};
+constexpr SLineType kLineTypes[] = {{CommandId::LineSolid, 0},     {CommandId::LineDotted, 1},
+                                    {CommandId::LineDashed, 2},    {CommandId::LineWave, 3},
+                                    {CommandId::LineGlissando, 5}, {CommandId::LinePortamento, 6}};
 
 int modeOfCommand(int command) {
-    return command == CShapeTool::kDynamicsAbove ? 1 : command == CShapeTool::kDynamicsBelow ? 2 : 3;
+    return command == CommandId::LineDynamicsAbove ? 1 : command == CommandId::LineDynamicsBelow ? 2 : 3;
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ int CShapeTool::TypeOfCommand(int command) {
 int CShapeTool::CommandOfType(int type) {
     for (const SLineType& t : kLineTypes)
         if (t.type == type) return t.command;
-    return kSolid;
+    return CommandId::LineSolid;
 }
 
 const CRuntimeClass* CShapeTool::MarkClass() const { return &KE::CShape::classCShape; }
@@ -49,39 +50,39 @@ QString CShapeTool::MovePrefix(bool end) const {
 }
 
 std::vector<SToolMenuItem> CShapeTool::GetMenuItems() const {
-    return {{kSolid, "Solid line\tl (lower case L)"},
-            {kDotted, "Dotted line\tdot ( . )"},
-            {kDashed, "Dashed line\tdash ( - )"},
-            {kWave, "Wave line\ttilda ( ~ )"},
-            {kGlissando, "Wave line with glissando text\tg"},
-            {kPortamento, "Wave line with portamento text\tp"},
+    return {{CommandId::LineSolid, "Solid line\tl (lower case L)"},
+            {CommandId::LineDotted, "Dotted line\tdot ( . )"},
+            {CommandId::LineDashed, "Dashed line\tdash ( - )"},
+            {CommandId::LineWave, "Wave line\ttilda ( ~ )"},
+            {CommandId::LineGlissando, "Wave line with glissando text\tg"},
+            {CommandId::LinePortamento, "Wave line with portamento text\tp"},
             {0, nullptr},
-            {kDynamicsAbove, "&Draw line between dynamic marks &above staff\tda"},
-            {kDynamicsBelow, "      &below staff\tdb"},
-            {kDynamicsCentred, "      &centered between staves\tdc"},
+            {CommandId::LineDynamicsAbove, "&Draw line between dynamic marks &above staff\tda"},
+            {CommandId::LineDynamicsBelow, "      &below staff\tdb"},
+            {CommandId::LineDynamicsCentred, "      &centered between staves\tdc"},
             {0, nullptr},
-            {kCenterHorizontally, "Center &horizontally\th or c"},
-            {kCenterVertically, "      &vertically\tv or c"},
+            {CommandId::LineCenterHorizontally, "Center &horizontally\th or c"},
+            {CommandId::LineCenterVertically, "      &vertically\tv or c"},
             {0, nullptr},
-            {kEndNext, "Extend &end to next measure\te + Right Arrow"},
-            {kEndPrevious, "Move &end to previous measure\te + Left Arrow"},
-            {kStartPrevious, "Extend &start to previous measure\ts + Left Arrow"},
-            {kStartNext, "Move &start to next measure\ts + Right Arrow"}};
+            {CommandId::LineEndNext, "Extend &end to next measure\te + Right Arrow"},
+            {CommandId::LineEndPrevious, "Move &end to previous measure\te + Left Arrow"},
+            {CommandId::LineStartPrevious, "Extend &start to previous measure\ts + Left Arrow"},
+            {CommandId::LineStartNext, "Move &start to next measure\ts + Right Arrow"}};
 }
 
 const std::vector<STypedCommand>* CShapeTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"l", kSolid},
-                                                     {".", kDotted},
-                                                     {"-", kDashed},
-                                                     {"~", kWave},
-                                                     {"g", kGlissando},
-                                                     {"p", kPortamento},
-                                                     {"da", kDynamicsAbove},
-                                                     {"db", kDynamicsBelow},
-                                                     {"dc", kDynamicsCentred},
-                                                     {"h", kCenterHorizontally},
-                                                     {"v", kCenterVertically},
-                                                     {"c", kCenter}};
+    static const std::vector<STypedCommand> table = {{"l", CommandId::LineSolid},
+                                                     {".", CommandId::LineDotted},
+                                                     {"-", CommandId::LineDashed},
+                                                     {"~", CommandId::LineWave},
+                                                     {"g", CommandId::LineGlissando},
+                                                     {"p", CommandId::LinePortamento},
+                                                     {"da", CommandId::LineDynamicsAbove},
+                                                     {"db", CommandId::LineDynamicsBelow},
+                                                     {"dc", CommandId::LineDynamicsCentred},
+                                                     {"h", CommandId::LineCenterHorizontally},
+                                                     {"v", CommandId::LineCenterVertically},
+                                                     {"c", CommandId::LineCenter}};
     return &table;
 }
 
@@ -92,11 +93,11 @@ void CShapeTool::EditSelection() {
 int CShapeTool::GetCommandId() const {
     if (IsAddMode()) return CommandOfType(lineType);
     auto* first = dynamic_cast<KE::CShape*>(FirstSelected());
-    return first ? CommandOfType(int(first->Shape().GetShapeStyle())) : kSolid;
+    return first ? CommandOfType(int(first->Shape().GetShapeStyle())) : CommandId::LineSolid;
 }
 
 bool CShapeTool::IsCommand(int paletteCommand) const {
-    return paletteCommand >= kSolid && paletteCommand <= kGlissando;
+    return paletteCommand >= CommandId::LineSolid && paletteCommand <= CommandId::LineGlissando;
 }
 
 int CShapeTool::GetPaletteToolbarId() const { return CPaletteMgr::GetToolIdForCommand(GetCommandId()); }
@@ -196,18 +197,18 @@ bool CShapeTool::OnToolCommand(int id) {
         return true;
     }
     switch (id) {
-    case kDynamicsAbove:
-    case kDynamicsBelow:
-    case kDynamicsCentred:
+    case CommandId::LineDynamicsAbove:
+    case CommandId::LineDynamicsBelow:
+    case CommandId::LineDynamicsCentred:
         SetDynamicsLine(modeOfCommand(id));
         return true;
-    case kCenterHorizontally:
+    case CommandId::LineCenterHorizontally:
         Center(true, false);
         return true;
-    case kCenterVertically:
+    case CommandId::LineCenterVertically:
         Center(false, true);
         return true;
-    case kCenter:
+    case CommandId::LineCenter:
         Center(true, true);
         return true;
     default:
@@ -222,15 +223,15 @@ bool CShapeTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         return true;
     }
     switch (command) {
-    case kDynamicsAbove:
-    case kDynamicsBelow:
-    case kDynamicsCentred:
+    case CommandId::LineDynamicsAbove:
+    case CommandId::LineDynamicsBelow:
+    case CommandId::LineDynamicsCentred:
         enabled = IsAddMode() || SelectionCount() > 0;
         checked = UpdateDynamicsLine(modeOfCommand(command));
         return true;
-    case kCenterHorizontally:
-    case kCenterVertically:
-    case kCenter:
+    case CommandId::LineCenterHorizontally:
+    case CommandId::LineCenterVertically:
+    case CommandId::LineCenter:
         enabled = !IsPlaying() && !SelectedOf<KE::CShape>().empty();
         return true;
     default:

@@ -2,17 +2,14 @@
 // The line tool: solid, dotted, dashed and wave lines (with glissando or
 // portamento text) added by a click and dragged to length, lines between
 // dynamic marks, and centring of a line's ends.
+#include "app/shell/CommandId.h"
 #include "app/tools/SpanningTool.h"
 
 namespace CX {
 
 class CShapeTool : public CSpanningObjectTool {
 public:
-    static constexpr int kSolid = 43750, kDotted = 43751, kDashed = 43752, kWave = 43753, kPortamento = 43754,
-                         kGlissando = 43755;
-    static constexpr int kDynamicsAbove = 43905, kDynamicsBelow = 43908, kDynamicsCentred = 43909;
-    static constexpr int kCenterHorizontally = 43800, kCenterVertically = 43801, kCenter = 43802;
-    static constexpr int kEndNext = 43732, kEndPrevious = 43733, kStartPrevious = 43730, kStartNext = 43731;
+    static constexpr int kGlissando = CommandId::LineGlissando;
 
     explicit CShapeTool(CToolMgr& manager) : CSpanningObjectTool(manager) {}
 
@@ -44,7 +41,10 @@ public:
 
 protected:
     const CRuntimeClass* MarkClass() const override;
-    SMoveCommands MoveCommands() const override { return {kEndNext, kEndPrevious, kStartPrevious, kStartNext}; }
+    SMoveCommands MoveCommands() const override {
+        return {CommandId::LineEndNext, CommandId::LineEndPrevious, CommandId::LineStartPrevious,
+                CommandId::LineStartNext};
+    }
     QString MovePrefix(bool end) const override;
     QString AddName() const override { return QStringLiteral("Add Line"); }
     KE::CSpanningObject* AddMark(CCantrixView* view) override;

@@ -47,45 +47,44 @@ namespace CX {
 namespace {
 
 const std::vector<SToolMenuItem>& LyricMenu() {
-    using T = CLyricTool;
     static const std::vector<SToolMenuItem> items = {
-        {T::kCmdShowLyrics, "&Show lyrics\tqsl"},
-        {T::kCmdLyricsInStaves, "      lyrics in selected staves..."},
-        {T::kCmdKaraokeBreaks, "      Karaoke line breaks"},
-        {T::kCmdAutoKaraokeBreaks, "Automatically add Karaoke line breaks"},
+        {CommandId::ViewShowLyrics, "&Show lyrics\tqsl"},
+        {CommandId::StaffHideLyricsInSelected, "      lyrics in selected staves..."},
+        {CommandId::ViewKaraokeLineBreaks, "      Karaoke line breaks"},
+        {CommandId::LyricsAddKaraokeLineBreaks, "Automatically add Karaoke line breaks"},
         {0, nullptr},
-        {CTextTool::kCmdTypedHide, "Hide selected lyrics\th"},
-        {CTextTool::kCmdTypedShow, "Reveal hidden lyrics\tr"},
+        {CommandId::LyricHideSelected, "Hide selected lyrics\th"},
+        {CommandId::LyricRevealHidden, "Reveal hidden lyrics\tr"},
         {0, nullptr},
-        {T::kCmdNewVerse, "Start a new verse\tDown Arrow"},
-        {CTextTool::kCmdFinishEntry, "Finish adding or editing lyric\tEsc. or Enter"},
-        {T::kCmdDeleteLyric, "&Delete lyric\tDel"},
-        {T::kCmdSpaceTip, "Enter space character in lyric\tShift + Space"},
-        {T::kCmdHyphenBreak, "Add hyphen and move second syllable to next note\tCtrl + dash ( - )"},
+        {CommandId::LyricNewVerse, "Start a new verse\tDown Arrow"},
+        {CommandId::TextFinishEntry, "Finish adding or editing lyric\tEsc. or Enter"},
+        {CommandId::LyricDelete, "&Delete lyric\tDel"},
+        {CommandId::LyricSpaceTip, "Enter space character in lyric\tShift + Space"},
+        {CommandId::LyricHyphenBreak, "Add hyphen and move second syllable to next note\tCtrl + dash ( - )"},
         {0, nullptr},
-        {T::kCmdCopyLyrics, "Copy lyrics"},
-        {T::kCmdPasteLyrics, "Paste lyrics"},
-        {T::kCmdCopyBetweenStaves, "Copy lyrics between staves..."},
-        {T::kCmdRegionToLyrics, "Convert region to selection of lyrics\tqcrl"},
+        {CommandId::EditCopyLyrics, "Copy lyrics"},
+        {CommandId::EditPasteLyrics, "Paste lyrics"},
+        {CommandId::LyricsCopyBetweenStaves, "Copy lyrics between staves..."},
+        {CommandId::RegionConvertToLyrics, "Convert region to selection of lyrics\tqcrl"},
         {0, nullptr},
-        {T::kCmdShiftLeft, "Shift selected lyrics left\tShift + Left Arrow"},
-        {T::kCmdShiftRight, "      selected lyrics right\tShift + Right Arrow"},
-        {T::kCmdShiftFollowingRight, "      lyric and following lyrics right\tShift + Ctrl + Right Arrow"},
-        {T::kCmdShiftFollowingLeft, "      lyric and following lyrics left\tShift + Ctrl + Right Arrow"},
-        {T::kCmdAlignWithNotes, "Align lyrics with notes"},
+        {CommandId::LyricShiftLeft, "Shift selected lyrics left\tShift + Left Arrow"},
+        {CommandId::LyricShiftRight, "      selected lyrics right\tShift + Right Arrow"},
+        {CommandId::LyricShiftFollowingRight, "      lyric and following lyrics right\tShift + Ctrl + Right Arrow"},
+        {CommandId::LyricShiftFollowingLeft, "      lyric and following lyrics left\tShift + Ctrl + Right Arrow"},
+        {CommandId::LyricAlignWithNotes, "Align lyrics with notes"},
         {0, nullptr},
-        {CTextTool::kCmdFontProperties, "Font properties\tCtrl + F"},
-        {CTextTool::kCmdLarger, "      increase size\tCtrl + NumPad+"},
-        {CTextTool::kCmdSmaller, "      decrease size\tCtrl + NumPad-"},
-        {CTextTool::kCmdBold, "      bold\tCtrl + B"},
-        {CTextTool::kCmdItalic, "      italic\tCtrl + I"},
+        {CommandId::TextFontProperties, "Font properties\tCtrl + F"},
+        {CommandId::TextLarger, "      increase size\tCtrl + NumPad+"},
+        {CommandId::TextSmaller, "      decrease size\tCtrl + NumPad-"},
+        {CommandId::TextBold, "      bold\tCtrl + B"},
+        {CommandId::TextItalic, "      italic\tCtrl + I"},
         {0, nullptr},
-        {T::kCmdNextLyric, "Go to &next lyric\tSpace or Tab"},
-        {T::kCmdPreviousLyric, "      &previous lyric\tShift + Tab"},
-        {T::kCmdStartOfVerse, "      start of verse\tHome"},
-        {T::kCmdEndOfVerse, "      end of verse\tEnd"},
-        {T::kCmdNextVerse, "      next verse\tDown Arrow"},
-        {T::kCmdPreviousVerse, "      previous verse\tUp Arrow"},
+        {CommandId::LyricNext, "Go to &next lyric\tSpace or Tab"},
+        {CommandId::LyricPrevious, "      &previous lyric\tShift + Tab"},
+        {CommandId::LyricStartOfVerse, "      start of verse\tHome"},
+        {CommandId::LyricEndOfVerse, "      end of verse\tEnd"},
+        {CommandId::LyricNextVerse, "      next verse\tDown Arrow"},
+        {CommandId::LyricPreviousVerse, "      previous verse\tUp Arrow"},
     };
     return items;
 }
@@ -668,51 +667,51 @@ bool CLyricTool::IsIdleWithSelection() const { return SelectionCount() > 0 && !I
 
 bool CLyricTool::OnToolCommand(int id) {
     switch (id) {
-    case kCmdDeleteLyric:
+    case CommandId::LyricDelete:
         DeleteSelection();
         return true;
-    case kCmdNextLyric:
-    case kCmdPreviousLyric:
+    case CommandId::LyricNext:
+    case CommandId::LyricPrevious:
         if (KE::CLyric* lyric = FirstSelectedLyric())
-            MoveToLyric(ActiveView(), lyric, id == kCmdPreviousLyric, id == kCmdNextLyric);
+            MoveToLyric(ActiveView(), lyric, id == CommandId::LyricPrevious, id == CommandId::LyricNext);
         return true;
-    case kCmdFontProperties:
+    case CommandId::TextFontProperties:
         EditFontOfSelection(&KE::CLyric::classCLyric, kLyricPurpose, GetFontCaption());
         return true;
-    case kCmdShiftLeft:
-    case kCmdShiftRight:
-        ShiftSelectedLyrics(id == kCmdShiftRight);
+    case CommandId::LyricShiftLeft:
+    case CommandId::LyricShiftRight:
+        ShiftSelectedLyrics(id == CommandId::LyricShiftRight);
         return true;
-    case kCmdShiftFollowingLeft:
-    case kCmdShiftFollowingRight:
-        ShiftFollowingLyrics(id == kCmdShiftFollowingRight);
+    case CommandId::LyricShiftFollowingLeft:
+    case CommandId::LyricShiftFollowingRight:
+        ShiftFollowingLyrics(id == CommandId::LyricShiftFollowingRight);
         return true;
-    case kCmdSpaceTip:
+    case CommandId::LyricSpaceTip:
         ShowSpaceTip();
         return true;
-    case kCmdHyphenBreak:
+    case CommandId::LyricHyphenBreak:
         InsertHyphenBreak();
         return true;
-    case kCmdPageBreakSlash:
+    case CommandId::LyricPageBreakSlash:
         InsertPageBreakSlash();
         return true;
-    case kCmdLineBreakSlash:
+    case CommandId::LyricLineBreakSlash:
         InsertLineBreakSlash();
         return true;
-    case kCmdTypedShow:
+    case CommandId::LyricRevealHidden:
         ToggleRevealHidden();
         return true;
-    case kCmdTypedHide:
+    case CommandId::LyricHideSelected:
         ToggleHideSelected();
         return true;
-    case kCmdAlignWithNotes:
+    case CommandId::LyricAlignWithNotes:
         AlignWithNotes();
         return true;
-    case kCmdNewVerse:
-    case kCmdNextVerse:
-    case kCmdPreviousVerse:
-    case kCmdStartOfVerse:
-    case kCmdEndOfVerse:
+    case CommandId::LyricNewVerse:
+    case CommandId::LyricNextVerse:
+    case CommandId::LyricPreviousVerse:
+    case CommandId::LyricStartOfVerse:
+    case CommandId::LyricEndOfVerse:
         // These only name keys.
         return true;
     default:
@@ -722,38 +721,38 @@ bool CLyricTool::OnToolCommand(int id) {
 
 bool CLyricTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     switch (command) {
-    case kCmdDeleteLyric:
-    case kCmdFontProperties:
-    case kCmdShiftLeft:
-    case kCmdShiftRight:
-    case kCmdShiftFollowingLeft:
-    case kCmdShiftFollowingRight:
-    case kCmdNewVerse:
-    case kCmdNextVerse:
-    case kCmdPreviousVerse:
-    case kCmdStartOfVerse:
-    case kCmdEndOfVerse:
+    case CommandId::LyricDelete:
+    case CommandId::TextFontProperties:
+    case CommandId::LyricShiftLeft:
+    case CommandId::LyricShiftRight:
+    case CommandId::LyricShiftFollowingLeft:
+    case CommandId::LyricShiftFollowingRight:
+    case CommandId::LyricNewVerse:
+    case CommandId::LyricNextVerse:
+    case CommandId::LyricPreviousVerse:
+    case CommandId::LyricStartOfVerse:
+    case CommandId::LyricEndOfVerse:
         enabled = IsIdleWithSelection();
         return true;
-    case kCmdNextLyric:
-    case kCmdPreviousLyric:
+    case CommandId::LyricNext:
+    case CommandId::LyricPrevious:
         enabled = FirstSelectedLyric() != nullptr && !IsPlaying();
         return true;
-    case kCmdSpaceTip:
-    case kCmdHyphenBreak:
-    case kCmdPageBreakSlash:
-    case kCmdLineBreakSlash:
-    case kCmdAlignWithNotes:
+    case CommandId::LyricSpaceTip:
+    case CommandId::LyricHyphenBreak:
+    case CommandId::LyricPageBreakSlash:
+    case CommandId::LyricLineBreakSlash:
+    case CommandId::LyricAlignWithNotes:
         enabled = true;
         return true;
-    case kCmdTypedShow: {
+    case CommandId::LyricRevealHidden: {
         enabled = true;
         KE::CSong* song = Song();
         KE::CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
         checked = part && part->GetHiddenTypes().m_RevealHiddenLyrics ? CToolMenu::kChecked : CToolMenu::kUnchecked;
         return true;
     }
-    case kCmdTypedHide: {
+    case CommandId::LyricHideSelected: {
         enabled = true;
         const int state = GetHiddenState();
         checked = state == 1 ? CToolMenu::kChecked : state == 2 ? CToolMenu::kIndeterminate : CToolMenu::kUnchecked;

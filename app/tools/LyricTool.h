@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "app/shell/CommandId.h"
 #include "app/tools/TextTool.h"
 #include "scrivel/foundation/Location.h"
 
@@ -20,38 +21,15 @@ namespace CX {
 
 class CLyricTool : public CTextTool {
 public:
-    static constexpr int kPaletteCommand = 42217;
     static constexpr int kToolbar = 1610;
     static constexpr int kMenuId = 1715;
     static constexpr int kLyricPurpose = 2;
     static constexpr unsigned kAddLyricId = 123;
     static constexpr int kNotePaletteToolbar = 128;
     enum : int {
-        kCmdShowLyrics = 32816,
-        kCmdLyricsInStaves = 42935,
-        kCmdKaraokeBreaks = 43001,
-        kCmdAutoKaraokeBreaks = 44066,
-        kCmdNewVerse = 35331,
-        kCmdDeleteLyric = 32861,
-        kCmdSpaceTip = 43034,
-        kCmdHyphenBreak = 43879,
-        kCmdCopyLyrics = 42973,
-        kCmdPasteLyrics = 42794,
-        kCmdCopyBetweenStaves = 42934,
-        kCmdRegionToLyrics = 42805,
-        kCmdShiftLeft = 42804,
-        kCmdShiftRight = 42803,
-        kCmdShiftFollowingRight = 43877,
-        kCmdShiftFollowingLeft = 43878,
-        kCmdAlignWithNotes = 44086,
-        kCmdNextLyric = 32862,
-        kCmdPreviousLyric = 32936,
-        kCmdStartOfVerse = 35376,
-        kCmdEndOfVerse = 35377,
-        kCmdNextVerse = 35373,
-        kCmdPreviousVerse = 35374,
-        kCmdPageBreakSlash = 43980,
-        kCmdLineBreakSlash = 43981,
+        kCmdSpaceTip = CommandId::LyricSpaceTip,
+        kCmdPreviousLyric = CommandId::LyricPrevious,
+        kCmdLineBreakSlash = CommandId::LyricLineBreakSlash,
     };
 
     explicit CLyricTool(CToolMgr& manager);
@@ -93,7 +71,7 @@ public:
 
     // ---- CTool ----
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolLyric; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return kMenuId; }
     std::vector<SToolMenuItem> GetMenuItems() const override;
@@ -102,7 +80,7 @@ public:
     bool OnEnterKey() override;
     void OnSelectionChanged(bool playing) override;
     int GetPaletteToolbarId() const override { return kToolbar; }
-    bool IsPaletteCommand(int paletteCommand) const override { return paletteCommand == kPaletteCommand; }
+    bool IsPaletteCommand(int paletteCommand) const override { return paletteCommand == CommandId::ToolLyric; }
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
 

@@ -33,7 +33,8 @@ QString CMeterTool::GetName(bool withAccelerator) const {
 }
 
 std::vector<SToolMenuItem> CMeterTool::GetMenuItems() const {
-    return {{kCmdChangeMeter, "&Change meter\tShift + Enter"}, {kCmdScaleMeter, "Scale (multiply or divide) meter"}};
+    return {{CommandId::MeterChange, "&Change meter\tShift + Enter"},
+            {CommandId::MeterScale, "Scale (multiply or divide) meter"}};
 }
 
 const std::vector<STypedCommand>* CMeterTool::GetTypedCommands() const {
@@ -205,11 +206,11 @@ QString CMeterTool::ScaleMeter() {
 }
 
 bool CMeterTool::OnToolCommand(int id) {
-    if (id == kCmdChangeMeter) {
+    if (id == CommandId::MeterChange) {
         EditSelection();
         return true;
     }
-    if (id == kCmdScaleMeter) {
+    if (id == CommandId::MeterScale) {
         ScaleMeter();
         return true;
     }
@@ -217,11 +218,11 @@ bool CMeterTool::OnToolCommand(int id) {
 }
 
 bool CMeterTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
-    if (command == kCmdChangeMeter) {
+    if (command == CommandId::MeterChange) {
         enabled = !IsPlaying();
         return true;
     }
-    if (command == kCmdScaleMeter) {
+    if (command == CommandId::MeterScale) {
         enabled = true;
         return true;
     }

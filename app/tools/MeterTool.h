@@ -1,20 +1,19 @@
 #pragma once
 // The meter tool: the time signature of a run of measures through the meter
 // dialog, and scaling every note value of the song into a new document.
+#include "app/shell/CommandId.h"
 #include "app/tools/BarFamilyTool.h"
 
 namespace CX {
 
 class CMeterTool : public CBarFamilyTool {
 public:
-    static constexpr int kPaletteCommand = 42227;
     static constexpr int kToolbar = 313;
-    enum : int { kCmdChangeMeter = 43174, kCmdScaleMeter = 44088 };
 
     using CBarFamilyTool::CBarFamilyTool;
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolMeter; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return 305; }
     std::vector<SToolMenuItem> GetMenuItems() const override;

@@ -1,6 +1,7 @@
 #include "app/tools/MouseModeMgr.h"
 
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/PaletteMgr.h"
 #include "app/tools/Tool.h"
 #include "app/tools/ToolMgr.h"
@@ -86,11 +87,11 @@ void CMouseModeMgr::EnterRule() { ToggleMode(); }
 
 int CMouseModeMgr::CheckedState(int id) const {
     switch (id) {
-    case kSelectModeCommand:
+    case CommandId::MouseSelectMode:
         return Mode() == kSelect ? 1 : 0;
-    case kAddModeCommand:
+    case CommandId::MouseAddMode:
         return Mode() == kAdd ? 1 : 0;
-    case kAddModeByKeyCommand:
+    case CommandId::MouseAddModeByKey:
         return Mode() == kAddByKey ? 1 : 0;
     default:
         return -1;
@@ -100,43 +101,43 @@ int CMouseModeMgr::CheckedState(int id) const {
 bool CMouseModeMgr::OnCommand(int id) {
     CCantrixMainFrame& frame = m_tools.Frame();
     switch (id) {
-    case kSelectModeCommand:
+    case CommandId::MouseSelectMode:
         OnSelectMode();
         return true;
-    case kAddModeCommand:
+    case CommandId::MouseAddMode:
         OnAddMode();
         return true;
-    case kAddModeByKeyCommand:
+    case CommandId::MouseAddModeByKey:
         OnAddModeByKey();
         return true;
-    case 1778:
-    case 4006:
+    case CommandId::TransportSelectMode:
+    case CommandId::ToolbarSelectMode:
         if (frame.RequireOpenScore()) return true;
         frame.SetRegionSelect(false);
         OnSelectMode();
         FocusView();
         return true;
-    case 1777:
-    case 4000:
+    case CommandId::TransportAddMode:
+    case CommandId::ToolbarAddMode:
         if (frame.RequireOpenScore()) return true;
         OnAddMode();
         FocusView();
         return true;
-    case 1014:
-    case 4012:
-    case 42841:
-    case 43198:
+    case CommandId::TransportStepTime:
+    case CommandId::ToolbarStepTime:
+    case CommandId::PlayStepTimeEntry:
+    case CommandId::PlayStepTimeEntry2:
         if (frame.RequireOpenScore()) return true;
         OnAddModeByKey();
         FocusView();
         return true;
-    case 4024:
+    case CommandId::ToolbarRegionSelectMode:
         if (m_fromKey && IsSelectMode())
             OnSelectMode();
         else
             OnSelectModeByKey();
         return true;
-    case kToggleCommand:
+    case CommandId::PlayToggleAddSelectMode:
         if (frame.RequireOpenScore()) return true;
         ToggleMode();
         return true;

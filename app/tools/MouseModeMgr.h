@@ -13,10 +13,6 @@ class CToolMgr;
 class CMouseModeMgr : public CCommandTarget {
 public:
     enum EMode { kSelect = 0, kAdd = 1, kAddByKey = 2 };
-    static constexpr int kSelectModeCommand = 35706;
-    static constexpr int kAddModeCommand = 35705;
-    static constexpr int kAddModeByKeyCommand = 35709;
-    static constexpr int kToggleCommand = 42754;
 
     explicit CMouseModeMgr(CToolMgr& tools);
 

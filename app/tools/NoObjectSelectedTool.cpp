@@ -1,6 +1,7 @@
 #include "app/tools/NoObjectSelectedTool.h"
 
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/PaletteMgr.h"
 #include "app/shell/PromptService.h"
 #include "app/tools/MouseModeMgr.h"
@@ -12,7 +13,9 @@ namespace CX {
 namespace {
 
 const std::vector<STypedCommand> kTypedCommands = {
-    {"npr", 42290}, {"eb", 42292}, {"en", 42294}, {"ep", 42295}, {"da", 42296}, {"el", 42293},
+    {"npr", CommandId::PianoRollNone},           {"eb", CommandId::PianoRollEditBoth},
+    {"en", CommandId::PianoRollEditAsWritten},   {"ep", CommandId::PianoRollEditAsPerformed},
+    {"da", CommandId::PianoRollAdjustDurations}, {"el", CommandId::PianoRollEditLocking},
 };
 
 }  // namespace
@@ -26,8 +29,8 @@ void CNoObjectSelectedTool::Activate() {
 }
 
 std::vector<SToolMenuItem> CNoObjectSelectedTool::GetMenuItems() const {
-    return {{CMouseModeMgr::kSelectModeCommand, "Select mode\tEnter, Esc, or Right Click"},
-            {CMouseModeMgr::kAddModeCommand, "Add mode\tEnter, Esc, or Right Click"}};
+    return {{CommandId::MouseSelectMode, "Select mode\tEnter, Esc, or Right Click"},
+            {CommandId::MouseAddMode, "Add mode\tEnter, Esc, or Right Click"}};
 }
 
 QString CNoObjectSelectedTool::GetName(bool withAccelerator) const {
@@ -50,7 +53,7 @@ void CNoObjectSelectedTool::EditSelection() {
 }
 
 bool CNoObjectSelectedTool::UpdateCmdUI(int command, bool& enabled, int& /*checked*/) const {
-    enabled = command == kEditObjectCommand ? Frame()->IsStopped() : true;
+    enabled = command == CommandId::ToolEditObject ? Frame()->IsStopped() : true;
     return true;
 }
 
@@ -70,12 +73,13 @@ bool CNoObjectSelectedTool::IsOtherToolsCommand(int paletteCommand) const {
 }
 
 bool CNoObjectSelectedTool::OnToolCommand(int id) {
-    if (id == kEditObjectCommand) {
+    if (id == CommandId::ToolEditObject) {
         if (Frame()->IsStopped()) EditSelection();
         return true;
     }
     // A graph kind makes the graph tool current on its page, whichever tool stays behind.
-    if (id >= kFirstGraphKind && id <= kLastGraphKind && Frame()->LaterParts().selectGraphKind) {
+    if (id >= CommandId::GraphTypePitchBend && id <= CommandId::GraphTypeLast &&
+        Frame()->LaterParts().selectGraphKind) {
         Frame()->LaterParts().selectGraphKind(id);
         return true;
     }

@@ -13,7 +13,6 @@ public:
     static constexpr int kAdjustmentTopToolbar = 1772;
     // The palette's page of graph kinds (Shift + X).
     static constexpr int kGraphKindsToolbar = 1601;
-    static constexpr int kFirstGraphKind = 35150, kLastGraphKind = 35169;
     static constexpr const char* kSelectFirstMessage =
         "First select an object with the mouse before using this button to update the object properties.";
 

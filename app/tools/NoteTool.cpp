@@ -40,81 +40,19 @@ namespace CX {
 
 namespace {
 
-// Commands of the note tool (menu texts in GetMenuItems).
-enum : int {
-    kCmdRaise = 32939,
-    kCmdLower = 32940,
-    kCmdOctaveUp = 42993,
-    kCmdOctaveDown = 42994,
-    kCmdEnharmonicUp = 32941,
-    kCmdEnharmonicDown = 32942,
-    kCmdRemoveAccidental = 43160,
-    kCmdDoubleFlat = 43155,
-    kCmdFlat = 43156,
-    kCmdNatural = 43157,
-    kCmdSharp = 43158,
-    kCmdDoubleSharp = 43159,
-    kCmdAddCourtesy = 42789,
-    kCmdRemoveCourtesy = 42790,
-    kCmdRespell = 43000,
-    kCmdHeadNormal = 43053,
-    kCmdHeadTriangle = 43058,
-    kCmdDivideTuplet = 34714,
-    kCmdJoinTuplets = 34715,
-    kCmdStaffUp = 32944,
-    kCmdStaffDown = 32945,
-    kCmdUpLower = 32850,
-    kCmdDownSingle = 32855,
-    kCmdCombineChord = 43899,
-    kCmdAddTie = 34747,
-    kCmdCollapseTie = 42826,
-    kCmdDeleteNote = 35055,
-    kCmdDeleteGraceNote = 42960,
-    kCmdVoiceButtonSingle = 42250,
-    kCmdVoiceButtonLower = 42252,
-    kCmdSnapAttack = 32884,
-    kCmdSnapRelease = 32887,
-    kCmdSnapBoth = 32907,
-    kCmdLouder = 41012,
-    kCmdSofter = 41013,
-    kCmdContrastUp = 41014,
-    kCmdContrastDown = 41015,
-    kCmdCrescendo = 41016,
-    kCmdDiminuendo = 41017,
-    kCmdAverage = 41020,
-    kCmdSetVelocityDialog = 44053,
-    kCmdVelocityPercentDialog = 44054,
-    kCmdSetDurationDialog = 44062,
-    kCmdDurationPercentDialog = 44061,
-    kCmdTypedFirst = 48960,
-    kCmdTypedLast = 48971,
-    kCmdNextNote = 41062,
-    kCmdPreviousNote = 41063,
-    kCmdNoteAbove = 43153,
-    kCmdNoteBelow = 43154,
-    kCmdAddNote = 32825,
-    kCmdSelectionToRegion = 42401,
-    kCmdSaveAdjustments = 42408,
-    kCmdApplyAdjustments = 42406,
-    kCmdPianoRollToggle = 32879,
-    kCmdLoudnessToggle = 43986,
-    kCmdConstantVelocity = 41026,
-    kCmdConstantVelocityButton = 42812,
-};
-
 int AccidentalOf(int id) {
     switch (id) {
-    case kCmdRemoveAccidental:
+    case CommandId::NoteRemoveAccidental:
         return 16;
-    case kCmdDoubleFlat:
+    case CommandId::NoteDoubleFlat:
         return 5;
-    case kCmdFlat:
+    case CommandId::NoteFlat:
         return 4;
-    case kCmdNatural:
+    case CommandId::NoteNatural:
         return 3;
-    case kCmdSharp:
+    case CommandId::NoteSharp:
         return 1;
-    case kCmdDoubleSharp:
+    case CommandId::NoteDoubleSharp:
         return 2;
     default:
         return 0;
@@ -123,17 +61,17 @@ int AccidentalOf(int id) {
 
 int HeadShapeOf(int id) {
     switch (id) {
-    case 43053:
+    case CommandId::NoteHeadNormal:
         return 4;
-    case 43054:
+    case CommandId::NoteHeadDiamond:
         return 227;
-    case 43055:
+    case CommandId::NoteHeadX:
         return 220;
-    case 43056:
+    case CommandId::NoteHeadPlus:
         return 222;
-    case 43057:
+    case CommandId::NoteHeadSquare:
         return 225;
-    case 43058:
+    case CommandId::NoteHeadTriangle:
         return 223;
     default:
         return 0;
@@ -147,12 +85,30 @@ struct STimingCommand {
     int sign;
 };
 constexpr STimingCommand kTimingCommands[] = {
-    {{43922, 43927, 43933, 32880}, CNoteToolEdits::kMoveAttack, 1},
-    {{43921, 43926, 43932, 32881}, CNoteToolEdits::kMoveAttack, -1},
-    {{43924, 43929, 43935, 32882}, CNoteToolEdits::kChangeDuration, 1},
-    {{43923, 43928, 43934, 32883}, CNoteToolEdits::kChangeDuration, -1},
-    {{43938, 43931, 43937, 32955}, CNoteToolEdits::kShiftNote, 1},
-    {{43925, 43930, 43936, 32956}, CNoteToolEdits::kShiftNote, -1},
+    {{CommandId::NoteAttackRightButton1, CommandId::NoteAttackRightButton2, CommandId::NoteAttackRightButton3,
+      CommandId::NoteAttackRight},
+     CNoteToolEdits::kMoveAttack,
+     1},
+    {{CommandId::NoteAttackLeftButton1, CommandId::NoteAttackLeftButton2, CommandId::NoteAttackLeftButton3,
+      CommandId::NoteAttackLeft},
+     CNoteToolEdits::kMoveAttack,
+     -1},
+    {{CommandId::NoteDurationIncreaseButton1, CommandId::NoteDurationIncreaseButton2,
+      CommandId::NoteDurationIncreaseButton3, CommandId::NoteDurationIncrease},
+     CNoteToolEdits::kChangeDuration,
+     1},
+    {{CommandId::NoteDurationDecreaseButton1, CommandId::NoteDurationDecreaseButton2,
+      CommandId::NoteDurationDecreaseButton3, CommandId::NoteDurationDecrease},
+     CNoteToolEdits::kChangeDuration,
+     -1},
+    {{CommandId::NoteShiftRightButton1, CommandId::NoteShiftRightButton2, CommandId::NoteShiftRightButton3,
+      CommandId::NoteShiftRight},
+     CNoteToolEdits::kShiftNote,
+     1},
+    {{CommandId::NoteShiftLeftButton1, CommandId::NoteShiftLeftButton2, CommandId::NoteShiftLeftButton3,
+      CommandId::NoteShiftLeft},
+     CNoteToolEdits::kShiftNote,
+     -1},
 };
 constexpr int kMenuStep = 15;
 
@@ -164,22 +120,26 @@ const STimingCommand* FindTiming(int id) {
 }
 
 // Commands the note tool's menus show that the grace-note tool carries out.
-bool IsGraceToolCommand(int id) { return id == 42889 || id == 42876 || (id >= 42917 && id <= 42920); }
+bool IsGraceToolCommand(int id) {
+    return id == CommandId::OrnamentAccidentalDialog || id == CommandId::GraceTranscribe ||
+           (id >= CommandId::GraceBorrowLeft && id <= CommandId::GraceBorrowRight);
+}
 
 // The commands whose check marks show the selected notes' values in select mode.
 bool IsSelectionValueCommand(int id) {
-    if (id >= 10030 && id <= 11920) return CNoteToolEntry::IsEntryCommand(id);
+    if (id >= CommandId::NoteValueSixtyFourth && id <= CommandId::NoteValueWhole)
+        return CNoteToolEntry::IsEntryCommand(id);
     switch (id) {
-    case CNoteToolEntry::kCmdNoDot:
-    case CNoteToolEntry::kCmdOneDot:
-    case CNoteToolEntry::kCmdTwoDots:
-    case CNoteToolEntry::kCmdNoTuplet:
-    case CNoteToolEntry::kCmdTriplet:
-    case CNoteToolEntry::kCmdQuintuplet:
-    case CNoteToolEntry::kCmdTripletDoubleFirst:
-    case CNoteToolEntry::kCmdSingleVoice:
-    case CNoteToolEntry::kCmdUpperVoice:
-    case CNoteToolEntry::kCmdLowerVoice:
+    case CommandId::NoteNoDot:
+    case CommandId::NoteOneDot:
+    case CommandId::NoteTwoDots:
+    case CommandId::NoteNoTuplet:
+    case CommandId::NoteTriplet:
+    case CommandId::NoteQuintuplet:
+    case CommandId::NoteTripletDoubleFirst:
+    case CommandId::NoteSingleVoice:
+    case CommandId::NoteUpperVoice:
+    case CommandId::NoteLowerVoice:
         return true;
     default:
         return false;
@@ -187,8 +147,9 @@ bool IsSelectionValueCommand(int id) {
 }
 
 bool IsPitchCommand(int id) {
-    return id == kCmdRaise || id == kCmdLower || id == kCmdOctaveUp || id == kCmdOctaveDown || AccidentalOf(id) ||
-           id == kCmdEnharmonicUp || id == kCmdEnharmonicDown || id == kCmdAddCourtesy;
+    return id == CommandId::NoteRaise || id == CommandId::NoteLower || id == CommandId::NoteOctaveUp ||
+           id == CommandId::NoteOctaveDown || AccidentalOf(id) || id == CommandId::NoteEnharmonicUp ||
+           id == CommandId::NoteEnharmonicDown || id == CommandId::NoteAddCourtesy;
 }
 
 bool Held(int key) { return CHeldKeys::Instance().IsDown(key); }
@@ -334,130 +295,130 @@ int CNoteTool::GetPaletteToolbarId() const {
 std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
     switch (GetMenuResourceId()) {
     case 2048:
-        return {{32955, "Shift note right, as-notated and as-performed"},
-                {32956, "Shift note left, as-notated and as-performed"},
-                {kCmdSnapBoth, "Snap attack and release\ts + Down Arrow"},
+        return {{CommandId::NoteShiftRight, "Shift note right, as-notated and as-performed"},
+                {CommandId::NoteShiftLeft, "Shift note left, as-notated and as-performed"},
+                {CommandId::NoteSnapBoth, "Snap attack and release\ts + Down Arrow"},
                 {0, nullptr},
-                {32880, "Move attack right, as-notated and as-performed"},
-                {32881, "Move attack left, as-Notated and as-performed"},
-                {kCmdSnapAttack, "Snap attack\ta + Down Arrow"},
+                {CommandId::NoteAttackRight, "Move attack right, as-notated and as-performed"},
+                {CommandId::NoteAttackLeft, "Move attack left, as-Notated and as-performed"},
+                {CommandId::NoteSnapAttack, "Snap attack\ta + Down Arrow"},
                 {0, nullptr},
-                {32882, "Increase duration, Aa-Notated and as-performed"},
-                {32883, "Decrease duration, As-Notated and as-performed"},
-                {kCmdSnapRelease, "Snap release\td + Down Arrow"},
-                {kCmdSetDurationDialog, "Set as-performed duration...\td={ticks}"},
-                {kCmdDurationPercentDialog, "Change as-performed duration as percentage...\td%{percent}"},
+                {CommandId::NoteDurationIncrease, "Increase duration, Aa-Notated and as-performed"},
+                {CommandId::NoteDurationDecrease, "Decrease duration, As-Notated and as-performed"},
+                {CommandId::NoteSnapRelease, "Snap release\td + Down Arrow"},
+                {CommandId::NoteSetDurationDialog, "Set as-performed duration...\td={ticks}"},
+                {CommandId::NoteDurationPercentDialog, "Change as-performed duration as percentage...\td%{percent}"},
                 {0, nullptr},
-                {kCmdSaveAdjustments, "&Save note duration adjustment\tsda"},
-                {kCmdApplyAdjustments, "      &Apply\tada"},
+                {CommandId::NoteSaveAdjustments, "&Save note duration adjustment\tsda"},
+                {CommandId::NoteApplyAdjustments, "      &Apply\tada"},
                 {0, nullptr},
-                {kCmdCombineChord, "&Combine chord\tcc"}};
+                {CommandId::NoteCombineChord, "&Combine chord\tcc"}};
     case 2047:
-        return {{kCmdLouder, "Increase loudness\tl + Up Arrow"},
-                {kCmdSofter, "Decrease loudness\tl + Down Arrow"},
-                {kCmdCrescendo, "Crescendo across selected notes\tl + Right Arrow"},
-                {kCmdDiminuendo, "Diminuendo across selected notes\tl + Left Arrow"},
-                {kCmdContrastUp, "Increase contrast of loundess among notes\tc + Up Arrow"},
-                {kCmdContrastDown, "Decrease contrast of loudness among notes\tc + Down Arrow"},
+        return {{CommandId::NoteLouder, "Increase loudness\tl + Up Arrow"},
+                {CommandId::NoteSofter, "Decrease loudness\tl + Down Arrow"},
+                {CommandId::NoteCrescendo, "Crescendo across selected notes\tl + Right Arrow"},
+                {CommandId::NoteDiminuendo, "Diminuendo across selected notes\tl + Left Arrow"},
+                {CommandId::NoteContrastUp, "Increase contrast of loundess among notes\tc + Up Arrow"},
+                {CommandId::NoteContrastDown, "Decrease contrast of loudness among notes\tc + Down Arrow"},
                 {0, nullptr},
-                {kCmdSetVelocityDialog, "Set velocity value...\tv={velocity}"},
-                {kCmdVelocityPercentDialog, "Change velocity as percentage...\tv%{percent}"},
-                {kCmdAverage, "Set loudness to average\tla"},
-                {kCmdConstantVelocity, "Set loudness for new notes\tls"}};
+                {CommandId::NoteSetVelocityDialog, "Set velocity value...\tv={velocity}"},
+                {CommandId::NoteVelocityPercentDialog, "Change velocity as percentage...\tv%{percent}"},
+                {CommandId::NoteAverage, "Set loudness to average\tla"},
+                {CommandId::NoteConstantVelocity, "Set loudness for new notes\tls"}};
     default:
         break;
     }
     std::vector<SToolMenuItem> items;
-    if (IsAddMode()) items.push_back({kCmdAddNote, "&Add note\tIns, or Left Click"});
+    if (IsAddMode()) items.push_back({CommandId::NoteAdd, "&Add note\tIns, or Left Click"});
     const std::vector<SToolMenuItem> common = {
-        {42855, "Enter sequential notes\tsn"},
-        {42856, "Cut note durations\tcut"},
+        {CommandId::NoteSequential, "Enter sequential notes\tsn"},
+        {CommandId::NoteCut, "Cut note durations\tcut"},
         {0, nullptr},
-        {kCmdNextNote, "Advance to next note or rest\tRight Arrow"},
-        {kCmdPreviousNote, "Advance to previous note or rest\tLeft Arrow"},
-        {kCmdNoteAbove, "Advance to note above\tUp Arrow"},
-        {kCmdNoteBelow, "Advance to note below\tDown Arrow"},
+        {CommandId::NoteNext, "Advance to next note or rest\tRight Arrow"},
+        {CommandId::NotePrevious, "Advance to previous note or rest\tLeft Arrow"},
+        {CommandId::NoteAbove, "Advance to note above\tUp Arrow"},
+        {CommandId::NoteBelow, "Advance to note below\tDown Arrow"},
         {0, nullptr},
-        {11920, "Whole\t11"},
-        {10960, "Half\t22"},
-        {10480, "Quarter\t4"},
-        {10240, "Eighth\t8"},
-        {10120, "Sixteenth\t16"},
-        {10060, "Thirty-second\t32"},
-        {10030, "Sixty-fourth\t64"},
-        {34730, "No dot\t0."},
-        {34728, "Single dot\t."},
-        {34731, "Double dot\t2."},
-        {34735, "No tuplet\t00"},
-        {34733, "Triplet\t33"},
-        {34734, "Quintuplet\t55"},
+        {CommandId::NoteValueWhole, "Whole\t11"},
+        {CommandId::NoteValueHalf, "Half\t22"},
+        {CommandId::NoteValueQuarter, "Quarter\t4"},
+        {CommandId::NoteValueEighth, "Eighth\t8"},
+        {CommandId::NoteValueSixteenth, "Sixteenth\t16"},
+        {CommandId::NoteValueThirtySecond, "Thirty-second\t32"},
+        {CommandId::NoteValueSixtyFourth, "Sixty-fourth\t64"},
+        {CommandId::NoteNoDot, "No dot\t0."},
+        {CommandId::NoteOneDot, "Single dot\t."},
+        {CommandId::NoteTwoDots, "Double dot\t2."},
+        {CommandId::NoteNoTuplet, "No tuplet\t00"},
+        {CommandId::NoteTriplet, "Triplet\t33"},
+        {CommandId::NoteQuintuplet, "Quintuplet\t55"},
         {0, nullptr},
-        {kCmdDivideTuplet, "&Divide triplet or quintuplets into two tuplets\tdt"},
-        {kCmdJoinTuplets, "&Join pair of triplets or quintuplets\tjt"},
-        {kCmdPianoRollToggle, "Attack and release (piano roll)\tShift + Y"},
-        {kCmdDeleteNote, "&Delete note\tDel"},
-        {kCmdAddTie, "Add &tie to selected note\tti or ="},
-        {kCmdCollapseTie, "&Collapse (or uncollapse) tie\tct"},
+        {CommandId::NoteDivideTuplet, "&Divide triplet or quintuplets into two tuplets\tdt"},
+        {CommandId::NoteJoinTuplets, "&Join pair of triplets or quintuplets\tjt"},
+        {CommandId::NotePianoRollToggle, "Attack and release (piano roll)\tShift + Y"},
+        {CommandId::ToolDelete, "&Delete note\tDel"},
+        {CommandId::NoteAddTie, "Add &tie to selected note\tti or ="},
+        {CommandId::NoteCollapseTie, "&Collapse (or uncollapse) tie\tct"},
         {0, nullptr},
-        {kCmdRaise, "&Raise\tNumPad '+', or p + Up Arrow, or Ctrl + Up Arrow"},
-        {kCmdLower, "&Lower\tNumPad '-', or p + Down Arrow, or Ctrl + Down Arrow"},
-        {kCmdOctaveUp, "&Raise pitch one octave\tShift + NumPad '+', or p + PageUp"},
-        {kCmdOctaveDown, "&Lower pitch one octave\tShift + NumPad '-', p + DownPage"},
-        {kCmdRemoveAccidental, "remove accidental\tra"},
-        {kCmdDoubleFlat, "double flat\tdf, or db"},
-        {kCmdFlat, "flat\tf, or b"},
-        {kCmdNatural, "natural\tna"},
-        {kCmdSharp, "sharp\tss, or #"},
-        {kCmdDoubleSharp, "double sharp\tds, or d#, or x"},
-        {kCmdAddCourtesy, "Add courtesy accidental\tca, or ("},
-        {kCmdRemoveCourtesy, "Remove courtesy accidental\trc"},
-        {kCmdRespell, "Defaul spelling of accidentals\tsp"},
-        {kCmdEnharmonicUp, "&Raise\te + Up Arrow"},
-        {kCmdEnharmonicDown, "&Lower\te + Down Arrow"},
+        {CommandId::NoteRaise, "&Raise\tNumPad '+', or p + Up Arrow, or Ctrl + Up Arrow"},
+        {CommandId::NoteLower, "&Lower\tNumPad '-', or p + Down Arrow, or Ctrl + Down Arrow"},
+        {CommandId::NoteOctaveUp, "&Raise pitch one octave\tShift + NumPad '+', or p + PageUp"},
+        {CommandId::NoteOctaveDown, "&Lower pitch one octave\tShift + NumPad '-', p + DownPage"},
+        {CommandId::NoteRemoveAccidental, "remove accidental\tra"},
+        {CommandId::NoteDoubleFlat, "double flat\tdf, or db"},
+        {CommandId::NoteFlat, "flat\tf, or b"},
+        {CommandId::NoteNatural, "natural\tna"},
+        {CommandId::NoteSharp, "sharp\tss, or #"},
+        {CommandId::NoteDoubleSharp, "double sharp\tds, or d#, or x"},
+        {CommandId::NoteAddCourtesy, "Add courtesy accidental\tca, or ("},
+        {CommandId::NoteRemoveCourtesy, "Remove courtesy accidental\trc"},
+        {CommandId::NoteRespell, "Defaul spelling of accidentals\tsp"},
+        {CommandId::NoteEnharmonicUp, "&Raise\te + Up Arrow"},
+        {CommandId::NoteEnharmonicDown, "&Lower\te + Down Arrow"},
         {0, nullptr},
-        {34704, "Single voice\tsv"},
-        {34705, "Upper voice\tuv"},
-        {34706, "Lower voice\tlv"},
-        {kCmdStaffUp, "Move &up one staff\tShift + Up Arrow"},
-        {kCmdStaffDown, "Move &down one staff\tShift + Down Arrow"},
+        {CommandId::NoteSingleVoice, "Single voice\tsv"},
+        {CommandId::NoteUpperVoice, "Upper voice\tuv"},
+        {CommandId::NoteLowerVoice, "Lower voice\tlv"},
+        {CommandId::NoteStaffUp, "Move &up one staff\tShift + Up Arrow"},
+        {CommandId::NoteStaffDown, "Move &down one staff\tShift + Down Arrow"},
     };
     items.insert(items.end(), common.begin(), common.end());
     if (IsSelectMode()) {
-        items.push_back({kCmdCombineChord, "&Combine chord\tcc"});
-        items.push_back({32955, "Shift note right, as-notated and as-performed"});
-        items.push_back({32956, "Shift note left, as-notated and as-performed"});
+        items.push_back({CommandId::NoteCombineChord, "&Combine chord\tcc"});
+        items.push_back({CommandId::NoteShiftRight, "Shift note right, as-notated and as-performed"});
+        items.push_back({CommandId::NoteShiftLeft, "Shift note left, as-notated and as-performed"});
     }
     items.push_back({0, nullptr});
-    items.push_back({kDragPitchesCommand, "Enable dragging of note pitches"});
+    items.push_back({CommandId::SettingsDragNotePitches, "Enable dragging of note pitches"});
     return items;
 }
 
 bool CNoteTool::IsCommand(int paletteCommand) const {
     switch (paletteCommand) {
-    case 42210:
-    case kAddNotesCommand:
-    case 42244:
-    case 42249:
-    case 42253:
-    case kVelocityCommand:
+    case CommandId::PaletteNotesGroup:
+    case CommandId::PaletteAddNotes:
+    case CommandId::PaletteNoteHeads:
+    case CommandId::PaletteVoice:
+    case CommandId::NoteRuler:
+    case CommandId::PaletteVelocity:
         return true;
     default:
-        return paletteCommand >= 42290 && paletteCommand <= 42296;
+        return paletteCommand >= CommandId::PianoRollNone && paletteCommand <= CommandId::PianoRollAdjustDurations;
     }
 }
 
 bool CNoteTool::IsPaletteCommand(int paletteCommand) const {
     switch (paletteCommand) {
-    case 42210:
-    case kAddNotesCommand:
-    case 42244:
-    case 42249:
-    case 42290:
-    case 42292:
-    case 42294:
-    case 42295:
-    case 42296:
-    case kVelocityCommand:
+    case CommandId::PaletteNotesGroup:
+    case CommandId::PaletteAddNotes:
+    case CommandId::PaletteNoteHeads:
+    case CommandId::PaletteVoice:
+    case CommandId::PianoRollNone:
+    case CommandId::PianoRollEditBoth:
+    case CommandId::PianoRollEditAsWritten:
+    case CommandId::PianoRollEditAsPerformed:
+    case CommandId::PianoRollAdjustDurations:
+    case CommandId::PaletteVelocity:
         return true;
     default:
         return false;
@@ -473,7 +434,8 @@ bool CNoteTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& classes)
 KE::COndrel* CNoteTool::AcceptsSelection(int paletteCommand) {
     KE::CScore* score = Score();
     if (!score || score->GetSelectionCount() == 0) return nullptr;
-    if (paletteCommand > 0 && paletteCommand != kAddNotesCommand && !IsCommand(paletteCommand)) return nullptr;
+    if (paletteCommand > 0 && paletteCommand != CommandId::PaletteAddNotes && !IsCommand(paletteCommand))
+        return nullptr;
     const int filter = Manager().NoteSelectionFilter();
     const bool chords = filter == 3 || filter == 4;
     if (filter > 4) return nullptr;
@@ -489,24 +451,23 @@ bool CNoteTool::WantsActivationWithoutSelection() const {
     if (SelectionCount() > 0 || !ActiveView()) return false;
     CPaletteMgr* palette = Frame() ? Frame()->PaletteManager() : nullptr;
     const int command = palette ? palette->GetCurrentCommand() : 0;
-    return command == 42290 || command == 42292 || command == 42294 || command == 42295 || command == 42296 ||
-           command == kVelocityCommand;
+    return command == CommandId::PianoRollNone || command == CommandId::PianoRollEditBoth ||
+           command == CommandId::PianoRollEditAsWritten || command == CommandId::PianoRollEditAsPerformed ||
+           command == CommandId::PianoRollAdjustDurations || command == CommandId::PaletteVelocity;
 }
 
 namespace {
 
 bool IsPianoRollOrLoudnessCommand(int command) {
-    return command == 42290 || command == 42292 || (command >= 42294 && command <= 42296) ||
-           command == CNoteTool::kVelocityCommand;
+    return command == CommandId::PianoRollNone || command == CommandId::PianoRollEditBoth ||
+           (command >= CommandId::PianoRollEditAsWritten && command <= CommandId::PianoRollAdjustDurations) ||
+           command == CommandId::PaletteVelocity;
 }
-
-constexpr int kNotesButton = 42210;
-constexpr int kRulerButton = 42253;
 
 }  // namespace
 
 bool CNoteTool::OnChosenFromPalette(int& command, int& /*toolbar*/, int /*previousCommand*/, int /*flag*/) {
-    if (command == kRulerButton && m_entry->entryMode == CNoteToolEntry::kNormal) {
+    if (command == CommandId::NoteRuler && m_entry->entryMode == CNoteToolEntry::kNormal) {
         m_entry->rulerShown = true;
         if (CCantrixView* view = ActiveView()) view->update();
     }
@@ -522,7 +483,7 @@ bool CNoteTool::OnPaletteButton(int newToolbar, int newCommand, int /*oldToolbar
     };
     const bool normal = m_entry->entryMode == CNoteToolEntry::kNormal;
     if (m_entry->rulerShown) {
-        if (newCommand == kRulerButton) {
+        if (newCommand == CommandId::NoteRuler) {
             redraw();
             return false;
         }
@@ -530,11 +491,11 @@ bool CNoteTool::OnPaletteButton(int newToolbar, int newCommand, int /*oldToolbar
         redraw();
     }
     switch (newCommand) {
-    case kAddNotesCommand:
+    case CommandId::PaletteAddNotes:
         m_entry->entryMode = CNoteToolEntry::kNormal;
         if (KE::CScore* score = Score(); score && score->GetSelection()) score->GetSelection()->ReduceToNoteHeads();
         [[fallthrough]];
-    case kNotesButton: {
+    case CommandId::PaletteNotesGroup: {
         lastPaletteCommand = newCommand;
         if (CPaletteMgr* palette = Frame() ? Frame()->PaletteManager() : nullptr)
             palette->SetCurrentCommand(newToolbar);
@@ -543,20 +504,20 @@ bool CNoteTool::OnPaletteButton(int newToolbar, int newCommand, int /*oldToolbar
             ClearSelectionAndStatus();
             redraw();
         }
-        if (IsPianoRollOrLoudnessCommand(oldCommand) || oldCommand == 43952) redraw();
+        if (IsPianoRollOrLoudnessCommand(oldCommand) || oldCommand == CommandId::PaletteVelocity) redraw();
         return true;
     }
-    case kRulerButton:
+    case CommandId::NoteRuler:
         if (normal) m_entry->rulerShown = true;
         redraw();
         return false;
-    case 42292:
-    case 42294:
-    case 42295:
-    case 42296:
+    case CommandId::PianoRollEditBoth:
+    case CommandId::PianoRollEditAsWritten:
+    case CommandId::PianoRollEditAsPerformed:
+    case CommandId::PianoRollAdjustDurations:
         UpdateStatusText();
         return false;
-    case kVelocityCommand:
+    case CommandId::PaletteVelocity:
         lastPaletteCommand = newCommand;
         UpdateStatusText();
         return false;
@@ -568,8 +529,8 @@ bool CNoteTool::OnPaletteButton(int newToolbar, int newCommand, int /*oldToolbar
 bool CNoteTool::IsOtherToolsCommand(int paletteCommand) const {
     if (paletteCommand == 0) return false;
     if (SelectionCount() > 0 && dynamic_cast<KE::CNoteHead*>(FirstSelected())) return false;
-    return paletteCommand == 42242 || paletteCommand == kAddNotesCommand || paletteCommand == 42244 ||
-           paletteCommand == kRulerButton;
+    return paletteCommand == CommandId::ToolGraceNote || paletteCommand == CommandId::PaletteAddNotes ||
+           paletteCommand == CommandId::PaletteNoteHeads || paletteCommand == CommandId::NoteRuler;
 }
 
 void CNoteTool::OnAfterLeaveAddMode() {
@@ -867,49 +828,51 @@ bool CNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shi
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return OnTypedNumberEnter();
     if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
         if (!Held(Qt::Key_P)) return false;
-        return OnToolCommand(key == Qt::Key_PageUp ? kCmdOctaveUp : kCmdOctaveDown) || true;
+        return OnToolCommand(key == Qt::Key_PageUp ? CommandId::NoteOctaveUp : CommandId::NoteOctaveDown) || true;
     }
     if (key == Qt::Key_Left || key == Qt::Key_Right) {
         const int sign = key == Qt::Key_Right ? 1 : -1;
         const int mode = PianoRollMode();
         if (Held(Qt::Key_A)) return m_edits->EditTiming(CNoteToolEdits::kMoveAttack, mode, sign * step) || true;
         if (Held(Qt::Key_D)) return m_edits->EditTiming(CNoteToolEdits::kChangeDuration, mode, sign * step) || true;
-        if (Held(Qt::Key_L)) return OnToolCommand(sign > 0 ? kCmdCrescendo : kCmdDiminuendo) || true;
+        if (Held(Qt::Key_L))
+            return OnToolCommand(sign > 0 ? CommandId::NoteCrescendo : CommandId::NoteDiminuendo) || true;
         if (shift) return m_edits->EditTiming(CNoteToolEdits::kShiftNote, mode, sign * step) || true;
         if (IsAddMode()) {
             if (m_entry->MoveInsertionPointHorizontally(sign > 0)) ShowFeedback(view, QPoint());
             return true;
         }
-        return Navigate(sign > 0 ? kCmdNextNote : kCmdPreviousNote) || true;
+        return Navigate(sign > 0 ? CommandId::NoteNext : CommandId::NotePrevious) || true;
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
         const bool up = key == Qt::Key_Up;
-        if (Held(Qt::Key_P)) return OnToolCommand(up ? kCmdRaise : kCmdLower) || true;
-        if (Held(Qt::Key_E)) return OnToolCommand(up ? kCmdEnharmonicUp : kCmdEnharmonicDown) || true;
-        if (!up && Held(Qt::Key_A)) return OnToolCommand(kCmdSnapAttack) || true;
-        if (!up && Held(Qt::Key_D)) return OnToolCommand(kCmdSnapRelease) || true;
+        if (Held(Qt::Key_P)) return OnToolCommand(up ? CommandId::NoteRaise : CommandId::NoteLower) || true;
+        if (Held(Qt::Key_E))
+            return OnToolCommand(up ? CommandId::NoteEnharmonicUp : CommandId::NoteEnharmonicDown) || true;
+        if (!up && Held(Qt::Key_A)) return OnToolCommand(CommandId::NoteSnapAttack) || true;
+        if (!up && Held(Qt::Key_D)) return OnToolCommand(CommandId::NoteSnapRelease) || true;
         if (Held(Qt::Key_L)) {
             frame->ClearQuickCommand();
             const int v = autoRepeat ? 4 : 1;
             return m_edits->ChangeVelocityBy(up ? v : -v) || true;
         }
-        if (Held(Qt::Key_C)) return OnToolCommand(up ? kCmdContrastUp : kCmdContrastDown) || true;
-        if (!up && Held(Qt::Key_S)) return OnToolCommand(kCmdSnapBoth) || true;
-        if (shift) return OnToolCommand(up ? kCmdStaffUp : kCmdStaffDown) || true;
-        if (ctrl) return OnToolCommand(up ? kCmdRaise : kCmdLower) || true;
+        if (Held(Qt::Key_C)) return OnToolCommand(up ? CommandId::NoteContrastUp : CommandId::NoteContrastDown) || true;
+        if (!up && Held(Qt::Key_S)) return OnToolCommand(CommandId::NoteSnapBoth) || true;
+        if (shift) return OnToolCommand(up ? CommandId::NoteStaffUp : CommandId::NoteStaffDown) || true;
+        if (ctrl) return OnToolCommand(up ? CommandId::NoteRaise : CommandId::NoteLower) || true;
         if (IsAddMode()) {
             if (m_entry->MoveInsertionPointVertically(up)) ShowFeedback(view, QPoint());
             return true;
         }
-        return Navigate(up ? kCmdNoteAbove : kCmdNoteBelow) || true;
+        return Navigate(up ? CommandId::NoteAbove : CommandId::NoteBelow) || true;
     }
     if (key == Qt::Key_Insert) {
         if (!IsAddMode()) return false;
         SyncGraceEntry();
         return m_entry->AddNoteAtInsertionPoint();
     }
-    if (key == Qt::Key_Plus) return OnToolCommand(shift ? kCmdOctaveUp : kCmdRaise) || true;
-    if (key == Qt::Key_Minus) return OnToolCommand(shift ? kCmdOctaveDown : kCmdLower) || true;
+    if (key == Qt::Key_Plus) return OnToolCommand(shift ? CommandId::NoteOctaveUp : CommandId::NoteRaise) || true;
+    if (key == Qt::Key_Minus) return OnToolCommand(shift ? CommandId::NoteOctaveDown : CommandId::NoteLower) || true;
     return false;
 }
 
@@ -924,13 +887,13 @@ bool CNoteTool::Navigate(int id) {
     if (!score || !score->GetSelection() || score->GetSelectionCount() == 0 || IsPlaying()) return false;
     KE::CSelectedOndrelList* selection = score->GetSelection();
     bool moved = false;
-    if (id == kCmdNextNote || id == kCmdPreviousNote) {
+    if (id == CommandId::NoteNext || id == CommandId::NotePrevious) {
         KE::CLocation at;
         KE::CTrack* track = nullptr;
         bool isChord = false;
-        moved = selection->MoveToNeighbourChord(id == kCmdNextNote, false, at, track, isChord);
+        moved = selection->MoveToNeighbourChord(id == CommandId::NoteNext, false, at, track, isChord);
     } else {
-        moved = selection->MoveToNeighbourNoteInChord(id == kCmdNoteAbove, true);
+        moved = selection->MoveToNeighbourNoteInChord(id == CommandId::NoteAbove, true);
     }
     if (moved) Manager().NotifySelectionChanged();
     if (CCantrixView* view = ActiveView()) view->update();
@@ -951,8 +914,12 @@ void CNoteTool::ConvertSelectionToRegion() {
 }
 
 bool CNoteTool::OnPitchCommand(int id) {
-    if (id == kCmdRaise || id == kCmdLower || id == kCmdOctaveUp || id == kCmdOctaveDown) {
-        const int step = id == kCmdRaise ? 1 : id == kCmdLower ? -1 : id == kCmdOctaveUp ? 12 : -12;
+    if (id == CommandId::NoteRaise || id == CommandId::NoteLower || id == CommandId::NoteOctaveUp ||
+        id == CommandId::NoteOctaveDown) {
+        const int step = id == CommandId::NoteRaise      ? 1
+                         : id == CommandId::NoteLower    ? -1
+                         : id == CommandId::NoteOctaveUp ? 12
+                                                         : -12;
         m_edits->StepPitch(step);
         return true;
     }
@@ -961,15 +928,15 @@ bool CNoteTool::OnPitchCommand(int id) {
         return true;
     }
     switch (id) {
-    case kCmdEnharmonicUp:
-    case kCmdEnharmonicDown:
-        m_edits->StepEnharmonic(id == kCmdEnharmonicUp);
+    case CommandId::NoteEnharmonicUp:
+    case CommandId::NoteEnharmonicDown:
+        m_edits->StepEnharmonic(id == CommandId::NoteEnharmonicUp);
         return true;
-    case kCmdAddCourtesy:
-    case kCmdRemoveCourtesy:
-        m_edits->SetCourtesyAccidental(id == kCmdAddCourtesy);
+    case CommandId::NoteAddCourtesy:
+    case CommandId::NoteRemoveCourtesy:
+        m_edits->SetCourtesyAccidental(id == CommandId::NoteAddCourtesy);
         return true;
-    case kCmdRespell:
+    case CommandId::NoteRespell:
         m_edits->RespellAccidentals();
         return true;
     default:
@@ -983,66 +950,62 @@ bool CNoteTool::OnPitchCommand(int id) {
 }
 
 bool CNoteTool::OnRhythmCommand(int id) {
-    const bool value = id >= 10030 && id <= 11920 && CNoteToolEntry::IsEntryCommand(id);
-    const bool dots = id == CNoteToolEntry::kCmdNoDot || id == CNoteToolEntry::kCmdOneDot ||
-                      id == CNoteToolEntry::kCmdTwoDots;
-    const bool tuplet = id == CNoteToolEntry::kCmdNoTuplet || id == CNoteToolEntry::kCmdTriplet ||
-                        id == CNoteToolEntry::kCmdQuintuplet || id == CNoteToolEntry::kCmdTripletDoubleFirst;
-    const bool voice = (id >= CNoteToolEntry::kCmdSingleVoice && id <= CNoteToolEntry::kCmdLowerVoice) ||
-                       (id >= kCmdVoiceButtonSingle && id <= kCmdVoiceButtonLower);
-    const int voiceId = id >= kCmdVoiceButtonSingle && id <= kCmdVoiceButtonLower
-                            ? CNoteToolEntry::kCmdSingleVoice + (id - kCmdVoiceButtonSingle)
+    const bool value = id >= CommandId::NoteValueSixtyFourth && id <= CommandId::NoteValueWhole &&
+                       CNoteToolEntry::IsEntryCommand(id);
+    const bool dots = id == CommandId::NoteNoDot || id == CommandId::NoteOneDot || id == CommandId::NoteTwoDots;
+    const bool tuplet = id == CommandId::NoteNoTuplet || id == CommandId::NoteTriplet ||
+                        id == CommandId::NoteQuintuplet || id == CommandId::NoteTripletDoubleFirst;
+    const bool voice = (id >= CommandId::NoteSingleVoice && id <= CommandId::NoteLowerVoice) ||
+                       (id >= CommandId::PaletteVoiceSingle && id <= CommandId::PaletteVoiceLower);
+    const int voiceId = id >= CommandId::PaletteVoiceSingle && id <= CommandId::PaletteVoiceLower
+                            ? CommandId::NoteSingleVoice + (id - CommandId::PaletteVoiceSingle)
                             : id;
     if (value || dots || tuplet || voice) {
         if (IsPlaying()) return true;
         // A value with nothing selected in select mode starts entry.
         if (value && IsSelectMode() && SelectionCount() == 0) MouseModes().OnAddMode();
         if (IsAddMode() || SelectionCount() == 0) return m_entry->OnEntryCommand(voiceId);
-        if (value) m_edits->SetNoteDuration(id - CNoteToolEntry::kCmdValueBase, 0, -1);
+        if (value) m_edits->SetNoteDuration(id - CommandId::NoteValueBase, 0, -1);
         if (dots)
-            m_edits->SetNoteDuration(-1,
-                                     id == CNoteToolEntry::kCmdNoDot    ? 0
-                                     : id == CNoteToolEntry::kCmdOneDot ? 1
-                                                                        : 2,
-                                     -1);
+            m_edits->SetNoteDuration(-1, id == CommandId::NoteNoDot ? 0 : id == CommandId::NoteOneDot ? 1 : 2, -1);
         if (tuplet) {
-            const int kind = id == CNoteToolEntry::kCmdNoTuplet ? 0 : id == CNoteToolEntry::kCmdQuintuplet ? 5 : 3;
+            const int kind = id == CommandId::NoteNoTuplet ? 0 : id == CommandId::NoteQuintuplet ? 5 : 3;
             m_edits->ConvertToTuplet(kind, PianoRollMode() == 1);
         }
-        if (voice) m_edits->ChangeVoice(voiceId - CNoteToolEntry::kCmdSingleVoice);
+        if (voice) m_edits->ChangeVoice(voiceId - CommandId::NoteSingleVoice);
         return true;
     }
     if (CNoteToolEntry::IsEntryCommand(id)) return m_entry->OnEntryCommand(id);
     switch (id) {
-    case kCmdStaffUp:
-    case kCmdStaffDown:
-        m_edits->MoveToStaff(id == kCmdStaffUp, 0);
+    case CommandId::NoteStaffUp:
+    case CommandId::NoteStaffDown:
+        m_edits->MoveToStaff(id == CommandId::NoteStaffUp, 0);
         return true;
-    case kCmdCombineChord:
+    case CommandId::NoteCombineChord:
         m_edits->CombineIntoChord();
         return true;
-    case kCmdDivideTuplet:
+    case CommandId::NoteDivideTuplet:
         if (!IsPlaying()) m_edits->DivideTuplet();
         return true;
-    case kCmdJoinTuplets:
+    case CommandId::NoteJoinTuplets:
         if (!IsPlaying()) m_edits->JoinTuplets();
         return true;
-    case kCmdAddTie:
+    case CommandId::NoteAddTie:
         m_edits->AddTie();
         return true;
-    case kCmdCollapseTie:
+    case CommandId::NoteCollapseTie:
         m_edits->CollapseTies();
         return true;
-    case kCmdDeleteNote:
-    case kCmdDeleteGraceNote:
+    case CommandId::ToolDelete:
+    case CommandId::NoteDeleteGraceNote:
         DeleteSelection();
         return true;
     default:
         break;
     }
-    if (id >= kCmdUpLower && id <= kCmdDownSingle) {
+    if (id >= CommandId::NoteUpLower && id <= CommandId::NoteDownSingle) {
         static const int kVoiceChoice[] = {1, -1, 2, -1, 1, 2};
-        m_edits->MoveToStaff(id <= kCmdUpLower + 2, kVoiceChoice[id - kCmdUpLower]);
+        m_edits->MoveToStaff(id <= CommandId::NoteUpLower + 2, kVoiceChoice[id - CommandId::NoteUpLower]);
         return true;
     }
     return false;
@@ -1054,13 +1017,13 @@ bool CNoteTool::OnTimingCommand(int id) {
         return true;
     }
     switch (id) {
-    case kCmdSnapAttack:
+    case CommandId::NoteSnapAttack:
         if (!IsPlaying()) m_edits->Snap(CNoteToolEdits::kSnapAttack);
         return true;
-    case kCmdSnapRelease:
+    case CommandId::NoteSnapRelease:
         if (!IsPlaying()) m_edits->Snap(CNoteToolEdits::kSnapRelease);
         return true;
-    case kCmdSnapBoth:
+    case CommandId::NoteSnapBoth:
         if (!IsPlaying()) m_edits->Snap(CNoteToolEdits::kSnapAttackAndRelease);
         return true;
     default:
@@ -1070,23 +1033,23 @@ bool CNoteTool::OnTimingCommand(int id) {
 
 bool CNoteTool::OnVelocityCommand(int id) {
     switch (id) {
-    case kCmdLouder:
-    case kCmdSofter:
-        m_edits->ChangeVelocityBy(id == kCmdLouder ? 4 : -4);
+    case CommandId::NoteLouder:
+    case CommandId::NoteSofter:
+        m_edits->ChangeVelocityBy(id == CommandId::NoteLouder ? 4 : -4);
         return true;
-    case kCmdContrastUp:
-    case kCmdContrastDown:
-        m_edits->NudgeContrast(id == kCmdContrastUp);
+    case CommandId::NoteContrastUp:
+    case CommandId::NoteContrastDown:
+        m_edits->NudgeContrast(id == CommandId::NoteContrastUp);
         return true;
-    case kCmdCrescendo:
-    case kCmdDiminuendo:
-        m_edits->NudgeCrescendo(id == kCmdCrescendo);
+    case CommandId::NoteCrescendo:
+    case CommandId::NoteDiminuendo:
+        m_edits->NudgeCrescendo(id == CommandId::NoteCrescendo);
         return true;
-    case kCmdAverage:
+    case CommandId::NoteAverage:
         m_edits->SetVelocityToAverage();
         return true;
-    case kCmdConstantVelocity:
-    case kCmdConstantVelocityButton:
+    case CommandId::NoteConstantVelocity:
+    case CommandId::NoteConstantVelocityButton:
         SetConstantVelocity();
         return true;
     default:
@@ -1095,52 +1058,52 @@ bool CNoteTool::OnVelocityCommand(int id) {
 }
 
 bool CNoteTool::OnTypedNumberCommand(int id) {
-    const bool typed = id >= kCmdTypedFirst && id <= kCmdTypedLast;
-    const bool dialog = id == kCmdSetDurationDialog || id == kCmdDurationPercentDialog || id == kCmdSetVelocityDialog ||
-                        id == kCmdVelocityPercentDialog;
+    const bool typed = id >= CommandId::NoteTypedSetDuration && id <= CommandId::NoteTypedVelocityPercent;
+    const bool dialog = id == CommandId::NoteSetDurationDialog || id == CommandId::NoteDurationPercentDialog ||
+                        id == CommandId::NoteSetVelocityDialog || id == CommandId::NoteVelocityPercentDialog;
     if (!typed && !dialog) return false;
     if (dialog && (SelectionCount() == 0 || IsPlaying())) return true;
     int n = 0;
     if (!GetNumberForCommand(id, n)) return true;
     switch (id) {
-    case 48960:
-    case kCmdSetDurationDialog:
+    case CommandId::NoteTypedSetDuration:
+    case CommandId::NoteSetDurationDialog:
         m_edits->SetPerformedDuration(n);
         break;
-    case 48961:
+    case CommandId::NoteTypedIncreaseDuration:
         m_edits->EditTiming(CNoteToolEdits::kChangeDuration, CNoteToolEdits::kPerformedOnly, n);
         break;
-    case 48962:
+    case CommandId::NoteTypedDecreaseDuration:
         m_edits->EditTiming(CNoteToolEdits::kChangeDuration, CNoteToolEdits::kPerformedOnly, -n);
         break;
-    case 48963:
-    case kCmdDurationPercentDialog:
+    case CommandId::NoteTypedDurationPercent:
+    case CommandId::NoteDurationPercentDialog:
         m_edits->SetPerformedPercent(n);
         break;
-    case 48964:
+    case CommandId::NoteTypedAttackRight:
         m_edits->EditTiming(CNoteToolEdits::kMoveAttack, CNoteToolEdits::kPerformedOnly, n);
         break;
-    case 48965:
+    case CommandId::NoteTypedAttackLeft:
         m_edits->EditTiming(CNoteToolEdits::kMoveAttack, CNoteToolEdits::kPerformedOnly, -n);
         break;
-    case 48966:
+    case CommandId::NoteTypedShiftRight:
         m_edits->EditTiming(CNoteToolEdits::kShiftNote, CNoteToolEdits::kPerformedOnly, n);
         break;
-    case 48967:
+    case CommandId::NoteTypedShiftLeft:
         m_edits->EditTiming(CNoteToolEdits::kShiftNote, CNoteToolEdits::kPerformedOnly, -n);
         break;
-    case 48968:
-    case kCmdSetVelocityDialog:
+    case CommandId::NoteTypedSetVelocity:
+    case CommandId::NoteSetVelocityDialog:
         m_edits->SetVelocity(n);
         break;
-    case 48969:
+    case CommandId::NoteTypedVelocityUp:
         m_edits->ChangeVelocityBy(n);
         break;
-    case 48970:
+    case CommandId::NoteTypedVelocityDown:
         m_edits->ChangeVelocityBy(-n);
         break;
-    case 48971:
-    case kCmdVelocityPercentDialog:
+    case CommandId::NoteTypedVelocityPercent:
+    case CommandId::NoteVelocityPercentDialog:
         m_edits->SetVelocityPercent(n);
         break;
     default:
@@ -1151,7 +1114,7 @@ bool CNoteTool::OnTypedNumberCommand(int id) {
 
 bool CNoteTool::OnToolCommand(int id) {
     if (!Sync()) return false;
-    if (id == kCmdAddNote) {
+    if (id == CommandId::NoteAdd) {
         if (IsAddMode())
             CPromptService::Current().Ask(
                 QStringLiteral("Move the red note to the location where you want to add it, and either hit the "
@@ -1160,32 +1123,33 @@ bool CNoteTool::OnToolCommand(int id) {
                 EPromptButtons::Ok, EPromptIcon::Information);
         return true;
     }
-    if (id == kCmdNextNote || id == kCmdPreviousNote) {
-        if (MouseModes().IsAddModeByKey()) return m_entry->MoveInsertionPointHorizontally(id == kCmdNextNote) || true;
+    if (id == CommandId::NoteNext || id == CommandId::NotePrevious) {
+        if (MouseModes().IsAddModeByKey())
+            return m_entry->MoveInsertionPointHorizontally(id == CommandId::NoteNext) || true;
         return Navigate(id) || true;
     }
-    if (id == kCmdNoteAbove || id == kCmdNoteBelow) return Navigate(id) || true;
-    if (id == kDragPitchesCommand) {
+    if (id == CommandId::NoteAbove || id == CommandId::NoteBelow) return Navigate(id) || true;
+    if (id == CommandId::SettingsDragNotePitches) {
         dragNotePitches = !dragNotePitches;
         return true;
     }
-    if (id == kCmdSelectionToRegion) {
+    if (id == CommandId::RegionSelectionToRegion) {
         ConvertSelectionToRegion();
         return true;
     }
-    if (id == kCmdPianoRollToggle) {
-        Frame()->PostCommand(CPianoRollMgr::kViewTogglePianoRoll);
+    if (id == CommandId::NotePianoRollToggle) {
+        Frame()->PostCommand(CommandId::ViewTogglePianoRoll);
         return true;
     }
-    if (id == kCmdLoudnessToggle) {
+    if (id == CommandId::NoteLoudnessToggle) {
         // The frame switches the display of velocities.
-        Frame()->PostCommand(4009);
+        Frame()->PostCommand(CommandId::ToolbarShowLoudness);
         return true;
     }
     // The grace-note tool's own commands, and while its palette shows, any it knows.
     if (IsGraceToolCommand(id)) return PassToGraceTool(id) || true;
-    if (id == kCmdSaveAdjustments || id == kCmdApplyAdjustments) {
-        if (id == kCmdSaveAdjustments)
+    if (id == CommandId::NoteSaveAdjustments || id == CommandId::NoteApplyAdjustments) {
+        if (id == CommandId::NoteSaveAdjustments)
             m_edits->SaveDurationAdjustments();
         else
             m_edits->ApplyDurationAdjustments();
@@ -1207,10 +1171,10 @@ bool CNoteTool::OnToolCommand(int id) {
 }
 
 CTool* CNoteTool::GraceTool() const {
-    CTool* grace = Manager().FindToolByCommand(kGraceCommand);
+    CTool* grace = Manager().FindToolByCommand(CommandId::ToolGraceNote);
     // Without a grace-note tool the lookup falls back to the no-object tool,
     // which would hand the command straight back.
-    return grace && grace != this && grace->IsCommand(kGraceCommand) ? grace : nullptr;
+    return grace && grace != this && grace->IsCommand(CommandId::ToolGraceNote) ? grace : nullptr;
 }
 
 bool CNoteTool::PassToGraceTool(int id) {
@@ -1226,7 +1190,7 @@ bool CNoteTool::PassToGraceTool(int id) {
 bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     const bool stopped = !IsPlaying();
     const bool selected = SelectionCount() > 0;
-    if (command == kDragPitchesCommand) {
+    if (command == CommandId::SettingsDragNotePitches) {
         enabled = true;
         checked = dragNotePitches ? 1 : 0;
         return true;
@@ -1237,25 +1201,21 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         const CNoteToolEdits::SSelectionAnalysis a = m_edits->AnalyseSelection();
         if (a.noteHeads == 0) {
             checked = 0;
-        } else if (command >= 10030 && command <= 11920) {
-            checked = CNoteToolEdits::CheckStateOf(a.values, command - CNoteToolEntry::kCmdValueBase);
-        } else if (command == CNoteToolEntry::kCmdNoDot || command == CNoteToolEntry::kCmdOneDot ||
-                   command == CNoteToolEntry::kCmdTwoDots) {
-            const int dots = command == CNoteToolEntry::kCmdNoDot ? 0 : command == CNoteToolEntry::kCmdOneDot ? 1 : 2;
+        } else if (command >= CommandId::NoteValueSixtyFourth && command <= CommandId::NoteValueWhole) {
+            checked = CNoteToolEdits::CheckStateOf(a.values, command - CommandId::NoteValueBase);
+        } else if (command == CommandId::NoteNoDot || command == CommandId::NoteOneDot ||
+                   command == CommandId::NoteTwoDots) {
+            const int dots = command == CommandId::NoteNoDot ? 0 : command == CommandId::NoteOneDot ? 1 : 2;
             checked = CNoteToolEdits::CheckStateOf(a.dots, dots);
-        } else if (command == CNoteToolEntry::kCmdTripletDoubleFirst) {
+        } else if (command == CommandId::NoteTripletDoubleFirst) {
             checked = m_entry->doubleFirst ? CNoteToolEdits::CheckStateOf(a.tuplets, 3) : 0;
-        } else if (command == CNoteToolEntry::kCmdNoTuplet || command == CNoteToolEntry::kCmdTriplet ||
-                   command == CNoteToolEntry::kCmdQuintuplet) {
-            const int kind = command == CNoteToolEntry::kCmdNoTuplet  ? 0
-                             : command == CNoteToolEntry::kCmdTriplet ? 3
-                                                                      : 5;
+        } else if (command == CommandId::NoteNoTuplet || command == CommandId::NoteTriplet ||
+                   command == CommandId::NoteQuintuplet) {
+            const int kind = command == CommandId::NoteNoTuplet ? 0 : command == CommandId::NoteTriplet ? 3 : 5;
             checked = CNoteToolEdits::CheckStateOf(a.tuplets, kind);
-        } else if (command >= CNoteToolEntry::kCmdSingleVoice && command <= CNoteToolEntry::kCmdLowerVoice) {
+        } else if (command >= CommandId::NoteSingleVoice && command <= CommandId::NoteLowerVoice) {
             // Anything but notes selected: no voice is everyone's.
-            checked = a.otherObjects
-                          ? 0
-                          : CNoteToolEdits::CheckStateOf(a.voices, command - CNoteToolEntry::kCmdSingleVoice);
+            checked = a.otherObjects ? 0 : CNoteToolEdits::CheckStateOf(a.voices, command - CommandId::NoteSingleVoice);
         } else {
             checked = CNoteToolEdits::CheckStateOf(a.shapes, HeadShapeOf(command));
         }
@@ -1265,64 +1225,67 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         enabled = stopped;
         const CNoteToolEntry& e = *m_entry;
         int value = -1;
-        if (command >= 10030 && command <= 11920) value = e.noteValue == command - CNoteToolEntry::kCmdValueBase;
-        if (command == CNoteToolEntry::kCmdNoDot) value = e.dots == 0;
-        if (command == CNoteToolEntry::kCmdOneDot) value = e.dots == 1;
-        if (command == CNoteToolEntry::kCmdTwoDots) value = e.dots == 2;
-        if (command == CNoteToolEntry::kCmdNoTuplet) value = e.tuplet == 0;
-        if (command == CNoteToolEntry::kCmdTriplet) value = e.tuplet == 3 && !e.doubleFirst;
-        if (command == CNoteToolEntry::kCmdQuintuplet) value = e.tuplet == 5;
-        if (command == CNoteToolEntry::kCmdTripletDoubleFirst) value = e.tuplet == 3 && e.doubleFirst;
-        if (command == CNoteToolEntry::kCmdSequential) value = e.entryMode == CNoteToolEntry::kSequential;
-        if (command == CNoteToolEntry::kCmdCut) value = e.entryMode == CNoteToolEntry::kCut;
-        if (command >= CNoteToolEntry::kCmdSingleVoice && command <= CNoteToolEntry::kCmdLowerVoice)
-            value = CNoteToolEntry::CurrentVoice() == command - CNoteToolEntry::kCmdSingleVoice;
-        if (command >= CNoteToolEntry::kCmdRulerNoTuplets && command <= CNoteToolEntry::kCmdRulerQuintuplets) value = 0;
+        if (command >= CommandId::NoteValueSixtyFourth && command <= CommandId::NoteValueWhole)
+            value = e.noteValue == command - CommandId::NoteValueBase;
+        if (command == CommandId::NoteNoDot) value = e.dots == 0;
+        if (command == CommandId::NoteOneDot) value = e.dots == 1;
+        if (command == CommandId::NoteTwoDots) value = e.dots == 2;
+        if (command == CommandId::NoteNoTuplet) value = e.tuplet == 0;
+        if (command == CommandId::NoteTriplet) value = e.tuplet == 3 && !e.doubleFirst;
+        if (command == CommandId::NoteQuintuplet) value = e.tuplet == 5;
+        if (command == CommandId::NoteTripletDoubleFirst) value = e.tuplet == 3 && e.doubleFirst;
+        if (command == CommandId::NoteSequential) value = e.entryMode == CNoteToolEntry::kSequential;
+        if (command == CommandId::NoteCut) value = e.entryMode == CNoteToolEntry::kCut;
+        if (command >= CommandId::NoteSingleVoice && command <= CommandId::NoteLowerVoice)
+            value = CNoteToolEntry::CurrentVoice() == command - CommandId::NoteSingleVoice;
+        if (command >= CommandId::NoteRulerNoTuplets && command <= CommandId::NoteRulerQuintuplets) value = 0;
         if (value >= 0) checked = value;
         return true;
     }
-    if (command == 42253) {
+    if (command == CommandId::NoteRuler) {
         enabled = true;
         checked = 0;
         return true;
     }
-    if (command == kCmdRemoveCourtesy) {
+    if (command == CommandId::NoteRemoveCourtesy) {
         bool any = false;
         for (KE::CNoteHead* head : m_edits->SelectedNoteHeads()) any = any || head->HasCourtesyAccidental();
         enabled = stopped && any;
         return true;
     }
-    if (command == kCmdContrastUp || command == kCmdContrastDown || command == kCmdCrescendo ||
-        command == kCmdDiminuendo) {
+    if (command == CommandId::NoteContrastUp || command == CommandId::NoteContrastDown ||
+        command == CommandId::NoteCrescendo || command == CommandId::NoteDiminuendo) {
         CNoteLoudnessStats stats;
         const bool ok = m_edits->ComputeLoudness(stats);
-        enabled = ok && (command == kCmdContrastUp || command == kCmdContrastDown ? stats.count >= 2
-                                                                                  : stats.distinctTicks >= 2);
+        enabled = ok && (command == CommandId::NoteContrastUp || command == CommandId::NoteContrastDown
+                             ? stats.count >= 2
+                             : stats.distinctTicks >= 2);
         return true;
     }
     if (IsGraceToolCommand(command))
         if (CTool* grace = GraceTool()) return grace->UpdateCmdUI(command, enabled, checked);
-    if (command == kCmdConstantVelocity || command == kCmdConstantVelocityButton || command == kCmdPianoRollToggle ||
-        command == kCmdLoudnessToggle) {
+    if (command == CommandId::NoteConstantVelocity || command == CommandId::NoteConstantVelocityButton ||
+        command == CommandId::NotePianoRollToggle || command == CommandId::NoteLoudnessToggle) {
         enabled = true;
         return true;
     }
-    if (command == kCmdDivideTuplet || command == kCmdJoinTuplets) {
-        enabled = stopped && (command == kCmdDivideTuplet ? m_edits->CanDivideTuplet() : m_edits->CanJoinTuplets());
+    if (command == CommandId::NoteDivideTuplet || command == CommandId::NoteJoinTuplets) {
+        enabled = stopped &&
+                  (command == CommandId::NoteDivideTuplet ? m_edits->CanDivideTuplet() : m_edits->CanJoinTuplets());
         return true;
     }
-    if (command == kCmdSaveAdjustments || command == kCmdApplyAdjustments) {
+    if (command == CommandId::NoteSaveAdjustments || command == CommandId::NoteApplyAdjustments) {
         CCantrixView* view = ActiveView();
         const bool range = view && view->Region().State == KE::CRangeSelectionEngine::kComplete;
         enabled = stopped && (selected || range);
         return true;
     }
-    if (command == kCmdDeleteNote || command == kCmdDeleteGraceNote) {
+    if (command == CommandId::ToolDelete || command == CommandId::NoteDeleteGraceNote) {
         enabled = stopped && selected;
         return true;
     }
-    if (FindTiming(command) || command == kCmdSnapAttack || command == kCmdSnapRelease || command == kCmdSnapBoth ||
-        IsPitchCommand(command)) {
+    if (FindTiming(command) || command == CommandId::NoteSnapAttack || command == CommandId::NoteSnapRelease ||
+        command == CommandId::NoteSnapBoth || IsPitchCommand(command)) {
         enabled = stopped && selected;
         return true;
     }

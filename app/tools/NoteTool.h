@@ -6,6 +6,7 @@
 // palette: notes, grace notes, piano roll or loudness.
 #include <memory>
 
+#include "app/shell/CommandId.h"
 #include "app/tools/NoteGhost.h"
 #include "app/tools/NoteToolEdits.h"
 #include "app/tools/NoteToolEntry.h"
@@ -20,14 +21,12 @@ namespace CX {
 
 class CNoteTool : public CTool {
 public:
-    static constexpr int kPaletteCommand = 33405;
-    static constexpr int kAddNotesCommand = 42243;
-    static constexpr int kVelocityCommand = 43952;
+    static constexpr int kAddNotesCommand = CommandId::PaletteAddNotes;
+    static constexpr int kVelocityCommand = CommandId::PaletteVelocity;
     static constexpr int kGraceToolbar = 1791;
-    static constexpr int kGraceCommand = 42242;
     static constexpr int kEntryModeToolbar = 1790;
     static constexpr int kVelocityToolbar = 1787;
-    static constexpr int kDragPitchesCommand = 42828;
+    static constexpr int kDragPitchesCommand = CommandId::SettingsDragNotePitches;
 
     explicit CNoteTool(CToolMgr& manager);
     ~CNoteTool() override;
@@ -41,7 +40,7 @@ public:
     int GetMenuResourceId() const override;
     std::vector<SToolMenuItem> GetMenuItems() const override;
     int GetPaletteToolbarId() const override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolNote; }
     bool IsCommand(int paletteCommand) const override;
     bool IsPaletteCommand(int paletteCommand) const override;
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
@@ -93,7 +92,7 @@ public:
     QString StatusText() const;
     void UpdateStatusText();
 
-    int lastPaletteCommand = kAddNotesCommand;
+    int lastPaletteCommand = CommandId::PaletteAddNotes;
     // Keys: the timing step by a key (1 tick, 15 while it repeats).
     static int KeyStep(bool autoRepeat) { return autoRepeat ? 15 : 1; }
 

@@ -57,32 +57,32 @@ long CNoteToolEntry::EntryDuration(int& tupletKind) const {
 
 bool CNoteToolEntry::IsEntryCommand(int id) {
     switch (id) {
-    case 11920:
-    case 10960:
-    case 10480:
-    case 10240:
-    case 10120:
-    case 10060:
-    case 10030:
-    case kCmdNoDot:
-    case kCmdOneDot:
-    case kCmdTwoDots:
-    case kCmdNoTuplet:
-    case kCmdTriplet:
-    case kCmdQuintuplet:
-    case kCmdTripletDoubleFirst:
-    case kCmdSingleVoice:
-    case kCmdUpperVoice:
-    case kCmdLowerVoice:
-    case kCmdRulerEighth:
-    case kCmdRulerSixteenth:
-    case kCmdRulerThirtySecond:
-    case kCmdRulerSixtyFourth:
-    case kCmdRulerNoTuplets:
-    case kCmdRulerTriplets:
-    case kCmdRulerQuintuplets:
-    case kCmdSequential:
-    case kCmdCut:
+    case CommandId::NoteValueWhole:
+    case CommandId::NoteValueHalf:
+    case CommandId::NoteValueQuarter:
+    case CommandId::NoteValueEighth:
+    case CommandId::NoteValueSixteenth:
+    case CommandId::NoteValueThirtySecond:
+    case CommandId::NoteValueSixtyFourth:
+    case CommandId::NoteNoDot:
+    case CommandId::NoteOneDot:
+    case CommandId::NoteTwoDots:
+    case CommandId::NoteNoTuplet:
+    case CommandId::NoteTriplet:
+    case CommandId::NoteQuintuplet:
+    case CommandId::NoteTripletDoubleFirst:
+    case CommandId::NoteSingleVoice:
+    case CommandId::NoteUpperVoice:
+    case CommandId::NoteLowerVoice:
+    case CommandId::NoteRulerEighth:
+    case CommandId::NoteRulerSixteenth:
+    case CommandId::NoteRulerThirtySecond:
+    case CommandId::NoteRulerSixtyFourth:
+    case CommandId::NoteRulerNoTuplets:
+    case CommandId::NoteRulerTriplets:
+    case CommandId::NoteRulerQuintuplets:
+    case CommandId::NoteSequential:
+    case CommandId::NoteCut:
         return true;
     default:
         return false;
@@ -94,43 +94,44 @@ bool CNoteToolEntry::OnEntryCommand(int id) {
     // Nothing changes while playing.
     if (m_view->IsPlaying()) return true;
     switch (id) {
-    case kCmdNoDot:
-    case kCmdOneDot:
-    case kCmdTwoDots:
-        dots = id == kCmdNoDot ? 0 : id == kCmdOneDot ? 1 : 2;
+    case CommandId::NoteNoDot:
+    case CommandId::NoteOneDot:
+    case CommandId::NoteTwoDots:
+        dots = id == CommandId::NoteNoDot ? 0 : id == CommandId::NoteOneDot ? 1 : 2;
         doubleFirst = false;
         break;
-    case kCmdNoTuplet:
-    case kCmdTriplet:
-    case kCmdQuintuplet:
-    case kCmdTripletDoubleFirst:
-        tuplet = id == kCmdNoTuplet ? 0 : id == kCmdQuintuplet ? 5 : 3;
-        doubleFirst = id == kCmdTripletDoubleFirst;
+    case CommandId::NoteNoTuplet:
+    case CommandId::NoteTriplet:
+    case CommandId::NoteQuintuplet:
+    case CommandId::NoteTripletDoubleFirst:
+        tuplet = id == CommandId::NoteNoTuplet ? 0 : id == CommandId::NoteQuintuplet ? 5 : 3;
+        doubleFirst = id == CommandId::NoteTripletDoubleFirst;
         dots = 0;
         break;
-    case kCmdSingleVoice:
-    case kCmdUpperVoice:
-    case kCmdLowerVoice:
-        CurrentVoice() = id - kCmdSingleVoice;
+    case CommandId::NoteSingleVoice:
+    case CommandId::NoteUpperVoice:
+    case CommandId::NoteLowerVoice:
+        CurrentVoice() = id - CommandId::NoteSingleVoice;
         break;
-    case kCmdRulerEighth:
-    case kCmdRulerSixteenth:
-    case kCmdRulerThirtySecond:
-    case kCmdRulerSixtyFourth:
-    case kCmdRulerNoTuplets:
-    case kCmdRulerTriplets:
-    case kCmdRulerQuintuplets: {
+    case CommandId::NoteRulerEighth:
+    case CommandId::NoteRulerSixteenth:
+    case CommandId::NoteRulerThirtySecond:
+    case CommandId::NoteRulerSixtyFourth:
+    case CommandId::NoteRulerNoTuplets:
+    case CommandId::NoteRulerTriplets:
+    case CommandId::NoteRulerQuintuplets: {
         if (!rulerShown && entryMode != kSequential) return true;
         static const int kIntervals[] = {240, 120, 60, 30};
-        const int interval = id <= kCmdRulerSixtyFourth ? kIntervals[id - kCmdRulerEighth] : int(kRulerDefault);
+        const int interval = id <= CommandId::NoteRulerSixtyFourth ? kIntervals[id - CommandId::NoteRulerEighth]
+                                                                   : int(kRulerDefault);
         // Choosing the interval already set returns to the default.
         rulerInterval = interval == rulerInterval ? int(kRulerDefault) : interval;
         break;
     }
-    case kCmdSequential:
+    case CommandId::NoteSequential:
         entryMode = entryMode == kSequential ? kNormal : kSequential;
         break;
-    case kCmdCut:
+    case CommandId::NoteCut:
         if (entryMode == kCut) {
             entryMode = kNormal;
         } else {
@@ -139,7 +140,7 @@ bool CNoteToolEntry::OnEntryCommand(int id) {
         }
         break;
     default:
-        noteValue = id - kCmdValueBase;
+        noteValue = id - CommandId::NoteValueBase;
         dots = 0;
         tuplet = 0;
         doubleFirst = false;

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "app/shell/CommandId.h"
 #include "app/tools/GraceEntrySettings.h"
 #include "scrivel/foundation/Location.h"
 
@@ -27,26 +28,10 @@ public:
 
     // Commands of the entry settings.
     enum ECommand {
-        kCmdValueBase = 10000,
-        kCmdNoDot = 34730,
-        kCmdOneDot = 34728,
-        kCmdTwoDots = 34731,
-        kCmdNoTuplet = 34735,
-        kCmdTriplet = 34733,
-        kCmdQuintuplet = 34734,
-        kCmdTripletDoubleFirst = 34736,
-        kCmdSingleVoice = 34704,
-        kCmdUpperVoice = 34705,
-        kCmdLowerVoice = 34706,
-        kCmdRulerEighth = 43957,
-        kCmdRulerSixteenth = 43958,
-        kCmdRulerThirtySecond = 43959,
-        kCmdRulerSixtyFourth = 43960,
-        kCmdRulerNoTuplets = 43961,
-        kCmdRulerTriplets = 43962,
-        kCmdRulerQuintuplets = 43963,
-        kCmdSequential = 42855,
-        kCmdCut = 42856,
+        kCmdTriplet = CommandId::NoteTriplet,
+        kCmdRulerSixteenth = CommandId::NoteRulerSixteenth,
+        kCmdSequential = CommandId::NoteSequential,
+        kCmdCut = CommandId::NoteCut,
     };
 
     struct SHit {

@@ -11,7 +11,7 @@ namespace CX {
 
 namespace {
 
-int typeOfCommand(int command) { return command - COctaveTool::k8va; }
+int typeOfCommand(int command) { return command - CommandId::Octave8va; }
 
 }  // namespace
 
@@ -26,18 +26,19 @@ QString COctaveTool::MovePrefix(bool end) const {
 }
 
 std::vector<SToolMenuItem> COctaveTool::GetMenuItems() const {
-    return {{k8va, "8va\t8va"},
-            {k8vb, "8va basso\t8vb"},
-            {k15ma, "Play two octaves higher\t15ma"},
+    return {{CommandId::Octave8va, "8va\t8va"},
+            {CommandId::Octave8vb, "8va basso\t8vb"},
+            {CommandId::Octave15ma, "Play two octaves higher\t15ma"},
             {0, nullptr},
-            {kEndNext, "Extend end to next measure\te + Right Arrow"},
-            {kEndPrevious, "Move end to previous measure\te + Left Arrow"},
-            {kStartPrevious, "Extend start to previous measure\ts + Left Arrow"},
-            {kStartNext, "Move start to next measure\ts + Right Arrow"}};
+            {CommandId::OctaveEndNext, "Extend end to next measure\te + Right Arrow"},
+            {CommandId::OctaveEndPrevious, "Move end to previous measure\te + Left Arrow"},
+            {CommandId::OctaveStartPrevious, "Extend start to previous measure\ts + Left Arrow"},
+            {CommandId::OctaveStartNext, "Move start to next measure\ts + Right Arrow"}};
 }
 
 const std::vector<STypedCommand>* COctaveTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"8va", k8va}, {"8vb", k8vb}, {"15ma", k15ma}};
+    static const std::vector<STypedCommand> table = {
+        {"8va", CommandId::Octave8va}, {"8vb", CommandId::Octave8vb}, {"15ma", CommandId::Octave15ma}};
     return &table;
 }
 
@@ -78,7 +79,7 @@ int COctaveTool::UpdateOctaveType(int command) const {
 }
 
 bool COctaveTool::OnToolCommand(int id) {
-    if (id >= k8va && id <= k15ma) {
+    if (id >= CommandId::Octave8va && id <= CommandId::Octave15ma) {
         SetOctaveType(id);
         return true;
     }
@@ -86,7 +87,7 @@ bool COctaveTool::OnToolCommand(int id) {
 }
 
 bool COctaveTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
-    if (command >= k8va && command <= k15ma) {
+    if (command >= CommandId::Octave8va && command <= CommandId::Octave15ma) {
         enabled = !IsPlaying();
         checked = UpdateOctaveType(command);
         return true;

@@ -1,16 +1,13 @@
 #pragma once
 // The octave tool: 8va, 8va basso and 15ma lines added by a click and dragged
 // to length; typed "8va", "8vb" or "15ma" switches the selected lines.
+#include "app/shell/CommandId.h"
 #include "app/tools/SpanningTool.h"
 
 namespace CX {
 
 class COctaveTool : public CSpanningObjectTool {
 public:
-    static constexpr int kPaletteCommand = 42297;
-    static constexpr int k8va = 42728, k8vb = 42729, k15ma = 42730;
-    static constexpr int kEndNext = 42731, kEndPrevious = 42732, kStartPrevious = 42733, kStartNext = 42734;
-
     explicit COctaveTool(CToolMgr& manager) : CSpanningObjectTool(manager) {}
 
     // 0 8va, 1 8va basso, 2 15ma.
@@ -19,7 +16,7 @@ public:
     void SetOctaveType(int command);
     int UpdateOctaveType(int command) const;
 
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolOctave; }
     int GetMenuResourceId() const override { return 1799; }
     std::vector<SToolMenuItem> GetMenuItems() const override;
     QString GetName(bool withAccelerator) const override;
@@ -31,7 +28,10 @@ public:
 
 protected:
     const CRuntimeClass* MarkClass() const override;
-    SMoveCommands MoveCommands() const override { return {kEndNext, kEndPrevious, kStartPrevious, kStartNext}; }
+    SMoveCommands MoveCommands() const override {
+        return {CommandId::OctaveEndNext, CommandId::OctaveEndPrevious, CommandId::OctaveStartPrevious,
+                CommandId::OctaveStartNext};
+    }
     QString MovePrefix(bool end) const override;
     QString AddName() const override { return QStringLiteral("Add 8va"); }
     KE::CSpanningObject* AddMark(CCantrixView* view) override;

@@ -43,16 +43,16 @@ struct SOrnamentCommand {
 };
 
 constexpr SOrnamentCommand kOrnaments[] = {
-    {COrnamentTool::kTrill, 2, "Trill (tr)"},
-    {COrnamentTool::kTrillWavy, 3, "Trill (tr~~~)"},
-    {COrnamentTool::kMordentUp, 6, "Mordent Up"},
-    {COrnamentTool::kMordentDown, 7, "Mordent Down"},
-    {COrnamentTool::kTremoloTwo, 11, "Trelemo Between Two Chords"},
-    {COrnamentTool::kTremoloOne, 10, "Single Tremelo"},
-    {COrnamentTool::kTurnAt, 4, "Turn At Note"},
-    {COrnamentTool::kTurnAfter, 5, "Turn After Note"},
-    {COrnamentTool::kArpeggioUp, 8, "Arpeggio Up"},
-    {COrnamentTool::kArpeggioDown, 9, "Arpeggio Down"},
+    {CommandId::OrnamentTrill, 2, "Trill (tr)"},
+    {CommandId::OrnamentTrillWavy, 3, "Trill (tr~~~)"},
+    {CommandId::OrnamentMordentUp, 6, "Mordent Up"},
+    {CommandId::OrnamentMordentDown, 7, "Mordent Down"},
+    {CommandId::OrnamentTremoloTwo, 11, "Trelemo Between Two Chords"},
+    {CommandId::OrnamentTremoloOne, 10, "Single Tremelo"},
+    {CommandId::OrnamentTurnAt, 4, "Turn At Note"},
+    {CommandId::OrnamentTurnAfter, 5, "Turn After Note"},
+    {CommandId::OrnamentArpeggioUp, 8, "Arpeggio Up"},
+    {CommandId::OrnamentArpeggioDown, 9, "Arpeggio Down"},
 };
 
 const SOrnamentCommand* Find(int command) {
@@ -76,7 +76,7 @@ std::vector<KE::COrnament*> SelectedSigns(const CTool& tool) {
 // The variant a sign has, as the command that makes it.
 int VariantOf(const KE::COrnament& sign) {
     if (auto* trill = dynamic_cast<const KE::CTrill*>(&sign))
-        return trill->GetWavyLine() ? COrnamentTool::kTrillWavy : COrnamentTool::kTrill;
+        return trill->GetWavyLine() ? CommandId::OrnamentTrillWavy : CommandId::OrnamentTrill;
     for (const SOrnamentCommand& o : kOrnaments)
         if (o.code == sign.GetType() && o.code != 2 && o.code != 3) return o.command;
     return 0;
@@ -85,13 +85,13 @@ int VariantOf(const KE::COrnament& sign) {
 // Whether a command's variant belongs to the sign's family.
 bool SameFamily(const KE::COrnament& sign, int command) {
     if (dynamic_cast<const KE::CTrill*>(&sign))
-        return command == COrnamentTool::kTrill || command == COrnamentTool::kTrillWavy;
+        return command == CommandId::OrnamentTrill || command == CommandId::OrnamentTrillWavy;
     if (dynamic_cast<const KE::CMordent*>(&sign))
-        return command == COrnamentTool::kMordentUp || command == COrnamentTool::kMordentDown;
+        return command == CommandId::OrnamentMordentUp || command == CommandId::OrnamentMordentDown;
     if (dynamic_cast<const KE::CTurn*>(&sign))
-        return command == COrnamentTool::kTurnAt || command == COrnamentTool::kTurnAfter;
+        return command == CommandId::OrnamentTurnAt || command == CommandId::OrnamentTurnAfter;
     if (dynamic_cast<const KE::CArpeggio*>(&sign))
-        return command == COrnamentTool::kArpeggioUp || command == COrnamentTool::kArpeggioDown;
+        return command == CommandId::OrnamentArpeggioUp || command == CommandId::OrnamentArpeggioDown;
     return false;
 }
 
@@ -113,17 +113,17 @@ QString COrnamentTool::NameOf(int command) {
 
 int COrnamentTool::AccidentalCodeOf(int command) {
     switch (command) {
-    case 43160:
+    case CommandId::NoteRemoveAccidental:
         return 16;
-    case 43155:
+    case CommandId::NoteDoubleFlat:
         return 5;
-    case 43156:
+    case CommandId::NoteFlat:
         return 4;
-    case 43157:
+    case CommandId::NoteNatural:
         return 3;
-    case 43158:
+    case CommandId::NoteSharp:
         return 1;
-    case 43159:
+    case CommandId::NoteDoubleSharp:
         return 2;
     default:
         return 0;
@@ -167,67 +167,67 @@ KE::COndrel* COrnamentTool::AcceptsSelection(int /*paletteCommand*/) {
 
 const std::vector<STypedCommand>* COrnamentTool::GetTypedCommands() const {
     static const std::vector<STypedCommand> table = {
-        {"tr", kTrill},
-        {"t~", kTrillWavy},
-        {"mu", kMordentUp},
-        {"md", kMordentDown},
-        {"tu", kTurnAt},
-        {"ta", kTurnAfter},
-        {"1t", kTremoloOne},
-        {"2t", kTremoloTwo},
-        {"au", kArpeggioUp},
-        {"ad", kArpeggioDown},
-        {"tgn", kTranscribeGrace},
-        {"ac", kAccidentalDialog},
-        {"ra", 43160},
-        {"na", 43157},
-        {"b", 43156},
-        {"f", 43156},
-        {"#", 43158},
-        {"ss", 43158},
-        {"db", 43155},
-        {"df", 43155},
-        {"d#", 43159},
-        {"ds", 43159},
-        {"x", 43159},
-        {"4", 10480},
-        {"8", 10240},
-        {"16", 10120},
-        {"32", 10060},
-        {"64", 10030},
-        {"00", 34735},
-        {"33", 34733},
-        {"55", 34734},
+        {"tr", CommandId::OrnamentTrill},
+        {"t~", CommandId::OrnamentTrillWavy},
+        {"mu", CommandId::OrnamentMordentUp},
+        {"md", CommandId::OrnamentMordentDown},
+        {"tu", CommandId::OrnamentTurnAt},
+        {"ta", CommandId::OrnamentTurnAfter},
+        {"1t", CommandId::OrnamentTremoloOne},
+        {"2t", CommandId::OrnamentTremoloTwo},
+        {"au", CommandId::OrnamentArpeggioUp},
+        {"ad", CommandId::OrnamentArpeggioDown},
+        {"tgn", CommandId::GraceTranscribe},
+        {"ac", CommandId::OrnamentAccidentalDialog},
+        {"ra", CommandId::NoteRemoveAccidental},
+        {"na", CommandId::NoteNatural},
+        {"b", CommandId::NoteFlat},
+        {"f", CommandId::NoteFlat},
+        {"#", CommandId::NoteSharp},
+        {"ss", CommandId::NoteSharp},
+        {"db", CommandId::NoteDoubleFlat},
+        {"df", CommandId::NoteDoubleFlat},
+        {"d#", CommandId::NoteDoubleSharp},
+        {"ds", CommandId::NoteDoubleSharp},
+        {"x", CommandId::NoteDoubleSharp},
+        {"4", CommandId::NoteValueQuarter},
+        {"8", CommandId::NoteValueEighth},
+        {"16", CommandId::NoteValueSixteenth},
+        {"32", CommandId::NoteValueThirtySecond},
+        {"64", CommandId::NoteValueSixtyFourth},
+        {"00", CommandId::NoteNoTuplet},
+        {"33", CommandId::NoteTriplet},
+        {"55", CommandId::NoteQuintuplet},
     };
     return &table;
 }
 
 std::vector<SToolMenuItem> COrnamentTool::GetMenuItems() const {
     return {
-        {35706, "Select mode\tEnter, Esc, or Right Click"},
-        {35705, "Add mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseSelectMode, "Select mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseAddMode, "Add mode\tEnter, Esc, or Right Click"},
         {0, nullptr},
-        {kTrill, "&Trill displayed as tr\ttr"},
-        {kTrillWavy, "&Trill displayed as tr&~~\tt~"},
-        {kMordentUp, "Upward turning &mordent\tmu"},
-        {kMordentDown, "Downward turning &mordent\tmd"},
-        {kTurnAt, "&Turn at note\ttu"},
-        {kTurnAfter, "&Turn delayed after note\tta"},
-        {kTremoloOne, "&Tremelo on single note or chord\t1t"},
-        {kTremoloTwo, "&Tremelo between two notes or chords\t2t"},
+        {CommandId::OrnamentTrill, "&Trill displayed as tr\ttr"},
+        {CommandId::OrnamentTrillWavy, "&Trill displayed as tr&~~\tt~"},
+        {CommandId::OrnamentMordentUp, "Upward turning &mordent\tmu"},
+        {CommandId::OrnamentMordentDown, "Downward turning &mordent\tmd"},
+        {CommandId::OrnamentTurnAt, "&Turn at note\ttu"},
+        {CommandId::OrnamentTurnAfter, "&Turn delayed after note\tta"},
+        {CommandId::OrnamentTremoloOne, "&Tremelo on single note or chord\t1t"},
+        {CommandId::OrnamentTremoloTwo, "&Tremelo between two notes or chords\t2t"},
         {0, nullptr},
-        {43160, "remove accidental\tra"},
-        {43155, "double flat\tdf, or db"},
-        {43156, "flat\tf or b"},
-        {43157, "natural\tna"},
-        {43158, "sharp\tss or #"},
-        {43159, "double sharp\tds, or d#, or x"},
-        {kAccidentalDialog, "Edit accidental for trill, turn, or mordent (ac)"},
+        {CommandId::NoteRemoveAccidental, "remove accidental\tra"},
+        {CommandId::NoteDoubleFlat, "double flat\tdf, or db"},
+        {CommandId::NoteFlat, "flat\tf or b"},
+        {CommandId::NoteNatural, "natural\tna"},
+        {CommandId::NoteSharp, "sharp\tss or #"},
+        {CommandId::NoteDoubleSharp, "double sharp\tds, or d#, or x"},
+        {CommandId::OrnamentAccidentalDialog, "Edit accidental for trill, turn, or mordent (ac)"},
         {0, nullptr},
-        {kToNormalNotes, "&Convert ornament to written-out performance\tBackspace"},
-        {kDeletePerformance, "&Delete ornament performance\tDel"},
-        {kTranscribeGrace, "&Transcribe grace notes\ttgn"},
-        {42874, "&Show ornaments"},
+        {CommandId::OrnamentToNormalNotes, "&Convert ornament to written-out performance\tBackspace"},
+        {CommandId::OrnamentDeletePerformance, "&Delete ornament performance\tDel"},
+        {CommandId::GraceTranscribe, "&Transcribe grace notes\ttgn"},
+        {CommandId::ViewShowOrnaments, "&Show ornaments"},
     };
 }
 
@@ -304,7 +304,7 @@ bool COrnamentTool::ChangeSelectedVariant(int command) {
         Score()->ClearSelection(false);
         for (const SPlace& p : places) {
             if (auto* trill = dynamic_cast<KE::CTrill*>(p.sign)) {
-                trill->SetWavyLine(undo, command == kTrillWavy);
+                trill->SetWavyLine(undo, command == CommandId::OrnamentTrillWavy);
             } else if (auto* mordent = dynamic_cast<KE::CMordent*>(p.sign)) {
                 // A mordent's neighbour changes side: its accidental does not carry over.
                 mordent->SetKind(undo, CodeOf(command));
@@ -509,7 +509,7 @@ bool COrnamentTool::OnToolCommand(int id) {
     if (IsOrnamentCommand(id)) {
         if (!select) {
             if (IsSelectMode()) MouseModes().OnAddMode();
-            if (id == 42901 || id == 42910) {
+            if (id == CommandId::OrnamentGraceKind3 || id == CommandId::OrnamentGraceKind4) {
                 // Grace-note entry goes on in the note tool.
                 currentOrnament = id;
                 if (CTool* note = Manager().NoteTool()) Manager().SwitchToTool(note);
@@ -522,39 +522,40 @@ bool COrnamentTool::OnToolCommand(int id) {
         if (first && IsSign(first)) return ChangeSelectedVariant(id) || true;
         return ConvertSelectedNotes(id) || true;
     }
-    if (id >= 12000 && id <= 12240) {
-        if (noteValue != id - 12000) noteTuplet = 0;
-        noteValue = id - 12000;
+    if (id >= CommandId::OrnamentPlayedValueBase && id <= CommandId::OrnamentPlayedEighth) {
+        if (noteValue != id - CommandId::OrnamentPlayedValueBase) noteTuplet = 0;
+        noteValue = id - CommandId::OrnamentPlayedValueBase;
         return true;
     }
-    if (id >= 12250 && id <= 12252) {
-        noteTuplet = id == 12250 ? 3 : id == 12251 ? 5 : 0;
+    if (id >= CommandId::OrnamentPlayedTriplet && id <= CommandId::OrnamentPlayedNoTuplet) {
+        noteTuplet = id == CommandId::OrnamentPlayedTriplet ? 3 : id == CommandId::OrnamentPlayedQuintuplet ? 5 : 0;
         return true;
     }
     // The note tool's value and tuplet texts set the played notes here.
-    if (id == 10480 || id == 10240 || id == 10120 || id == 10060 || id == 10030) {
-        const int value = id - 10000;
+    if (id == CommandId::NoteValueQuarter || id == CommandId::NoteValueEighth || id == CommandId::NoteValueSixteenth ||
+        id == CommandId::NoteValueThirtySecond || id == CommandId::NoteValueSixtyFourth) {
+        const int value = id - CommandId::NoteValueBase;
         if (noteValue != value) noteTuplet = 0;
         noteValue = value;
         return true;
     }
-    if (id >= 34733 && id <= 34735) {
-        noteTuplet = id == 34733 ? 3 : id == 34734 ? 5 : 0;
+    if (id >= CommandId::NoteTriplet && id <= CommandId::NoteNoTuplet) {
+        noteTuplet = id == CommandId::NoteTriplet ? 3 : id == CommandId::NoteQuintuplet ? 5 : 0;
         return true;
     }
     if (const int code = AccidentalCodeOf(id)) return SetAccidentalOfSelection(*this, code) || true;
     switch (id) {
-    case kAccidentalDialog:
+    case CommandId::OrnamentAccidentalDialog:
         EditAccidentalsOfSelection(*this, false);
         return true;
-    case kToNormalNotes:
-    case kGraceToNormal:
+    case CommandId::OrnamentToNormalNotes:
+    case CommandId::GraceToNormal:
         ConvertToNormalNotes(*this);
         return true;
-    case kDeletePerformance:
+    case CommandId::OrnamentDeletePerformance:
         DeleteSelection();
         return true;
-    case kTranscribeGrace:
+    case CommandId::GraceTranscribe:
         TranscribeGraceNotes(*this);
         return true;
     default:
@@ -577,30 +578,32 @@ bool COrnamentTool::UpdateCmdUI(int command, bool& enabled, int& checked) const 
         checked = with && without ? 2 : with ? 1 : 0;
         return true;
     }
-    if (command >= 12000 && command <= 12240) {
+    if (command >= CommandId::OrnamentPlayedValueBase && command <= CommandId::OrnamentPlayedEighth) {
         enabled = !select;
-        checked = command - 12000 == noteValue;
+        checked = command - CommandId::OrnamentPlayedValueBase == noteValue;
         return true;
     }
-    if (command >= 12250 && command <= 12252) {
+    if (command >= CommandId::OrnamentPlayedTriplet && command <= CommandId::OrnamentPlayedNoTuplet) {
         enabled = !select;
-        checked = noteTuplet == (command == 12250 ? 3 : command == 12251 ? 5 : 0);
+        checked = noteTuplet == (command == CommandId::OrnamentPlayedTriplet      ? 3
+                                 : command == CommandId::OrnamentPlayedQuintuplet ? 5
+                                                                                  : 0);
         return true;
     }
-    if (AccidentalCodeOf(command) || command == kAccidentalDialog) {
+    if (AccidentalCodeOf(command) || command == CommandId::OrnamentAccidentalDialog) {
         bool any = false;
         for (KE::COrnament* sign : SelectedSigns(*this)) any = any || sign->CanHaveAccidentals();
         enabled = !playing && (!select || any);
         return true;
     }
-    if (command == kDeletePerformance || command == kToNormalNotes) {
+    if (command == CommandId::OrnamentDeletePerformance || command == CommandId::OrnamentToNormalNotes) {
         KE::COndrel* first = FirstSelected();
         KE::CChord* chord = first ? KE::CChord::GetChordOf(first, false) : nullptr;
         enabled = !playing && IsSelectMode() && first &&
                   (IsSign(first) || (chord && (chord->IsSmall() || chord->m_ornamentGroup)));
         return true;
     }
-    if (command == kTranscribeGrace || command == kGraceToNormal) {
+    if (command == CommandId::GraceTranscribe || command == CommandId::GraceToNormal) {
         enabled = !playing;
         return true;
     }

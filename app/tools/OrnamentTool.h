@@ -5,6 +5,7 @@
 // switch selected signs between their two variants; other commands set
 // ornament accidentals, delete ornaments with their performance and turn
 // them back into written notes.
+#include "app/shell/CommandId.h"
 #include "app/tools/Tool.h"
 
 namespace KE {
@@ -15,17 +16,11 @@ namespace CX {
 
 class COrnamentTool : public CTool {
 public:
-    static constexpr int kPaletteCommand = 42241;
-    static constexpr int kTrill = 42902, kTrillWavy = 42903, kMordentUp = 42904, kMordentDown = 42905,
-                         kTremoloTwo = 42908, kTremoloOne = 42909, kTurnAt = 42911, kTurnAfter = 42912,
-                         kArpeggioUp = 42913, kArpeggioDown = 42914;
-    static constexpr int kToNormalNotes = 42862, kGraceToNormal = 42959, kDeletePerformance = 42863;
-    static constexpr int kAccidentalDialog = 42889, kTranscribeGrace = 42876;
-    static constexpr int kRemoveAccidental = 43160;  // 43155..43159: double flat .. double sharp
+    static constexpr int kAccidentalDialog = CommandId::OrnamentAccidentalDialog;
 
     explicit COrnamentTool(CToolMgr& manager);
 
-    int currentOrnament = kTrill;
+    int currentOrnament = CommandId::OrnamentTrill;
     int noteValue = 60;
     int noteTuplet = 0;
     long PlayedNoteLength() const { return TicksOf(noteValue, 0, noteTuplet); }
@@ -33,8 +28,8 @@ public:
     // The engine's ornament code of a command (0 when none) and its name in step names.
     static int CodeOf(int command);
     static QString NameOf(int command);
-    static bool IsOrnamentCommand(int id) { return id >= 42900 && id <= 42915; }
-    // The accidental code of commands 43155..43160, 0 for others.
+    static bool IsOrnamentCommand(int id) { return id >= CommandId::OrnamentFirst && id <= CommandId::OrnamentLast; }
+    // The accidental code of commands NoteDoubleFlat..NoteRemoveAccidental, 0 for others.
     static int AccidentalCodeOf(int command);
 
     bool ConvertSelectedNotes(int command);
@@ -51,8 +46,8 @@ public:
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
     void Deactivate(CTool* newTool, bool keepStatus) override;
     void OnSelectModeCommand(bool& handled) override { handled = true; }
-    int GetCommandId() const override { return kPaletteCommand; }
-    bool IsCommand(int paletteCommand) const override { return paletteCommand == kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolOrnament; }
+    bool IsCommand(int paletteCommand) const override { return paletteCommand == CommandId::ToolOrnament; }
     bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return 1805; }

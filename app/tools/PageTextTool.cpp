@@ -21,24 +21,24 @@ struct SField {
     const char* token;
 };
 constexpr SField kFields[] = {
-    {CPageTextTool::kCmdFieldPage, "<page>"},     {CPageTextTool::kCmdFieldTitle, "<songtitle>"},
-    {CPageTextTool::kCmdFieldFile, "<filename>"}, {CPageTextTool::kCmdFieldPart, "<partname>"},
-    {CPageTextTool::kCmdFieldDate, "<date>"},     {CPageTextTool::kCmdFieldTime, "<time>"}};
+    {CommandId::PageTextFieldPage, "<page>"},     {CommandId::PageTextFieldTitle, "<songtitle>"},
+    {CommandId::PageTextFieldFile, "<filename>"}, {CommandId::PageTextFieldPart, "<partname>"},
+    {CommandId::PageTextFieldDate, "<date>"},     {CommandId::PageTextFieldTime, "<time>"}};
 
 bool isPageSelection(int id) {
-    return id == CPageTextTool::kCmdAllPages || id == CPageTextTool::kCmdFirstPageOnly ||
-           id == CPageTextTool::kCmdAllButFirst || id == CPageTextTool::kCmdLeftPages ||
-           id == CPageTextTool::kCmdRightPages;
+    return id == CommandId::PageTextAllPages || id == CommandId::PageTextFirstPageOnly ||
+           id == CommandId::PageTextAllButFirst || id == CommandId::PageTextLeftPages ||
+           id == CommandId::PageTextRightPages;
 }
 
 bool isJustification(int id) {
-    return id == CPageTextTool::kCmdLeftJustify || id == CPageTextTool::kCmdRightJustify ||
-           id == CPageTextTool::kCmdCentre;
+    return id == CommandId::PageTextLeftJustify || id == CommandId::PageTextRightJustify ||
+           id == CommandId::PageTextCentre;
 }
 
 long justificationOf(int id) {
-    return id == CPageTextTool::kCmdLeftJustify    ? KE::kPageTextLeft
-           : id == CPageTextTool::kCmdRightJustify ? KE::kPageTextRight
+    return id == CommandId::PageTextLeftJustify    ? KE::kPageTextLeft
+           : id == CommandId::PageTextRightJustify ? KE::kPageTextRight
                                                    : KE::kPageTextCentred;
 }
 
@@ -52,13 +52,13 @@ QString CPageTextTool::FieldToken(int command) {
 
 std::array<long, 3> CPageTextTool::PageFlags(int command) {
     switch (command) {
-    case kCmdAllButFirst:
+    case CommandId::PageTextAllButFirst:
         return {0, 1, 1};
-    case kCmdLeftPages:
+    case CommandId::PageTextLeftPages:
         return {0, 1, 0};
-    case kCmdRightPages:
+    case CommandId::PageTextRightPages:
         return {0, 0, 1};
-    case kCmdFirstPageOnly:
+    case CommandId::PageTextFirstPageOnly:
         return {1, 0, 0};
     default:
         return {1, 1, 1};
@@ -86,32 +86,32 @@ QString CPageTextTool::GetName(bool withAccelerator) const {
 }
 
 std::vector<SToolMenuItem> CPageTextTool::GetMenuItems() const {
-    return {{kCmdFinishEntry, "&Finish text entry\tEsc or Enter"},
-            {kCmdDeleteText, "&Delete text\tDel"},
+    return {{CommandId::TextFinishEntry, "&Finish text entry\tEsc or Enter"},
+            {CommandId::TextDelete, "&Delete text\tDel"},
             {0, nullptr},
-            {kCmdFontProperties, "Font properties...\tCtrl + F"},
-            {kCmdLarger, "      increase size\tCtrl + NumPad+"},
-            {kCmdSmaller, "      decrease size\tCtrl + NumPad-"},
-            {kCmdBold, "      bold\tCtrl + B"},
-            {kCmdItalic, "      italic\tCtrl + I"},
+            {CommandId::TextFontProperties, "Font properties...\tCtrl + F"},
+            {CommandId::TextLarger, "      increase size\tCtrl + NumPad+"},
+            {CommandId::TextSmaller, "      decrease size\tCtrl + NumPad-"},
+            {CommandId::TextBold, "      bold\tCtrl + B"},
+            {CommandId::TextItalic, "      italic\tCtrl + I"},
             {0, nullptr},
-            {kCmdFirstPageOnly, "Display on first page only\tCtrl + 1"},
-            {kCmdAllPages, "      all pages\tCtrl + A"},
-            {kCmdAllButFirst, "      all pages except first\tCtrl + 2"},
-            {kCmdLeftPages, "      left pages only\tCtrl + L"},
-            {kCmdRightPages, "      right pages only\tCtrl + r"},
+            {CommandId::PageTextFirstPageOnly, "Display on first page only\tCtrl + 1"},
+            {CommandId::PageTextAllPages, "      all pages\tCtrl + A"},
+            {CommandId::PageTextAllButFirst, "      all pages except first\tCtrl + 2"},
+            {CommandId::PageTextLeftPages, "      left pages only\tCtrl + L"},
+            {CommandId::PageTextRightPages, "      right pages only\tCtrl + r"},
             {0, nullptr},
-            {kCmdLeftJustify, "Left justify\tCtrl + Left Arrow"},
-            {kCmdCentre, "Center (&middle) on page\tCtrl + M"},
-            {kCmdRightJustify, "Right justify\tCtrl + Right Arrow"},
+            {CommandId::PageTextLeftJustify, "Left justify\tCtrl + Left Arrow"},
+            {CommandId::PageTextCentre, "Center (&middle) on page\tCtrl + M"},
+            {CommandId::PageTextRightJustify, "Right justify\tCtrl + Right Arrow"},
             {0, nullptr},
-            {kCmdAlignTop, "Align top edges\tCtrl + Up Arrow"},
-            {kCmdAlignBottom, "      top edges\tCtrl + Down Arrow"},
+            {CommandId::TextAlignTop, "Align top edges\tCtrl + Up Arrow"},
+            {CommandId::TextAlignBottom, "      top edges\tCtrl + Down Arrow"},
             {0, nullptr},
-            {kCmdFieldPage, "Insert page number\tCtrl + Shift + p"},
-            {kCmdFieldTitle, "      song title\tCtrl + Shift + t"},
-            {kCmdFieldFile, "      file path\tCtrl + Shift + f"},
-            {kCmdFieldPart, "      part name\tCtrl + Shift + i"}};
+            {CommandId::PageTextFieldPage, "Insert page number\tCtrl + Shift + p"},
+            {CommandId::PageTextFieldTitle, "      song title\tCtrl + Shift + t"},
+            {CommandId::PageTextFieldFile, "      file path\tCtrl + Shift + f"},
+            {CommandId::PageTextFieldPart, "      part name\tCtrl + Shift + i"}};
 }
 
 int CPageTextTool::GetPaletteToolbarId() const {
@@ -206,7 +206,7 @@ void CPageTextTool::InsertField(int command) {
         editor->InsertTextAtSelection(token);
     else
         pendingField = command;
-    if (command == kCmdFieldPart) {
+    if (command == CommandId::PageTextFieldPart) {
         KE::CSong* song = Song();
         KE::CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
         if (!part || part->GetName().empty())
@@ -297,9 +297,9 @@ bool CPageTextTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool
         return SelectionCount() > 0 && !IsPlaying() &&
                NudgeSelection(view, key, QStringLiteral("Move Page Text"), kMovePageTextId, GetTextClass());
     if (ctrl && shift) {
-        const int field = key == Qt::Key_F   ? kCmdFieldFile
-                          : key == Qt::Key_P ? kCmdFieldPage
-                          : key == Qt::Key_T ? kCmdFieldTitle
+        const int field = key == Qt::Key_F   ? CommandId::PageTextFieldFile
+                          : key == Qt::Key_P ? CommandId::PageTextFieldPage
+                          : key == Qt::Key_T ? CommandId::PageTextFieldTitle
                                              : 0;
         if (field) {
             InsertField(field);
@@ -310,34 +310,34 @@ bool CPageTextTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool
         int command = 0;
         switch (key) {
         case Qt::Key_Left:
-            command = kCmdLeftJustify;
+            command = CommandId::PageTextLeftJustify;
             break;
         case Qt::Key_Right:
-            command = kCmdRightJustify;
+            command = CommandId::PageTextRightJustify;
             break;
         case Qt::Key_Up:
-            command = kCmdAlignTop;
+            command = CommandId::TextAlignTop;
             break;
         case Qt::Key_Down:
-            command = kCmdAlignBottom;
+            command = CommandId::TextAlignBottom;
             break;
         case Qt::Key_1:
-            command = kCmdFirstPageOnly;
+            command = CommandId::PageTextFirstPageOnly;
             break;
         case Qt::Key_2:
-            command = kCmdAllButFirst;
+            command = CommandId::PageTextAllButFirst;
             break;
         case Qt::Key_A:
-            command = kCmdAllPages;
+            command = CommandId::PageTextAllPages;
             break;
         case Qt::Key_L:
-            command = kCmdLeftPages;
+            command = CommandId::PageTextLeftPages;
             break;
         case Qt::Key_R:
-            command = kCmdRightPages;
+            command = CommandId::PageTextRightPages;
             break;
         case Qt::Key_M:
-            command = kCmdCentre;
+            command = CommandId::PageTextCentre;
             break;
         default:
             break;
@@ -368,21 +368,21 @@ bool CPageTextTool::OnToolCommand(int id) {
     if (isPageSelection(id)) {
         if (IsAddMode()) {
             pageSelection = id;
-        } else if (id == kCmdFirstPageOnly) {
+        } else if (id == CommandId::PageTextFirstPageOnly) {
             SetFirstPageOnly();
         } else {
-            const QString name = id == kCmdAllPages      ? QStringLiteral("Show Text on All Pages")
-                                 : id == kCmdAllButFirst ? QStringLiteral("Show Text on Both L/R Pages")
-                                 : id == kCmdLeftPages   ? QStringLiteral("Show Text on Left Pages Only")
-                                                         : QStringLiteral("Show Text on Right Pages Only");
+            const QString name = id == CommandId::PageTextAllPages      ? QStringLiteral("Show Text on All Pages")
+                                 : id == CommandId::PageTextAllButFirst ? QStringLiteral("Show Text on Both L/R Pages")
+                                 : id == CommandId::PageTextLeftPages   ? QStringLiteral("Show Text on Left Pages Only")
+                                                                      : QStringLiteral("Show Text on Right Pages Only");
             SetPageSelection(name, id);
         }
         return true;
     }
     if (isJustification(id)) {
-        SetJustification(id == kCmdLeftJustify    ? QStringLiteral("Left-Justify Page Text")
-                         : id == kCmdRightJustify ? QStringLiteral("Right-Justify Page Text")
-                                                  : QStringLiteral("Center Page Text"),
+        SetJustification(id == CommandId::PageTextLeftJustify    ? QStringLiteral("Left-Justify Page Text")
+                         : id == CommandId::PageTextRightJustify ? QStringLiteral("Right-Justify Page Text")
+                                                                 : QStringLiteral("Center Page Text"),
                          justificationOf(id));
         return true;
     }
@@ -415,11 +415,11 @@ bool CPageTextTool::UpdateCmdUI(int command, bool& enabled, int& checked) const 
         checked = enabled ? ButtonState(command) : CToolMenu::kUnchecked;
         return true;
     }
-    if (command == kCmdAlignTop || command == kCmdAlignBottom) {
+    if (command == CommandId::TextAlignTop || command == CommandId::TextAlignBottom) {
         enabled = idle && SelectedPageTexts().size() >= 2;
         return true;
     }
-    if (command == kCmdFontProperties) {
+    if (command == CommandId::TextFontProperties) {
         enabled = idle && SelectionCount() > 0;
         return true;
     }

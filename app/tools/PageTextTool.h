@@ -5,6 +5,7 @@
 // filled in when a page draws the text.
 #include <array>
 
+#include "app/shell/CommandId.h"
 #include "app/tools/TextTool.h"
 
 namespace KE {
@@ -16,8 +17,6 @@ namespace CX {
 
 class CPageTextTool : public CTextTool {
 public:
-    static constexpr int kPaletteCommand = 42220;
-    static constexpr int kPaletteCommandAlt = 42278;
     static constexpr int kMenuId = 1714;
     static constexpr int kToolbar = 1609;
     static constexpr int kToolbarWithTime = 1882;
@@ -25,20 +24,9 @@ public:
     static constexpr unsigned kAddPageTextId = 127;
     static constexpr unsigned kMovePageTextId = 407;
     enum : int {
-        kCmdFieldPage = 35967,
-        kCmdFieldTitle = 42414,
-        kCmdFieldFile = 35969,
-        kCmdFieldPart = 35968,
-        kCmdFieldDate = 44026,
-        kCmdFieldTime = 44028,
-        kCmdAllPages = 43041,
-        kCmdFirstPageOnly = 35962,
-        kCmdAllButFirst = 35966,
-        kCmdLeftPages = 35964,
-        kCmdRightPages = 35965,
-        kCmdLeftJustify = 35960,
-        kCmdRightJustify = 35961,
-        kCmdCentre = 35970,
+        kCmdFieldTitle = CommandId::PageTextFieldTitle,
+        kCmdLeftPages = CommandId::PageTextLeftPages,
+        kCmdLeftJustify = CommandId::PageTextLeftJustify,
     };
 
     using CTextTool::CTextTool;
@@ -49,7 +37,7 @@ public:
     static std::array<long, 3> PageFlags(int command);
 
     int pendingField = 0;
-    int pageSelection = kCmdAllPages;
+    int pageSelection = CommandId::PageTextAllPages;
 
     bool AddPageTextAt(CCantrixView* view, QPoint point);
     bool PageSelectionFitsPage(int selection) const;
@@ -61,9 +49,9 @@ public:
     // ---- CTool / CTextTool ----
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
     void Deactivate(CTool* newTool, bool keepStatus) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolPageText; }
     bool IsCommand(int paletteCommand) const override {
-        return paletteCommand == kPaletteCommand || paletteCommand == kPaletteCommandAlt;
+        return paletteCommand == CommandId::ToolPageText || paletteCommand == CommandId::ToolPageTextAlt;
     }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     bool WantsTypedChars() const override;

@@ -38,19 +38,20 @@ QString CPedalTool::MovePrefix(bool end) const {
 }
 
 std::vector<SToolMenuItem> CPedalTool::GetMenuItems() const {
-    return {{kEndNext, "Extend end to next measure\te + Right Arrow"},
-            {kEndPrevious, "Move end to previous measure\te + Left Arrow"},
-            {kStartPrevious, "Extend start to previous measure\ts + Left Arrow"},
-            {kStartNext, "Move start to next measure\ts + Right Arrow"},
+    return {{CommandId::PedalEndNext, "Extend end to next measure\te + Right Arrow"},
+            {CommandId::PedalEndPrevious, "Move end to previous measure\te + Left Arrow"},
+            {CommandId::PedalStartPrevious, "Extend start to previous measure\ts + Left Arrow"},
+            {CommandId::PedalStartNext, "Move start to next measure\ts + Right Arrow"},
             {0, nullptr},
-            {kShowGraph, "Pedal performance view graph\tg"},
-            {kCreatePerformance, "      create\tp"},
-            {kConvertToMarks, "      convert to pedal marks\tm"}};
+            {CommandId::PedalShowGraph, "Pedal performance view graph\tg"},
+            {CommandId::PedalCreatePerformance, "      create\tp"},
+            {CommandId::PedalConvertToMarks, "      convert to pedal marks\tm"}};
 }
 
 const std::vector<STypedCommand>* CPedalTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {
-        {"g", kShowGraph}, {"p", kCreatePerformance}, {"m", kConvertToMarks}};
+    static const std::vector<STypedCommand> table = {{"g", CommandId::PedalShowGraph},
+                                                     {"p", CommandId::PedalCreatePerformance},
+                                                     {"m", CommandId::PedalConvertToMarks}};
     return &table;
 }
 
@@ -68,7 +69,7 @@ KE::CSpanningObject* CPedalTool::AddMark(CCantrixView* /*view*/) {
 
 void CPedalTool::SetPedalStyle(int command) {
     if (IsSelectMode() && SelectionCount() == 0) MouseModes().OnAddMode();
-    const int style = command == kBracket ? 0 : 1;
+    const int style = command == CommandId::PedalBracket ? 0 : 1;
     if (IsAddMode()) {
         pedalStyle = style;
         return;
@@ -83,7 +84,7 @@ void CPedalTool::SetPedalStyle(int command) {
 }
 
 int CPedalTool::UpdatePedalStyle(int command) const {
-    const int style = command == kBracket ? 0 : 1;
+    const int style = command == CommandId::PedalBracket ? 0 : 1;
     if (IsAddMode()) return pedalStyle == style ? CToolMenu::kChecked : CToolMenu::kUnchecked;
     const std::vector<KE::CPedal*> pedals = SelectedOf<KE::CPedal>();
     if (pedals.empty() || pedals.front()->Pedal().GetPedalStyle() != style) return CToolMenu::kUnchecked;
@@ -145,17 +146,17 @@ bool CPedalTool::ConvertPerformanceToMarks() {
 
 bool CPedalTool::OnToolCommand(int id) {
     switch (id) {
-    case kBracket:
-    case kPedText:
+    case CommandId::PedalBracket:
+    case CommandId::PedalText:
         SetPedalStyle(id);
         return true;
-    case kShowGraph:
+    case CommandId::PedalShowGraph:
         ShowPedalGraph();
         return true;
-    case kCreatePerformance:
+    case CommandId::PedalCreatePerformance:
         CreatePedalPerformance();
         return true;
-    case kConvertToMarks:
+    case CommandId::PedalConvertToMarks:
         ConvertPerformanceToMarks();
         return true;
     default:
@@ -165,19 +166,19 @@ bool CPedalTool::OnToolCommand(int id) {
 
 bool CPedalTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     switch (command) {
-    case kBracket:
-    case kPedText:
+    case CommandId::PedalBracket:
+    case CommandId::PedalText:
         enabled = true;
         checked = UpdatePedalStyle(command);
         return true;
-    case kShowGraph:
+    case CommandId::PedalShowGraph:
         enabled = true;
         checked = IsPedalGraphShown() ? CToolMenu::kChecked : CToolMenu::kUnchecked;
         return true;
-    case kCreatePerformance:
+    case CommandId::PedalCreatePerformance:
         enabled = !IsPlaying() && !SelectedOf<KE::CPedal>().empty();
         return true;
-    case kConvertToMarks:
+    case CommandId::PedalConvertToMarks:
         enabled = !IsPlaying();
         return true;
     default:

@@ -2,16 +2,14 @@
 // The pedal tool: sustain-pedal marks added by a click and dragged to length,
 // and the conversions between the marks and the sustain-pedal controller
 // events that the performance plays.
+#include "app/shell/CommandId.h"
 #include "app/tools/SpanningTool.h"
 
 namespace CX {
 
 class CPedalTool : public CSpanningObjectTool {
 public:
-    static constexpr int kPaletteCommand = 42288;
-    static constexpr int kBracket = 43039, kPedText = 43040;
-    static constexpr int kShowGraph = 43035, kCreatePerformance = 43036, kConvertToMarks = 43038;
-    static constexpr int kEndNext = 42441, kEndPrevious = 42442, kStartPrevious = 42443, kStartNext = 42444;
+    static constexpr int kShowGraph = CommandId::PedalShowGraph, kConvertToMarks = CommandId::PedalConvertToMarks;
 
     explicit CPedalTool(CToolMgr& manager) : CSpanningObjectTool(manager) {}
 
@@ -25,7 +23,7 @@ public:
     bool CreatePedalPerformance();
     bool ConvertPerformanceToMarks();
 
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolPedal; }
     int GetMenuResourceId() const override { return 1795; }
     std::vector<SToolMenuItem> GetMenuItems() const override;
     QString GetName(bool withAccelerator) const override;
@@ -37,7 +35,10 @@ public:
 
 protected:
     const CRuntimeClass* MarkClass() const override;
-    SMoveCommands MoveCommands() const override { return {kEndNext, kEndPrevious, kStartPrevious, kStartNext}; }
+    SMoveCommands MoveCommands() const override {
+        return {CommandId::PedalEndNext, CommandId::PedalEndPrevious, CommandId::PedalStartPrevious,
+                CommandId::PedalStartNext};
+    }
     QString MovePrefix(bool end) const override;
     QString AddName() const override { return QStringLiteral("Add Pedal"); }
     KE::CSpanningObject* AddMark(CCantrixView* view) override;

@@ -1,6 +1,7 @@
 #include "app/tools/PianoRollMgr.h"
 
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/PaletteMgr.h"
 #include "app/tools/MouseModeMgr.h"
 #include "app/tools/Tool.h"
@@ -62,25 +63,25 @@ void CPianoRollMgr::TogglePianoRoll() {
 
 bool CPianoRollMgr::OnPaletteCommand(int command) {
     switch (command) {
-    case kAddNotes:
+    case CommandId::PaletteAddNotes:
         return true;
-    case kEditBoth:
+    case CommandId::PianoRollEditBoth:
         m_adjustmentBar = false;
         m_mode = kBoth;
         break;
-    case kEditLocking:
+    case CommandId::PianoRollEditLocking:
         m_adjustmentBar = false;
         m_locking = !m_locking;
         break;
-    case kEditAsWritten:
+    case CommandId::PianoRollEditAsWritten:
         m_adjustmentBar = false;
         m_mode = kAsWritten;
         break;
-    case kEditAsPerformed:
+    case CommandId::PianoRollEditAsPerformed:
         m_adjustmentBar = false;
         m_mode = kAsPerformed;
         break;
-    case kAdjustDurations:
+    case CommandId::PianoRollAdjustDurations:
         m_adjustmentBar = !m_adjustmentBar;
         break;
     default:
@@ -90,20 +91,20 @@ bool CPianoRollMgr::OnPaletteCommand(int command) {
     return true;
 }
 
-int CPianoRollMgr::CheckedState(int id) const { return id == kShowPianoRoll ? (m_shown ? 1 : 0) : -1; }
+int CPianoRollMgr::CheckedState(int id) const { return id == CommandId::ViewPianoRoll ? (m_shown ? 1 : 0) : -1; }
 
 bool CPianoRollMgr::OnCommand(int id) {
     switch (id) {
-    case kShowPianoRoll:
+    case CommandId::ViewPianoRoll:
         TogglePianoRoll();
         return true;
-    case kViewTogglePianoRoll:
+    case CommandId::ViewTogglePianoRoll:
         // The score view has no command of its own for it: it ends here.
         if (!GetActiveView()) return false;
         TogglePianoRoll();
         m_tools.Frame().setFocus();
         return true;
-    case kShowPianoRollToolbar:
+    case CommandId::PianoRollShowToolbar:
         m_tools.MouseModes().OnSelectMode();
         ShowPianoRollToolbar();
         Redraw();

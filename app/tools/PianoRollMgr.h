@@ -19,18 +19,6 @@ public:
     static constexpr int kAsPerformedBar = 1769;
     static constexpr int kBothBar = 1764;
     static constexpr int kNoPianoRollBar = 1771;
-    // Commands.
-    static constexpr int kShowPianoRoll = 32953;
-    static constexpr int kShowPianoRollToolbar = 42703;
-    // The view's toggle, which the note tool's "Attack and release" posts.
-    static constexpr int kViewTogglePianoRoll = 4010;
-    static constexpr int kAddNotes = 42243;
-    static constexpr int kEditBoth = 42292;
-    static constexpr int kEditLocking = 42293;
-    static constexpr int kEditAsWritten = 42294;
-    static constexpr int kEditAsPerformed = 42295;
-    static constexpr int kAdjustDurations = 42296;
-    static constexpr int kNoPianoRoll = 42290;
 
     explicit CPianoRollMgr(CToolMgr& tools);
 

@@ -24,18 +24,19 @@ QString CRehearsalMarkTool::GetName(bool withAccelerator) const {
 }
 
 std::vector<SToolMenuItem> CRehearsalMarkTool::GetMenuItems() const {
-    return {{kCmdFinishEntry, "&Finish text entry\tEsc or Enter"},
-            {kDeleteCommand, "&Delete\tDel"},
+    return {{CommandId::TextFinishEntry, "&Finish text entry\tEsc or Enter"},
+            {CommandId::ToolDelete, "&Delete\tDel"},
             {0, nullptr},
-            {kCmdFontProperties, "Font properties...\tCtrl + F"},
-            {kCmdLarger, "      increase size\tCtrl + NumPad+"},
-            {kCmdSmaller, "      decrease size\tCtrl + NumPad-"},
-            {kCmdBold, "      bold\tCtrl + B"},
-            {kCmdItalic, "      italic\tCtrl + I"}};
+            {CommandId::TextFontProperties, "Font properties...\tCtrl + F"},
+            {CommandId::TextLarger, "      increase size\tCtrl + NumPad+"},
+            {CommandId::TextSmaller, "      decrease size\tCtrl + NumPad-"},
+            {CommandId::TextBold, "      bold\tCtrl + B"},
+            {CommandId::TextItalic, "      italic\tCtrl + I"}};
 }
 
 bool CRehearsalMarkTool::IsPaletteCommand(int paletteCommand) const {
-    return paletteCommand == kPaletteCommand || paletteCommand == kWriteCommand || paletteCommand == kFormatCommand;
+    return paletteCommand == CommandId::ToolRehearsal || paletteCommand == CommandId::RehearsalWrite ||
+           paletteCommand == CommandId::RehearsalFormat;
 }
 
 bool CRehearsalMarkTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) {
@@ -60,7 +61,7 @@ void CRehearsalMarkTool::EditSelection() {
 }
 
 bool CRehearsalMarkTool::OnToolCommand(int id) {
-    if (id == kEditObjectCommand) {
+    if (id == CommandId::ToolEditObject) {
         EditSelection();
         return true;
     }

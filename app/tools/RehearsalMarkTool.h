@@ -2,15 +2,13 @@
 // The rehearsal-mark tool: a click adds a boxed mark to the conductor at the
 // clicked place (drawn above the top staff) and opens the editor on it; the
 // rest is the text tool's.
+#include "app/shell/CommandId.h"
 #include "app/tools/TextTool.h"
 
 namespace CX {
 
 class CRehearsalMarkTool : public CTextTool {
 public:
-    static constexpr int kPaletteCommand = 42258;
-    static constexpr int kWriteCommand = 42273;
-    static constexpr int kFormatCommand = 42275;
     static constexpr int kMenuId = 1713;
     static constexpr int kToolbar = 1613;
     static constexpr int kRehearsalPurpose = 6;
@@ -19,7 +17,7 @@ public:
     using CTextTool::CTextTool;
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolRehearsal; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return kMenuId; }
     std::vector<SToolMenuItem> GetMenuItems() const override;

@@ -85,47 +85,64 @@ KE::COndrel* CRestTool::AcceptsSelection(int /*paletteCommand*/) {
 
 const std::vector<STypedCommand>* CRestTool::GetTypedCommands() const {
     static const std::vector<STypedCommand> table = {
-        {"4", 37480},         {"8", 37240},         {"16", 37120},        {"t", 37060},        {"32", 37060},
-        {"64", 37030},        {"22", 37960},        {"0d", kNoDot},       {"0.", kNoDot},      {"1d", kOneDot},
-        {"h", kToggleHidden}, {"1.", kOneDot},      {".", kOneDot},       {"00", kNoTuplet},   {"33", kTriplet},
-        {"55", kQuintuplet},  {"sv", kSingleVoice}, {"uv", kUpperVoice2}, {"lv", kLowerVoice}, {"1v", kSingleVoice},
-        {"2v", kUpperVoice2}, {"r", kRevealHidden},
+        {"4", CommandId::RestValueQuarter},
+        {"8", CommandId::RestValueEighth},
+        {"16", CommandId::RestValueSixteenth},
+        {"t", CommandId::RestValueThirtySecond},
+        {"32", CommandId::RestValueThirtySecond},
+        {"64", CommandId::RestValueSixtyFourth},
+        {"22", CommandId::RestValueHalf},
+        {"0d", CommandId::RestNoDot},
+        {"0.", CommandId::RestNoDot},
+        {"1d", CommandId::RestOneDot},
+        {"h", CommandId::RestToggleHidden},
+        {"1.", CommandId::RestOneDot},
+        {".", CommandId::RestOneDot},
+        {"00", CommandId::RestNoTuplet},
+        {"33", CommandId::RestTriplet},
+        {"55", CommandId::RestQuintuplet},
+        {"sv", CommandId::NoteSingleVoice},
+        {"uv", CommandId::RestUpperVoice2},
+        {"lv", CommandId::NoteLowerVoice},
+        {"1v", CommandId::NoteSingleVoice},
+        {"2v", CommandId::RestUpperVoice2},
+        {"r", CommandId::RestRevealHidden},
     };
     return &table;
 }
 
 std::vector<SToolMenuItem> CRestTool::GetMenuItems() const {
     return {
-        {35706, "Select mode\tEnter, Esc, or Right Click"},
-        {35705, "Add mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseSelectMode, "Select mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseAddMode, "Add mode\tEnter, Esc, or Right Click"},
         {0, nullptr},
-        {38920, "&whole rest\t11"},
-        {37960, "&half rest\t22"},
-        {37480, "&quarter rest\t4"},
-        {37240, "&eighth 8th rest\t8"},
-        {37120, "si&xteenth 16th rest\t16"},
-        {37060, "&thirty second 32nd rest\t32"},
-        {37030, "si&xty fourth 64th rest\t64"},
+        {CommandId::RestValueWhole, "&whole rest\t11"},
+        {CommandId::RestValueHalf, "&half rest\t22"},
+        {CommandId::RestValueQuarter, "&quarter rest\t4"},
+        {CommandId::RestValueEighth, "&eighth 8th rest\t8"},
+        {CommandId::RestValueSixteenth, "si&xteenth 16th rest\t16"},
+        {CommandId::RestValueThirtySecond, "&thirty second 32nd rest\t32"},
+        {CommandId::RestValueSixtyFourth, "si&xty fourth 64th rest\t64"},
         {0, nullptr},
-        {kOneDot, "s&ingle dot\t1d or d"},
+        {CommandId::RestOneDot, "s&ingle dot\t1d or d"},
         {0, nullptr},
-        {kNoTuplet, "&no tuplet rest\t00"},
-        {kTriplet, "triplet rest\t&33"},
-        {kQuintuplet, "quintuplet rest\t&55"},
-        {34714, "&Divide triplet or quintuplets into two tuplets\tdt"},
-        {34715, "&Join pair of triplets or quintuplets\tjt"},
+        {CommandId::RestNoTuplet, "&no tuplet rest\t00"},
+        {CommandId::RestTriplet, "triplet rest\t&33"},
+        {CommandId::RestQuintuplet, "quintuplet rest\t&55"},
+        {CommandId::NoteDivideTuplet, "&Divide triplet or quintuplets into two tuplets\tdt"},
+        {CommandId::NoteJoinTuplets, "&Join pair of triplets or quintuplets\tjt"},
         {0, nullptr},
-        {kSingleVoice, "&Single voice\tsv"},
-        {kUpperVoice, "&Upper voice\tuv"},
-        {kLowerVoice, "&Lower voice\tlv"},
+        {CommandId::NoteSingleVoice, "&Single voice\tsv"},
+        {CommandId::NoteUpperVoice, "&Upper voice\tuv"},
+        {CommandId::NoteLowerVoice, "&Lower voice\tlv"},
         {0, nullptr},
-        {kToggleHidden, "Toggle &hiding of rest\th"},
-        {kRevealHidden, "&Reveal hidden rests\tr"},
-        {35319, "Collapse multiple measure &rests\tqcmr"},
+        {CommandId::RestToggleHidden, "Toggle &hiding of rest\th"},
+        {CommandId::RestRevealHidden, "&Reveal hidden rests\tr"},
+        {CommandId::ViewCollapseMultiMeasureRests, "Collapse multiple measure &rests\tqcmr"},
         {0, nullptr},
-        {kNextNote, "Advance to next note or rest\tRight Arrow"},
-        {kPreviousNote, "      previous note or rest\tLeft Arrow"},
-        {42253, "Set note ruler interval\tru"},
+        {CommandId::NoteNext, "Advance to next note or rest\tRight Arrow"},
+        {CommandId::NotePrevious, "      previous note or rest\tLeft Arrow"},
+        {CommandId::NoteRuler, "Set note ruler interval\tru"},
     };
 }
 
@@ -339,29 +356,31 @@ bool CRestTool::OnToolCommand(int id) {
     auto enterAddModeIfIdle = [&] {
         if (IsSelectMode() && SelectionCount() == 0) MouseModes().OnAddMode();
     };
-    if (id >= kValueBase + 15 && id <= kValueBase + 1920 &&
-        (id == kValueBase + 1920 || id == kValueBase + 960 || id == kValueBase + 480 || id == kValueBase + 240 ||
-         id == kValueBase + 120 || id == kValueBase + 60 || id == kValueBase + 30 || id == kValueBase + 15)) {
-        if (editSelection) return ChangeSelectedRests(EChange::Value, id - kValueBase) || true;
+    if (id >= CommandId::RestValueBase + 15 && id <= CommandId::RestValueBase + 1920 &&
+        (id == CommandId::RestValueBase + 1920 || id == CommandId::RestValueBase + 960 ||
+         id == CommandId::RestValueBase + 480 || id == CommandId::RestValueBase + 240 ||
+         id == CommandId::RestValueBase + 120 || id == CommandId::RestValueBase + 60 ||
+         id == CommandId::RestValueBase + 30 || id == CommandId::RestValueBase + 15)) {
+        if (editSelection) return ChangeSelectedRests(EChange::Value, id - CommandId::RestValueBase) || true;
         enterAddModeIfIdle();
-        entryValue = id - kValueBase;
+        entryValue = id - CommandId::RestValueBase;
         return true;
     }
-    if (id == kNoDot || id == kOneDot) {
+    if (id == CommandId::RestNoDot || id == CommandId::RestOneDot) {
         if (editSelection) return ChangeSelectedRests(EChange::Dots, m_summary.someDotted ? 0 : 1) || true;
         enterAddModeIfIdle();
         entryDot = entryDot ? 0 : 1;
         return true;
     }
-    if (id == kNoTuplet || id == kTriplet || id == kQuintuplet) {
-        const int tuplet = id == kTriplet ? 3 : id == kQuintuplet ? 5 : 0;
+    if (id == CommandId::RestNoTuplet || id == CommandId::RestTriplet || id == CommandId::RestQuintuplet) {
+        const int tuplet = id == CommandId::RestTriplet ? 3 : id == CommandId::RestQuintuplet ? 5 : 0;
         if (editSelection) return ChangeSelectedRests(EChange::Tuplet, tuplet) || true;
         enterAddModeIfIdle();
         entryTuplet = tuplet;
         return true;
     }
-    if (id >= kSingleVoice && id <= kUpperVoice2) {
-        const int voice = id == kSingleVoice ? 0 : id == kLowerVoice ? 2 : 1;
+    if (id >= CommandId::NoteSingleVoice && id <= CommandId::RestUpperVoice2) {
+        const int voice = id == CommandId::NoteSingleVoice ? 0 : id == CommandId::NoteLowerVoice ? 2 : 1;
         if (!editSelection) {
             CNoteToolEntry::CurrentVoice() = voice;
             return true;
@@ -375,7 +394,7 @@ bool CRestTool::OnToolCommand(int id) {
         Manager().Refresh();
         return true;
     }
-    if (id == kToggleHidden) {
+    if (id == CommandId::RestToggleHidden) {
         std::vector<KE::CRest*> rests = SelectedRests(*this);
         if (rests.empty()) return true;
         bool anyHidden = false;
@@ -387,7 +406,7 @@ bool CRestTool::OnToolCommand(int id) {
         });
         return true;
     }
-    if (id == kRevealHidden) {
+    if (id == CommandId::RestRevealHidden) {
         KE::CSong* song = Song();
         KE::CStaffArrangement* part = song ? song->GetCurrentPart() : nullptr;
         if (!part) return true;
@@ -403,9 +422,9 @@ bool CRestTool::OnToolCommand(int id) {
         EndToolEdit(true);
         return true;
     }
-    if (id == kNextNote || id == kPreviousNote) return Advance(id == kNextNote) || true;
+    if (id == CommandId::NoteNext || id == CommandId::NotePrevious) return Advance(id == CommandId::NoteNext) || true;
     // The tuplet and note-ruler commands belong to the note tool.
-    if (id == 34714 || id == 34715 || id == 42253) {
+    if (id == CommandId::NoteDivideTuplet || id == CommandId::NoteJoinTuplets || id == CommandId::NoteRuler) {
         CTool* note = Manager().NoteTool();
         return note && note != this && note->OnToolCommand(id);
     }
@@ -417,9 +436,9 @@ bool CRestTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     const bool select = IsSelectMode() && SelectionCount() > 0;
     const SSummary& s = m_summary;
     auto tri = [](bool some, bool differs) { return differs ? 2 : some ? 1 : 0; };
-    if (command >= kValueBase + 15 && command <= kValueBase + 1920) {
+    if (command >= CommandId::RestValueBase + 15 && command <= CommandId::RestValueBase + 1920) {
         enabled = !playing;
-        const int value = command - kValueBase;
+        const int value = command - CommandId::RestValueBase;
         if (!select) {
             checked = value == entryValue;
         } else {
@@ -429,22 +448,23 @@ bool CRestTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         }
         return true;
     }
-    if (command == kNoDot || command == kOneDot) {
+    if (command == CommandId::RestNoDot || command == CommandId::RestOneDot) {
         enabled = !playing;
         checked = select ? tri(s.someDotted, s.dotsDiffer) : entryDot != 0;
         return true;
     }
-    if (command == kNoTuplet || command == kTriplet || command == kQuintuplet) {
+    if (command == CommandId::RestNoTuplet || command == CommandId::RestTriplet ||
+        command == CommandId::RestQuintuplet) {
         enabled = !playing;
-        const int index = command - kNoTuplet;
+        const int index = command - CommandId::RestNoTuplet;
         const int tuplet = index == 1 ? 3 : index == 2 ? 5 : 0;
         checked = select ? (s.hasTuplet[index] ? (s.tupletDiffers ? 2 : 1) : 0) : entryTuplet == tuplet;
         return true;
     }
-    if (command >= kSingleVoice && command <= kUpperVoice2) {
+    if (command >= CommandId::NoteSingleVoice && command <= CommandId::RestUpperVoice2) {
         enabled = !playing;
         if (!select) {
-            checked = command == kSingleVoice && CNoteToolEntry::CurrentVoice() == 0;
+            checked = command == CommandId::NoteSingleVoice && CNoteToolEntry::CurrentVoice() == 0;
         } else {
             int single = 0, multi = 0, other = 0;
             for (KE::COndrel* o : signtool::SelectedObjects(*this)) {
@@ -456,13 +476,13 @@ bool CRestTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
                 else
                     ++multi;
             }
-            const int mine = command == kSingleVoice ? single : multi;
-            const int theirs = command == kSingleVoice ? multi : single;
+            const int mine = command == CommandId::NoteSingleVoice ? single : multi;
+            const int theirs = command == CommandId::NoteSingleVoice ? multi : single;
             checked = other ? 0 : mine && theirs ? 2 : mine ? 1 : 0;
         }
         return true;
     }
-    if (command == kToggleHidden) {
+    if (command == CommandId::RestToggleHidden) {
         const std::vector<KE::CRest*> rests = SelectedRests(*this);
         enabled = !rests.empty();
         int hidden = 0;
@@ -470,7 +490,7 @@ bool CRestTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         checked = rests.empty() || hidden == 0 ? 0 : hidden == int(rests.size()) ? 1 : 2;
         return true;
     }
-    if (command == kRevealHidden) {
+    if (command == CommandId::RestRevealHidden) {
         enabled = true;
         KE::CSong* song = Song();
         KE::CStaffArrangement* part = song ? song->GetCurrentPart() : nullptr;
@@ -479,11 +499,12 @@ bool CRestTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         checked = types.m_RevealHiddenRests != 0;
         return true;
     }
-    if (command == kNextNote || command == kPreviousNote) {
+    if (command == CommandId::NoteNext || command == CommandId::NotePrevious) {
         enabled = SelectionCount() > 0 && !playing;
         return true;
     }
-    if (command == 34714 || command == 34715 || command == 42253) {
+    if (command == CommandId::NoteDivideTuplet || command == CommandId::NoteJoinTuplets ||
+        command == CommandId::NoteRuler) {
         CTool* note = Manager().NoteTool();
         return note && note != this && note->UpdateCmdUI(command, enabled, checked);
     }

@@ -2,6 +2,7 @@
 // The edit tool for rests: a click in add mode enters a rest of the entry
 // value at the clicked place; in select mode its commands change value, dots,
 // tuplet, voice and hiding of the selected rests.
+#include "app/shell/CommandId.h"
 #include "app/tools/Tool.h"
 
 namespace KE {
@@ -12,13 +13,7 @@ namespace CX {
 
 class CRestTool : public CTool {
 public:
-    static constexpr int kPaletteCommand = 42248;
-    static constexpr int kValueBase = 37000;
-    static constexpr int kNoDot = 42833, kOneDot = 42834;
-    static constexpr int kNoTuplet = 38951, kTriplet = 38952, kQuintuplet = 38953;
-    static constexpr int kSingleVoice = 34704, kUpperVoice = 34705, kLowerVoice = 34706, kUpperVoice2 = 34707;
-    static constexpr int kToggleHidden = 38925, kRevealHidden = 43901;
-    static constexpr int kNextNote = 41062, kPreviousNote = 41063;
+    static constexpr int kNoTuplet = CommandId::RestNoTuplet;
 
     explicit CRestTool(CToolMgr& manager);
 
@@ -51,7 +46,7 @@ public:
     bool AddRestAt(KE::CTrack* track, const KE::CLocation& at, long duration, int tuplet, int voice);
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolRest; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return 1711; }
     std::vector<SToolMenuItem> GetMenuItems() const override;

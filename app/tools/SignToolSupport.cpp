@@ -1,6 +1,7 @@
 #include "app/tools/SignToolSupport.h"
 
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/tools/NoteTool.h"
 #include "app/tools/Tool.h"
 #include "app/tools/ToolMgr.h"
@@ -64,7 +65,7 @@ bool ForwardKeyToNoteTool(CTool& tool, CCantrixView* view, int key, bool autoRep
 void ReturnChoiceToNotes(CTool& tool) {
     tool.Manager().SetFilterMode(CToolMgr::kFilterNotes);
     if (auto* note = dynamic_cast<CNoteTool*>(tool.Manager().NoteTool()))
-        note->lastPaletteCommand = CNoteTool::kAddNotesCommand;
+        note->lastPaletteCommand = CommandId::PaletteAddNotes;
 }
 
 }  // namespace CX::signtool

@@ -46,31 +46,32 @@ QString CSlurTool::MovePrefix(bool end) const {
 }
 
 std::vector<SToolMenuItem> CSlurTool::GetMenuItems() const {
-    return {{kAcross, "Add slur across &multiple notes\tm"},
-            {kPair, "      slur between &pair of notes\tp"},
-            {kAccentAndSlur, "      accent and slur to next note\t>"},
+    return {{CommandId::SlurAcross, "Add slur across &multiple notes\tm"},
+            {CommandId::SlurPair, "      slur between &pair of notes\tp"},
+            {CommandId::SlurAccentAndSlur, "      accent and slur to next note\t>"},
             {0, nullptr},
-            {kFitAbove, "Fit slur &above notes\ta"},
-            {kFitBelow, "      &below notes\tb"},
+            {CommandId::SlurFitAbove, "Fit slur &above notes\ta"},
+            {CommandId::SlurFitBelow, "      &below notes\tb"},
             {0, nullptr},
-            {kMoveUp, "Move slur &up\tUp Arrow"},
-            {kMoveDown, "      &down\tDown Arrow"},
-            {kMoveLeft, "      &left\tLeft Arrow"},
-            {kMoveRight, "      &right\tRight Arrow"},
+            {CommandId::SlurMoveUp, "Move slur &up\tUp Arrow"},
+            {CommandId::SlurMoveDown, "      &down\tDown Arrow"},
+            {CommandId::SlurMoveLeft, "      &left\tLeft Arrow"},
+            {CommandId::SlurMoveRight, "      &right\tRight Arrow"},
             {0, nullptr},
-            {kBowOut, "Bow slur &out\to"},
-            {kBowIn, "      &in\ti"},
+            {CommandId::SlurBowOut, "Bow slur &out\to"},
+            {CommandId::SlurBowIn, "      &in\ti"},
             {0, nullptr},
-            {kEndNext, "Extend end to next measure\te + Right Arrow"},
-            {kEndPrevious, "Move end to previous measure\te + Left Arrow"},
-            {kStartPrevious, "Extend start to previous measure\ts + Left Arrow"},
-            {kStartNext, "Move start to next measure\ts + Right Arrow"}};
+            {CommandId::SlurEndNext, "Extend end to next measure\te + Right Arrow"},
+            {CommandId::SlurEndPrevious, "Move end to previous measure\te + Left Arrow"},
+            {CommandId::SlurStartPrevious, "Extend start to previous measure\ts + Left Arrow"},
+            {CommandId::SlurStartNext, "Move start to next measure\ts + Right Arrow"}};
 }
 
 const std::vector<STypedCommand>* CSlurTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"a", kFitAbove}, {"b", kFitBelow},      {"m", kAcross},
-                                                     {"p", kPair},     {">", kAccentAndSlur}, {"o", kBowOut},
-                                                     {"i", kBowIn}};
+    static const std::vector<STypedCommand> table = {
+        {"a", CommandId::SlurFitAbove}, {"b", CommandId::SlurFitBelow},      {"m", CommandId::SlurAcross},
+        {"p", CommandId::SlurPair},     {">", CommandId::SlurAccentAndSlur}, {"o", CommandId::SlurBowOut},
+        {"i", CommandId::SlurBowIn}};
     return &table;
 }
 
@@ -84,7 +85,7 @@ KE::CSpanningObject* CSlurTool::AddMark(CCantrixView* view) {
     const KE::CLocation at(HitMeasure(), HitSlice());
     auto dc = view->ClientContextForRegion();
     switch (addKind) {
-    case kAccentAndSlur: {
+    case CommandId::SlurAccentAndSlur: {
         KE::CChord* chord = chordAt(score, track, at, 0);
         if (!chord) {
             const int preferred = above ? 1 : 2, other = above ? 2 : 1;
@@ -97,7 +98,7 @@ KE::CSpanningObject* CSlurTool::AddMark(CCantrixView* view) {
         if (slur) chord->AddArticulationMark(kAccentMark, above == 0);
         return slur;
     }
-    case kPair:
+    case CommandId::SlurPair:
         return KE::AddSlurToNextNote(score, track, at, above != 0, dc.get());
     default:
         // Above when the click is above the staff's middle line.
@@ -145,13 +146,13 @@ bool CSlurTool::MoveSlur(int command) {
     QString name = QStringLiteral("Move Slur ");
     unsigned id = kMoveUpId;
     switch (command) {
-    case kMoveDown:
+    case CommandId::SlurMoveDown:
         direction = KE::ESlurMove::Down, name += QStringLiteral("Down"), id = kMoveDownId;
         break;
-    case kMoveLeft:
+    case CommandId::SlurMoveLeft:
         direction = KE::ESlurMove::Left, name += QStringLiteral("Left"), id = kMoveLeftId;
         break;
-    case kMoveRight:
+    case CommandId::SlurMoveRight:
         direction = KE::ESlurMove::Right, name += QStringLiteral("Right"), id = kMoveRightId;
         break;
     default:
@@ -191,16 +192,16 @@ bool CSlurTool::OnPlainArrow(CCantrixView* /*view*/, int key) {
     if (SelectedOf<KE::CSlur>().empty()) return false;
     switch (key) {
     case Qt::Key_Left:
-        MoveSlur(kMoveLeft);
+        MoveSlur(CommandId::SlurMoveLeft);
         break;
     case Qt::Key_Right:
-        MoveSlur(kMoveRight);
+        MoveSlur(CommandId::SlurMoveRight);
         break;
     case Qt::Key_Up:
-        MoveSlur(kMoveUp);
+        MoveSlur(CommandId::SlurMoveUp);
         break;
     default:
-        MoveSlur(kMoveDown);
+        MoveSlur(CommandId::SlurMoveDown);
         break;
     }
     return true;
@@ -208,24 +209,24 @@ bool CSlurTool::OnPlainArrow(CCantrixView* /*view*/, int key) {
 
 bool CSlurTool::OnToolCommand(int id) {
     switch (id) {
-    case kAcross:
-    case kPair:
-    case kAccentAndSlur:
+    case CommandId::SlurAcross:
+    case CommandId::SlurPair:
+    case CommandId::SlurAccentAndSlur:
         SetAddKind(id);
         return true;
-    case kFitAbove:
-    case kFitBelow:
-        FitAboveOrBelow(id == kFitAbove);
+    case CommandId::SlurFitAbove:
+    case CommandId::SlurFitBelow:
+        FitAboveOrBelow(id == CommandId::SlurFitAbove);
         return true;
-    case kMoveUp:
-    case kMoveDown:
-    case kMoveLeft:
-    case kMoveRight:
+    case CommandId::SlurMoveUp:
+    case CommandId::SlurMoveDown:
+    case CommandId::SlurMoveLeft:
+    case CommandId::SlurMoveRight:
         MoveSlur(id);
         return true;
-    case kBowOut:
-    case kBowIn:
-        BowSlur(id == kBowOut);
+    case CommandId::SlurBowOut:
+    case CommandId::SlurBowIn:
+        BowSlur(id == CommandId::SlurBowOut);
         return true;
     default:
         return CSpanningObjectTool::OnToolCommand(id);
@@ -234,27 +235,29 @@ bool CSlurTool::OnToolCommand(int id) {
 
 bool CSlurTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     switch (command) {
-    case kAcross:
-    case kPair:
-    case kAccentAndSlur:
+    case CommandId::SlurAcross:
+    case CommandId::SlurPair:
+    case CommandId::SlurAccentAndSlur:
         enabled = !IsPlaying();
         checked = addKind == command ? CToolMenu::kChecked : CToolMenu::kUnchecked;
         return true;
-    case kFitAbove:
-    case kFitBelow:
+    case CommandId::SlurFitAbove:
+    case CommandId::SlurFitBelow:
         enabled = !IsPlaying();
-        if (IsAddMode()) checked = (above != 0) == (command == kFitAbove) ? CToolMenu::kChecked : CToolMenu::kUnchecked;
+        if (IsAddMode())
+            checked = (above != 0) == (command == CommandId::SlurFitAbove) ? CToolMenu::kChecked
+                                                                           : CToolMenu::kUnchecked;
         return true;
-    case kMoveUp:
-    case kMoveDown:
-    case kMoveLeft:
-    case kMoveRight:
-    case kBowOut:
-    case kBowIn:
-    case kEndNext:
-    case kEndPrevious:
-    case kStartPrevious:
-    case kStartNext:
+    case CommandId::SlurMoveUp:
+    case CommandId::SlurMoveDown:
+    case CommandId::SlurMoveLeft:
+    case CommandId::SlurMoveRight:
+    case CommandId::SlurBowOut:
+    case CommandId::SlurBowIn:
+    case CommandId::SlurEndNext:
+    case CommandId::SlurEndPrevious:
+    case CommandId::SlurStartPrevious:
+    case CommandId::SlurStartNext:
         enabled = IsSelectMode() && !IsPlaying();
         return true;
     default:

@@ -27,14 +27,14 @@ QString CSymbolTool::GetName(bool withAccelerator) const {
 }
 
 std::vector<SToolMenuItem> CSymbolTool::GetMenuItems() const {
-    return {{kDeleteCommand, "&Delete\tDel"},
+    return {{CommandId::ToolDelete, "&Delete\tDel"},
             {0, nullptr},
-            {kCmdFontProperties, "Font properties...\tCtrl + F"},
-            {kCmdLarger, "      increase size\tCtrl + NumPad+"},
-            {kCmdSmaller, "      decrease size\tCtrl + NumPad-"},
+            {CommandId::TextFontProperties, "Font properties...\tCtrl + F"},
+            {CommandId::TextLarger, "      increase size\tCtrl + NumPad+"},
+            {CommandId::TextSmaller, "      decrease size\tCtrl + NumPad-"},
             {0, nullptr},
-            {kCmdBold, "Bold\tCtrl + B"},
-            {kCmdItalic, "Italic\tCtrl + I"}};
+            {CommandId::TextBold, "Bold\tCtrl + B"},
+            {CommandId::TextItalic, "Italic\tCtrl + I"}};
 }
 
 bool CSymbolTool::AddAtPoint(CCantrixView* view, QPoint point) {
@@ -130,11 +130,11 @@ bool CSymbolTool::OnEnterKey() {
 
 bool CSymbolTool::OnToolCommand(int id) {
     switch (id) {
-    case kEditObjectCommand:
-    case kSetSymbol:
+    case CommandId::ToolEditObject:
+    case CommandId::SymbolSet:
         EditSelection();
         return true;
-    case kCmdFontProperties:
+    case CommandId::TextFontProperties:
         // A symbol's face is the music font's: there is nothing to choose.
         return true;
     default:
@@ -144,10 +144,10 @@ bool CSymbolTool::OnToolCommand(int id) {
 
 bool CSymbolTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     switch (command) {
-    case kSetSymbol:
+    case CommandId::SymbolSet:
         enabled = !IsPlaying();
         return true;
-    case kCmdFontProperties:
+    case CommandId::TextFontProperties:
         enabled = SelectionCount() > 0 && !IsPlaying();
         return true;
     default:

@@ -2,14 +2,14 @@
 // The symbol tool: a free text whose text is one glyph of the music font. A
 // click in an add mode opens the symbol dialog and adds the chosen glyph
 // there; the dialog on selected symbols changes their glyph.
+#include "app/shell/CommandId.h"
 #include "app/tools/TextTool.h"
 
 namespace CX {
 
 class CSymbolTool : public CTextTool {
 public:
-    static constexpr int kSymbolCommand = 42259;
-    static constexpr int kSetSymbol = 42797;
+    static constexpr int kSetSymbol = CommandId::SymbolSet;
     static constexpr unsigned kAddSymbolId = 136;
 
     explicit CSymbolTool(CToolMgr& manager) : CTextTool(manager) {}
@@ -22,8 +22,8 @@ public:
     void EditSelection() override;
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kSymbolCommand; }
-    bool IsCommand(int paletteCommand) const override { return paletteCommand == kSymbolCommand; }
+    int GetCommandId() const override { return CommandId::ToolSymbol; }
+    bool IsCommand(int paletteCommand) const override { return paletteCommand == CommandId::ToolSymbol; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     bool CanDragSelection() const override { return true; }
     int GetMenuResourceId() const override { return 1803; }
@@ -32,7 +32,7 @@ public:
     bool OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) override;
     bool OnEnterKey() override;
     int GetPaletteToolbarId() const override { return 1786; }
-    bool IsPaletteCommand(int paletteCommand) const override { return paletteCommand == kSymbolCommand; }
+    bool IsPaletteCommand(int paletteCommand) const override { return paletteCommand == CommandId::ToolSymbol; }
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
     const CRuntimeClass* GetTextClass() const override;

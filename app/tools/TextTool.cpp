@@ -39,18 +39,18 @@ namespace CX {
 namespace {
 
 const std::vector<SToolMenuItem> kFreeTextMenu = {
-    {CTextTool::kCmdFinishEntry, "&Finish text entry\tEsc or Enter"},
-    {CTextTool::kCmdDeleteText, "&Delete text\tDel"},
+    {CommandId::TextFinishEntry, "&Finish text entry\tEsc or Enter"},
+    {CommandId::TextDelete, "&Delete text\tDel"},
     {0, nullptr},
-    {CTextTool::kCmdFontProperties, "Font properties...\tCtrl+F"},
-    {CTextTool::kCmdLarger, "      increase size\tCtrl + NumPad+"},
-    {CTextTool::kCmdSmaller, "      decrease size\tCtrl + NumPad-"},
-    {CTextTool::kCmdBold, "      bold\tCtrl + B"},
-    {CTextTool::kCmdItalic, "      italic\tCtrl + I"},
+    {CommandId::TextFontProperties, "Font properties...\tCtrl+F"},
+    {CommandId::TextLarger, "      increase size\tCtrl + NumPad+"},
+    {CommandId::TextSmaller, "      decrease size\tCtrl + NumPad-"},
+    {CommandId::TextBold, "      bold\tCtrl + B"},
+    {CommandId::TextItalic, "      italic\tCtrl + I"},
     {0, nullptr},
-    {CTextTool::kCmdMixedText, "Edit music symbols\tShift + Enter"},
+    {CommandId::TextMixedText, "Edit music symbols\tShift + Enter"},
     {0, nullptr},
-    {CTextTool::kCmdDefaultFontStyles, "Default font styles..."},
+    {CommandId::ViewDefaultFontStyles, "Default font styles..."},
 };
 
 }  // namespace
@@ -383,8 +383,8 @@ bool CTextTool::UpdateTextCommandUI(int command, bool& enabled, int& checked) co
         return true;
     }
     enabled = true;
-    if (command == kCmdBold || command == kCmdItalic) {
-        const int state = command == kCmdBold ? m_boldState : m_italicState;
+    if (command == CommandId::TextBold || command == CommandId::TextItalic) {
+        const int state = command == CommandId::TextBold ? m_boldState : m_italicState;
         checked = state == 1 ? CToolMenu::kChecked : state == 2 ? CToolMenu::kIndeterminate : CToolMenu::kUnchecked;
     }
     return true;
@@ -423,8 +423,9 @@ QString CTextTool::GetName(bool withAccelerator) const {
 }
 
 const std::vector<STypedCommand>* CTextTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"+", kCmdLarger}, {"-", kCmdSmaller},   {"b", kCmdBold},
-                                                     {"i", kCmdItalic}, {"h", kCmdTypedHide}, {"r", kCmdTypedShow}};
+    static const std::vector<STypedCommand> table = {
+        {"+", CommandId::TextLarger}, {"-", CommandId::TextSmaller},       {"b", CommandId::TextBold},
+        {"i", CommandId::TextItalic}, {"h", CommandId::LyricHideSelected}, {"r", CommandId::LyricRevealHidden}};
     return &table;
 }
 
@@ -467,44 +468,44 @@ void CTextTool::OnBeginObjectDrag() {
 
 bool CTextTool::OnToolCommand(int id) {
     switch (id) {
-    case kCmdFinishEntry:
+    case CommandId::TextFinishEntry:
         EndTextEntry();
         return true;
-    case kCmdDeleteText:
-    case kCmdDeleteAlt:
+    case CommandId::TextDelete:
+    case CommandId::TextDeleteAlt:
         DeleteSelection();
         return true;
-    case kCmdFontProperties:
+    case CommandId::TextFontProperties:
         EditFontOfSelection(GetTextClass(), GetFontPurpose(), GetFontCaption());
         return true;
-    case kCmdLarger:
-    case kCmdLargerAccel:
+    case CommandId::TextLarger:
+    case CommandId::TextLargerAccel:
         IncreaseFontSize();
         return true;
-    case kCmdSmaller:
-    case kCmdSmallerAccel:
+    case CommandId::TextSmaller:
+    case CommandId::TextSmallerAccel:
         DecreaseFontSize();
         return true;
-    case kCmdBold:
-    case kCmdBoldAccel:
+    case CommandId::TextBold:
+    case CommandId::TextBoldAccel:
         ToggleBold();
         return true;
-    case kCmdItalic:
-    case kCmdItalicAccel:
+    case CommandId::TextItalic:
+    case CommandId::TextItalicAccel:
         ToggleItalic();
         return true;
-    case kCmdMixedText:
-    case kCmdMixedTextAlt:
-    case kEditObjectCommand:
+    case CommandId::TextMixedText:
+    case CommandId::TextMixedTextAlt:
+    case CommandId::ToolEditObject:
         EditMixedText();
         return true;
-    case kCmdAlignTop:
+    case CommandId::TextAlignTop:
         AlignTopEdges();
         return true;
-    case kCmdAlignBottom:
+    case CommandId::TextAlignBottom:
         AlignBottomEdges();
         return true;
-    case kCmdDefaultFonts:
+    case CommandId::TextDefaultFonts:
         EditDefaultFonts();
         return true;
     default:
@@ -516,37 +517,38 @@ bool CTextTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     const bool idle = !IsPlaying();
     const bool any = SelectionCount() > 0;
     switch (command) {
-    case kCmdFinishEntry:
+    case CommandId::TextFinishEntry:
         enabled = idle && const_cast<CTextTool*>(this)->AcceptsSelection(0) != nullptr;
         return true;
-    case kCmdDeleteText:
+    case CommandId::TextDelete:
         enabled = idle && any;
         return true;
-    case kCmdDeleteAlt:
-    case kCmdLargerAccel:
-    case kCmdSmallerAccel:
+    case CommandId::TextDeleteAlt:
+    case CommandId::TextLargerAccel:
+    case CommandId::TextSmallerAccel:
         enabled = idle;
         return true;
-    case kCmdFontProperties:
-    case kCmdDefaultFonts:
+    case CommandId::TextFontProperties:
+    case CommandId::TextDefaultFonts:
         enabled = true;
         return true;
-    case kCmdBold:
-    case kCmdBoldAccel:
-    case kCmdItalic:
-    case kCmdItalicAccel: {
+    case CommandId::TextBold:
+    case CommandId::TextBoldAccel:
+    case CommandId::TextItalic:
+    case CommandId::TextItalicAccel: {
         auto* self = const_cast<CTextTool*>(this);
         if (m_boldState == -1 && m_italicState == -1) self->UpdateBoldItalicState();
-        const int state = (command == kCmdBold || command == kCmdBoldAccel) ? m_boldState : m_italicState;
+        const int state = (command == CommandId::TextBold || command == CommandId::TextBoldAccel) ? m_boldState
+                                                                                                  : m_italicState;
         enabled = idle && any;
         checked = state == 1 ? CToolMenu::kChecked : state == 2 ? CToolMenu::kIndeterminate : CToolMenu::kUnchecked;
         return true;
     }
-    case kCmdMixedText:
+    case CommandId::TextMixedText:
         enabled = ActiveEditor() != nullptr;
         return true;
-    case kCmdAlignTop:
-    case kCmdAlignBottom: {
+    case CommandId::TextAlignTop:
+    case CommandId::TextAlignBottom: {
         const auto texts = SelectedOfClass(GetTextClass());
         bool same = texts.size() >= 2;
         for (KE::COndrel* t : texts)
@@ -555,7 +557,8 @@ bool CTextTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         return true;
     }
     default:
-        if (command >= kCmdFirstText && command <= kCmdLastText) return UpdateTextCommandUI(command, enabled, checked);
+        if (command >= CommandId::TextFirst && command <= CommandId::TextLast)
+            return UpdateTextCommandUI(command, enabled, checked);
         return CTool::UpdateCmdUI(command, enabled, checked);
     }
 }

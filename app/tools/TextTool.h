@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "app/shell/CommandId.h"
 #include "app/tools/BarFamilyTool.h"
 #include "scrivel/foundation/FontDescription.h"
 #include "scrivel/foundation/Location.h"
@@ -28,7 +29,6 @@ class CEditTextCtl;
 
 class CTextTool : public CBarFamilyTool {
 public:
-    static constexpr int kPaletteCommand = 42218;
     static constexpr int kToolbar = 1611;
     static constexpr int kMenuId = 2051;
     static constexpr int kFreeTextPurpose = 13;
@@ -37,28 +37,12 @@ public:
     static constexpr unsigned kDecreaseSizeId = 132;
     static constexpr unsigned kMoveFreeTextId = 406;
     enum : int {
-        kCmdFinishEntry = 41007,
-        kCmdDeleteText = 43175,
-        kCmdDeleteAlt = 33029,
-        kCmdFontProperties = 42451,
-        kCmdLarger = 35904,
-        kCmdSmaller = 35905,
-        kCmdBold = 35906,
-        kCmdItalic = 35907,
-        kCmdAlignTop = 35908,
-        kCmdAlignBottom = 35909,
-        kCmdMixedText = 42799,
-        kCmdMixedTextAlt = 35901,
-        kCmdDefaultFonts = 43982,
-        kCmdDefaultFontStyles = 44133,
-        kCmdLargerAccel = 42719,
-        kCmdSmallerAccel = 42718,
-        kCmdBoldAccel = 42714,
-        kCmdItalicAccel = 42715,
-        kCmdFirstText = 35900,
-        kCmdLastText = 35949,
-        kCmdTypedHide = 44046,
-        kCmdTypedShow = 44045,
+        kCmdFontProperties = CommandId::TextFontProperties,
+        kCmdBold = CommandId::TextBold,
+        kCmdAlignTop = CommandId::TextAlignTop,
+        kCmdMixedText = CommandId::TextMixedText,
+        kCmdTypedHide = CommandId::LyricHideSelected,
+        kCmdTypedShow = CommandId::LyricRevealHidden,
     };
 
     explicit CTextTool(CToolMgr& manager);
@@ -95,7 +79,7 @@ public:
     virtual KE::COndrel* FindObjectAt(KE::CTrack* /*track*/, KE::COndrel* /*hit*/, const KE::CLocation& /*location*/) {
         return nullptr;
     }
-    // States of the commands 35900..35949; true when answered.
+    // States of the commands TextFirst..TextLast; true when answered.
     virtual bool UpdateTextCommandUI(int command, bool& enabled, int& checked) const;
     // The class "Font properties..." edits and the dialog's caption.
     virtual const CRuntimeClass* GetTextClass() const;
@@ -113,7 +97,7 @@ public:
     void Activate() override;
     void Deactivate(CTool* newTool, bool keepStatus) override;
     bool HasOpenTextEdit() const override { return true; }
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolText; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     bool WantsTypedChars() const override;
     int GetMenuResourceId() const override { return kMenuId; }

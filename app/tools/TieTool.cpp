@@ -85,23 +85,24 @@ KE::COndrel* CTieTool::AcceptsSelection(int /*paletteCommand*/) {
 }
 
 const std::vector<STypedCommand>* CTieTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"t", kAddTie},  {"=", kAddTie},     {"u", kArcUp},
-                                                     {"d", kArcDown}, {"a", kArcDefault}, {"ct", kCollapse}};
+    static const std::vector<STypedCommand> table = {
+        {"t", CommandId::NoteAddTie}, {"=", CommandId::NoteAddTie},    {"u", CommandId::TieArcUp},
+        {"d", CommandId::TieArcDown}, {"a", CommandId::TieArcDefault}, {"ct", CommandId::NoteCollapseTie}};
     return &table;
 }
 
 std::vector<SToolMenuItem> CTieTool::GetMenuItems() const {
     return {
-        {35706, "Select mode\tEnter, Esc, or Right Click"},
-        {35705, "Add mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseSelectMode, "Select mode\tEnter, Esc, or Right Click"},
+        {CommandId::MouseAddMode, "Add mode\tEnter, Esc, or Right Click"},
         {0, nullptr},
-        {kAddTie, "&Tie to next note\tti or ="},
-        {kCollapse, "&Collapse (or uncollapse) tie\tct"},
-        {kDeleteTie, "&Delete tie\tDel"},
+        {CommandId::NoteAddTie, "&Tie to next note\tti or ="},
+        {CommandId::NoteCollapseTie, "&Collapse (or uncollapse) tie\tct"},
+        {CommandId::TieDelete, "&Delete tie\tDel"},
         {0, nullptr},
-        {kArcUp, "Set tie arc &up\tu"},
-        {kArcDown, "      down\td"},
-        {kArcDefault, "      &automatic \ta"},
+        {CommandId::TieArcUp, "Set tie arc &up\tu"},
+        {CommandId::TieArcDown, "      down\td"},
+        {CommandId::TieArcDefault, "      &automatic \ta"},
     };
 }
 
@@ -311,17 +312,17 @@ bool CTieTool::AddTiesToSelection() {
 bool CTieTool::SetArcs(int command) {
     std::vector<KE::CTie*> ties = SelectedTies();
     if (ties.empty()) return false;
-    const QString name = command == kArcUp     ? QStringLiteral("Set Tie Arc Up")
-                         : command == kArcDown ? QStringLiteral("Set Tie Arc Down")
-                                               : QStringLiteral("Set Default Tie Arc Up or Down");
+    const QString name = command == CommandId::TieArcUp     ? QStringLiteral("Set Tie Arc Up")
+                         : command == CommandId::TieArcDown ? QStringLiteral("Set Tie Arc Down")
+                                                            : QStringLiteral("Set Default Tie Arc Up or Down");
     for (KE::CTie* tie : ties)
         if (KE::CMeasure* m = tie->GetStartMeasure()) MarkChangedMeasure(m->GetMeasureIndex());
     return signtool::RunStep(*this, name, [&] {
         for (KE::CTie* tie : ties) {
-            if (command == kArcDefault)
+            if (command == CommandId::TieArcDefault)
                 tie->ClearArcDirection();
             else
-                tie->SetArcDirection(command == kArcUp);
+                tie->SetArcDirection(command == CommandId::TieArcUp);
         }
         return true;
     });
@@ -372,25 +373,25 @@ void CTieTool::DeleteSelection() {
 bool CTieTool::OnToolCommand(int id) {
     const bool editSelection = IsSelectMode() && SelectionCount() > 0;
     switch (id) {
-    case kAddTie:
+    case CommandId::NoteAddTie:
         if (editSelection) return AddTiesToSelection() || true;
         if (IsSelectMode()) MouseModes().OnAddMode();
         addTieMode = 1;
         collapseMode = 0;
         return true;
-    case kCollapse:
+    case CommandId::NoteCollapseTie:
         if (editSelection) return CollapseSelection() || true;
         collapseMode = collapseMode ? 0 : 1;
         addTieMode = collapseMode ? 0 : 1;
         // A collapse click adds no tie: no preview of one.
         if (CCantrixView* view = ActiveView()) HideFeedback(view);
         return true;
-    case kDeleteTie:
+    case CommandId::TieDelete:
         DeleteSelection();
         return true;
-    case kArcUp:
-    case kArcDown:
-    case kArcDefault:
+    case CommandId::TieArcUp:
+    case CommandId::TieArcDown:
+    case CommandId::TieArcDefault:
         SetArcs(id);
         return true;
     default:
@@ -402,19 +403,19 @@ bool CTieTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     const bool playing = IsPlaying();
     const bool select = IsSelectMode();
     switch (command) {
-    case kAddTie:
+    case CommandId::NoteAddTie:
         enabled = !playing;
         if (!select) checked = addTieMode != 0;
         return true;
-    case kCollapse:
+    case CommandId::NoteCollapseTie:
         enabled = !playing;
         if (!select) checked = collapseMode != 0;
         return true;
-    case kDeleteTie:
+    case CommandId::TieDelete:
         enabled = !playing && !SelectedTies().empty();
         return true;
-    case kArcUp:
-    case kArcDown: {
+    case CommandId::TieArcUp:
+    case CommandId::TieArcDown: {
         const std::vector<KE::CTie*> ties = SelectedTies();
         enabled = !playing && !ties.empty();
         int up = 0, down = 0;
@@ -423,11 +424,12 @@ bool CTieTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
             if (!tie->GetStoredDirection(isUp)) isUp = tie->GetHeight() <= 0;
             (isUp ? up : down)++;
         }
-        const int mine = command == kArcUp ? up : down, theirs = command == kArcUp ? down : up;
+        const int mine = command == CommandId::TieArcUp ? up : down,
+                  theirs = command == CommandId::TieArcUp ? down : up;
         checked = ties.empty() ? 0 : mine && theirs ? 2 : mine ? 1 : 0;
         return true;
     }
-    case kArcDefault:
+    case CommandId::TieArcDefault:
         enabled = !playing && !SelectedTies().empty();
         return true;
     default:

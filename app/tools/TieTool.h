@@ -3,6 +3,7 @@
 // note of the same pitch (or, in collapse mode, replaces a tie by one
 // collapsed note); in select mode its commands add and delete ties, set
 // their arcs and collapse them.
+#include "app/shell/CommandId.h"
 #include "app/tools/Tool.h"
 #include "platform/core/Point.h"
 
@@ -15,9 +16,8 @@ namespace CX {
 
 class CTieTool : public CTool {
 public:
-    static constexpr int kPaletteCommand = 42245;
-    static constexpr int kAddTie = 34747, kCollapse = 42826, kDeleteTie = 32867;
-    static constexpr int kArcUp = 35321, kArcDown = 35322, kArcDefault = 35323;
+    static constexpr int kAddTie = CommandId::NoteAddTie, kCollapse = CommandId::NoteCollapseTie;
+    static constexpr int kArcDown = CommandId::TieArcDown;
 
     explicit CTieTool(CToolMgr& manager);
 
@@ -33,7 +33,7 @@ public:
     std::vector<KE::CTie*> SelectedTies() const;
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
-    int GetCommandId() const override { return kPaletteCommand; }
+    int GetCommandId() const override { return CommandId::ToolTie; }
     bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     int GetMenuResourceId() const override { return 310; }

@@ -217,7 +217,8 @@ KE::COndrel* CTool::AcceptsSelection(int /*paletteCommand*/) { return nullptr; }
 void CTool::EndDrag(CCantrixView* /*view*/, QPoint /*point*/) {}
 
 void CTool::OnAfterLeaveAddMode() {
-    if (CPaletteMgr* palette = Frame()->PaletteManager(); palette && palette->GetCurrentCommand() == 42237)
+    if (CPaletteMgr* palette = Frame()->PaletteManager();
+        palette && palette->GetCurrentCommand() == CommandId::PaletteGraphicalDataTypes)
         palette->SwitchCommand(CPaletteMgr::kNoteTool);
 }
 
@@ -438,7 +439,7 @@ void CTool::EditSelection() {
 }
 
 bool CTool::UpdateCmdUI(int command, bool& enabled, int& /*checked*/) const {
-    if (command == kEditObjectCommand) {
+    if (command == CommandId::ToolEditObject) {
         enabled = Frame()->IsStopped();
         return true;
     }
@@ -506,11 +507,11 @@ void CTool::HideFeedback(CCantrixView* view) {
 void CTool::PaintFeedback(CCantrixView* /*view*/, QPainter& /*painter*/) {}
 
 bool CTool::OnToolCommand(int id) {
-    if (id == kEditObjectCommand) {
+    if (id == CommandId::ToolEditObject) {
         if (Frame()->IsStopped()) EditSelection();
         return true;
     }
-    if (id == kDeleteCommand) {
+    if (id == CommandId::ToolDelete) {
         DeleteSelection();
         return true;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/CommandId.h"
 #include "app/shell/EditTool.h"
 #include "app/shell/PaletteTool.h"
 #include "app/tools/GraceEntrySettings.h"
@@ -62,8 +63,7 @@ public:
     // Undo ids with this bit never reopen the last step.
     static constexpr unsigned kNoReopenBit = 4096;
     // The edit-object command every tool answers.
-    static constexpr int kEditObjectCommand = 34148;
-    static constexpr int kDeleteCommand = 35055;
+    static constexpr int kEditObjectCommand = CommandId::ToolEditObject;
 
     explicit CTool(CToolMgr& manager);
     ~CTool() override;

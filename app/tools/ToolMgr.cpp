@@ -7,6 +7,7 @@
 
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CantrixMenuBar.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/PaletteMgr.h"
 #include "app/tools/MouseModeMgr.h"
@@ -36,36 +37,36 @@ struct SStandIn {
 
 // Name and palette command of every kind, for the kinds not built yet.
 constexpr SStandIn kStandIns[CToolMgr::kToolCount] = {
-    {"&Graph", "Graph", 35154, 0},
-    {"&Note", "Note", 33405, 128},
-    {"&Rest", "Rest", 42248, 0},
-    {"&Beam", "Beam", 42246, 0},
-    {"&Tie", "Tie", 42245, 0},
+    {"&Graph", "Graph", CommandId::GraphTypeTempo, 0},
+    {"&Note", "Note", CommandId::ToolNote, 128},
+    {"&Rest", "Rest", CommandId::ToolRest, 0},
+    {"&Beam", "Beam", CommandId::ToolBeam, 0},
+    {"&Tie", "Tie", CommandId::ToolTie, 0},
     {"&Object", "Object", 0, 0},
-    {"&KeySig", "Key Signature", 42226, 0},
-    {"&Clef", "Clef", 42225, 0},
-    {"&Layout", "Page Layout", 42211, 0},
-    {"&Accent", "Accent", 42247, 0},
-    {"&Grace Note", "Grace", 42242, 0},
-    {"&Ornament", "Ornament", 42241, 0},
-    {"&Barline", "Barline", 42228, 0},
-    {"Re&bar", "Rebar", 42229, 0},
-    {"&Bracket", "Bracket", 42224, 0},
-    {"&Chord Name", "Chord Name", 42239, 1717},
+    {"&KeySig", "Key Signature", CommandId::ToolKeySig, 0},
+    {"&Clef", "Clef", CommandId::ToolClef, 0},
+    {"&Layout", "Page Layout", CommandId::ToolLayout, 0},
+    {"&Accent", "Accent", CommandId::ToolAccent, 0},
+    {"&Grace Note", "Grace", CommandId::ToolGraceNote, 0},
+    {"&Ornament", "Ornament", CommandId::ToolOrnament, 0},
+    {"&Barline", "Barline", CommandId::ToolBarline, 0},
+    {"Re&bar", "Rebar", CommandId::ToolRebar, 0},
+    {"&Bracket", "Bracket", CommandId::ToolBracket, 0},
+    {"&Chord Name", "Chord Name", CommandId::ToolChordName, 1717},
     {"&Crescendo", "Crescendo", 0, 0},
     {"&Pedal", "Pedal", 0, 0},
     {"&Octave", "Octave", 0, 0},
-    {"&Line", "Line", 43750, 0},
-    {"&Slur", "Slur", 42234, 1749},
-    {"&Dynamic", "Dynamic Mark", 42232, 0},
-    {"&Sound Change", "Instrument Sound Change", 42298, 1784},
-    {"&Lyric", "Lyric", 42217, 1610},
-    {"&Meter", "Meter", 42227, 0},
-    {"&Page Text", "Page Text", 42220, 0},
-    {"&Rehearsal Mark", "Rehearsal Mark", 42258, 1613},
-    {"&Rest", "Rest", 42248, 0},
-    {"&Text", "Text", 42218, 1611},
-    {"&Symbol", "Symbol", 42259, 1786},
+    {"&Line", "Line", CommandId::LineSolid, 0},
+    {"&Slur", "Slur", CommandId::ToolSlur, 1749},
+    {"&Dynamic", "Dynamic Mark", CommandId::ToolDynamic, 0},
+    {"&Sound Change", "Instrument Sound Change", CommandId::ToolInstrumentSound, 1784},
+    {"&Lyric", "Lyric", CommandId::ToolLyric, 1610},
+    {"&Meter", "Meter", CommandId::ToolMeter, 0},
+    {"&Page Text", "Page Text", CommandId::ToolPageText, 0},
+    {"&Rehearsal Mark", "Rehearsal Mark", CommandId::ToolRehearsal, 1613},
+    {"&Rest", "Rest", CommandId::ToolRest, 0},
+    {"&Text", "Text", CommandId::ToolText, 1611},
+    {"&Symbol", "Symbol", CommandId::ToolSymbol, 1786},
 };
 
 CToolMgr::CToolFactory& defaultFactory() {
@@ -270,44 +271,44 @@ bool CToolMgr::SetNoteSelectionFilter(int paletteCommand) {
     if (!s) return false;
     bool changed = false;
     switch (paletteCommand) {
-    case 42210:
-    case 42243:
+    case CommandId::PaletteNotesGroup:
+    case CommandId::PaletteAddNotes:
         changed = s->ReduceToNoteHeads();
         m_filter = kFilterNotes;
         break;
-    case 42241:
+    case CommandId::ToolOrnament:
         changed = s->ReduceToNoteHeads();
         m_filter = kFilterOrnaments;
         break;
-    case 42242:
+    case CommandId::ToolGraceNote:
         changed = s->ReduceToNoteHeads();
         s->KeepGraceAndShortNotes();
         changed = true;
         m_filter = kFilterGrace;
         break;
-    case 42245:
+    case CommandId::ToolTie:
         changed = s->SwapChordsAndArticulations(false);
         changed = s->SwapNoteHeadsAndTies(true) || changed;
         m_filter = kFilterTies;
         break;
-    case 42246:
+    case CommandId::ToolBeam:
         changed = s->SwapNoteHeadsAndTies(false);
         changed = s->SwapChordsAndArticulations(false) || changed;
         changed = s->SwapChordsAndNoteHeads(true) || changed;
         changed = s->SwapChordsAndBeams(true) || changed;
         m_filter = kFilterBeams;
         break;
-    case 42247:
+    case CommandId::ToolAccent:
         changed = s->SwapNoteHeadsAndTies(false);
         changed = s->SwapChordsAndBeams(false) || changed;
         changed = s->SwapChordsAndNoteHeads(true) || changed;
         changed = s->SwapChordsAndArticulations(true) || changed;
         m_filter = kFilterAccents;
         break;
-    case 42248:
+    case CommandId::ToolRest:
         changed = s->SwapChordsAndArticulations(false);
         break;
-    case 42249:
+    case CommandId::PaletteVoice:
         changed = s->ReduceToNoteHeads();
         m_filter = kFilterVoice;
         break;

@@ -1,5 +1,7 @@
 #include "app/tools/ToolStandIn.h"
 
+#include "app/shell/CommandId.h"
+
 namespace CX {
 
 CToolStandIn::CToolStandIn(CToolMgr& manager, const char* menuName, const char* plainName, int command, int toolbar)
@@ -10,7 +12,8 @@ QString CToolStandIn::GetName(bool withAccelerator) const {
 }
 
 std::vector<SToolMenuItem> CToolStandIn::GetMenuItems() const {
-    return {{35706, "Select mode\tEnter, Esc, or Right Click"}, {35705, "Add mode\tEnter, Esc, or Right Click"}};
+    return {{CommandId::MouseSelectMode, "Select mode\tEnter, Esc, or Right Click"},
+            {CommandId::MouseAddMode, "Add mode\tEnter, Esc, or Right Click"}};
 }
 
 }  // namespace CX

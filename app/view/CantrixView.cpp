@@ -108,12 +108,13 @@ CCantrixView::~CCantrixView() {
 }
 
 bool CCantrixView::OnCommand(int id) {
-    if (id >= kFirstGraphKind && id <= kLastGraphKind) return OnGraphKind(id);
+    // The graph tool's kinds: handed on when that tool is not current.
+    if (id >= CommandId::GraphTypePitchBend && id <= CommandId::GraphTypeLast) return OnGraphKind(id);
     switch (id) {
     case kCmdInsertMeasures:
         OnInsertMeasures();
         return true;
-    case kCmdAddStaff:
+    case CommandId::StaffAdd:
         OnAddStaff();
         return true;
     case kCmdAddKeyboardStaves:

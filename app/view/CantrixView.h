@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/shell/CommandId.h"
 #include "app/view/DisplayCommands.h"
 #include "app/view/QVView.h"
 #include "app/view/StepTimeKeys.h"
@@ -81,13 +82,9 @@ public:
 
     // Menu commands of this view.
     enum ECommand {
-        kCmdAddStaff = 33048,
-        kCmdAddKeyboardStaves = 44033,
-        // The graph tool's kinds (the view hands them on when that tool is not current).
-        kFirstGraphKind = 35150,
-        kLastGraphKind = 35169,
-        kCmdInsertMeasures = 35254,
-        kCmdShowAllStaves = 33896,
+        kCmdAddKeyboardStaves = CommandId::StaffAddKeyboardStaves,
+        kCmdInsertMeasures = CommandId::MeasuresInsert,
+        kCmdShowAllStaves = CommandId::StaffShowAll,
     };
 
     // What the playback side, the dialogs and the note tool do for this view;

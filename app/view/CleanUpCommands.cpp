@@ -36,13 +36,13 @@ bool isShownStaffOf(KE::CStaffArrangement* part, KE::CTrack* track) {
 
 int restTicksOf(int id) {
     switch (id) {
-    case CCleanUpCommands::kCmdRemoveRestsSmallerThan16th:
+    case CommandId::RegionRemoveRestsSmallerThan16th:
         return 120;
     case CCleanUpCommands::kCmdRemoveRestsSmallerThan8th:
         return 240;
-    case CCleanUpCommands::kCmdRemoveRestsSmallerThanQuarter:
+    case CommandId::RegionRemoveRestsSmallerThanQuarter:
         return 480;
-    case CCleanUpCommands::kCmdRemoveRestsSmallerThanHalf:
+    case CommandId::RegionRemoveRestsSmallerThanHalf:
         return 960;
     default:
         return 0;
@@ -65,39 +65,39 @@ void CCleanUpCommands::SetMinRestKept(int ticks) {
 
 bool CCleanUpCommands::OnCommand(CCantrixView& view, int id) {
     switch (id) {
-    case kCmdRemoveOverlaps:
+    case CommandId::RegionRemoveOverlaps:
         RemoveRestsAndOverlaps(view, false, true, QStringLiteral("Remove Overlaps of Notes"));
         return true;
-    case kCmdRemoveRestsAndOverlaps:
+    case CommandId::RegionRemoveRestsAndOverlaps:
         RemoveRestsAndOverlaps(view, true, true, QStringLiteral("Remove Rests and Overlaps of Notes"));
         return true;
     case kCmdRemoveRests:
         RemoveRestsAndOverlaps(view, true, false, QStringLiteral("Remove Rests"));
         return true;
-    case kCmdRemoveRestsSmallerThan16th:
+    case CommandId::RegionRemoveRestsSmallerThan16th:
     case kCmdRemoveRestsSmallerThan8th:
-    case kCmdRemoveRestsSmallerThanQuarter:
-    case kCmdRemoveRestsSmallerThanHalf:
+    case CommandId::RegionRemoveRestsSmallerThanQuarter:
+    case CommandId::RegionRemoveRestsSmallerThanHalf:
         if (view.IsPlaying()) return true;
         SetMinRestKept(restTicksOf(id));
         RemoveRestsAndOverlaps(view, true, false, QStringLiteral("Remove Rests"));
         return true;
-    case kCmdRemoveInaudibleNotes:
+    case CommandId::RegionRemoveInaudibleNotes:
         RemoveInaudibleNotes(view);
         return true;
     case kCmdSelectByCriteria:
         SelectNotesByCriteria(view, KE::CNoteFilter::kAll, false);
         return true;
-    case kCmdSelectTopMelody:
+    case CommandId::RegionSelectTopMelody:
         SelectNotesByCriteria(view, KE::CNoteFilter::kTopMelody, true);
         return true;
-    case kCmdSelectAccompaniment:
+    case CommandId::RegionSelectAccompaniment:
         SelectNotesByCriteria(view, KE::CNoteFilter::kAccompaniment, true);
         return true;
-    case kCmdSelectUpperVoice:
+    case CommandId::RegionSelectUpperVoice:
         SelectNotesByCriteria(view, KE::CNoteFilter::kUpperVoice, true);
         return true;
-    case kCmdSelectLowerVoice:
+    case CommandId::RegionSelectLowerVoice:
         SelectNotesByCriteria(view, KE::CNoteFilter::kLowerVoice, true);
         return true;
     default:

@@ -3,6 +3,8 @@
 // and the selection of notes by criteria.
 #include <QString>
 
+#include "app/shell/CommandId.h"
+
 namespace CX {
 
 class CCantrixView;
@@ -10,19 +12,9 @@ class CCantrixView;
 class CCleanUpCommands {
 public:
     enum ECommand {
-        kCmdRemoveOverlaps = 43162,
-        kCmdRemoveRestsAndOverlaps = 43163,
-        kCmdRemoveRests = 43161,
-        kCmdRemoveRestsSmallerThan16th = 43164,
-        kCmdRemoveRestsSmallerThan8th = 43165,
-        kCmdRemoveRestsSmallerThanQuarter = 43166,
-        kCmdRemoveRestsSmallerThanHalf = 42815,
-        kCmdRemoveInaudibleNotes = 43185,
-        kCmdSelectByCriteria = 42814,
-        kCmdSelectTopMelody = 42822,
-        kCmdSelectAccompaniment = 42818,
-        kCmdSelectUpperVoice = 42819,
-        kCmdSelectLowerVoice = 42820,
+        kCmdRemoveRests = CommandId::RegionRemoveRests,
+        kCmdRemoveRestsSmallerThan8th = CommandId::RegionRemoveRestsSmallerThan8th,
+        kCmdSelectByCriteria = CommandId::RegionSelectByCriteria,
     };
     static constexpr int kDefaultMinRest = 7680;
     static constexpr int kDefaultInaudibleTicks = 30;

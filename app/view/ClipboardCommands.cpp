@@ -154,7 +154,7 @@ KE::CClipboard& CClipboardCommands::Clipboard() {
 bool CClipboardCommands::OnCommand(CCantrixView& view, int id) {
     switch (id) {
     case kCmdCopy:
-    case kCmdCopyGraph:
+    case CommandId::EditCopyGraph:
         Copy(view);
         return true;
     case kCmdCut:
@@ -164,7 +164,7 @@ bool CClipboardCommands::OnCommand(CCantrixView& view, int id) {
         Clear(view);
         return true;
     case kCmdPaste:
-    case kCmdPasteGraph:
+    case CommandId::EditPasteGraph:
         Paste(view);
         return true;
     case kCmdInsertFromClipboard:
@@ -173,10 +173,10 @@ bool CClipboardCommands::OnCommand(CCantrixView& view, int id) {
     case kCmdPasteLoop:
         PasteLoop(view);
         return true;
-    case kCmdPasteTempo:
+    case CommandId::EditPasteTempo:
         PasteTempo(view);
         return true;
-    case kCmdPasteChordNames:
+    case CommandId::EditPasteChordNames:
         PasteChordNames(view);
         return true;
     case kCmdCopyLyrics:

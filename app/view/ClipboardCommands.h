@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "app/shell/CommandId.h"
+
 namespace KE {
 class CClipboard;
 class CLocation;
@@ -20,20 +22,16 @@ class CCantrixView;
 class CClipboardCommands {
 public:
     enum ECommand {
-        kCmdCopy = 57634,
-        kCmdCopyGraph = 42411,
-        kCmdCut = 57635,
-        kCmdClear = 57632,
-        kCmdPaste = 57637,
-        kCmdPasteGraph = 42410,
-        kCmdInsertFromClipboard = 44023,
-        kCmdPasteLoop = 44024,
-        kCmdPasteTempo = 42991,
-        kCmdPasteChordNames = 44137,
-        kCmdCopyLyrics = 42973,
-        kCmdPasteLyrics = 42794,
-        kCmdCopyStaffSettings = 43728,
-        kCmdPasteStaffSettings = 43729,
+        kCmdCopy = CommandId::EditCopy,
+        kCmdCut = CommandId::EditCut,
+        kCmdClear = CommandId::EditClear,
+        kCmdPaste = CommandId::EditPaste,
+        kCmdInsertFromClipboard = CommandId::EditInsertFromClipboard,
+        kCmdPasteLoop = CommandId::EditPasteLoop,
+        kCmdCopyLyrics = CommandId::EditCopyLyrics,
+        kCmdPasteLyrics = CommandId::EditPasteLyrics,
+        kCmdCopyStaffSettings = CommandId::EditCopyStaffSettings,
+        kCmdPasteStaffSettings = CommandId::EditPasteStaffSettings,
     };
 
     static const QString& RegionMessage();

@@ -61,11 +61,11 @@ struct SObjectType {
 const SObjectType kObjectTypes[] = {
     {CDisplayCommands::kCmdToggleLyrics, &KE::CHideTypesOfObjects::m_HideLyrics, "Lyrics"},
     {CDisplayCommands::kCmdToggleChordNames, &KE::CHideTypesOfObjects::m_HideChordNames, "Chord Names"},
-    {CDisplayCommands::kCmdToggleRehearsalMarks, &KE::CHideTypesOfObjects::m_HideRehearsalMarks, "RehearsalMarks"},
-    {CDisplayCommands::kCmdToggleInstrumentSoundChanges, &KE::CHideTypesOfObjects::m_HideInstrumentSoundChanges,
+    {CommandId::ViewShowRehearsalMarks, &KE::CHideTypesOfObjects::m_HideRehearsalMarks, "RehearsalMarks"},
+    {CommandId::ViewShowInstrumentSoundChanges, &KE::CHideTypesOfObjects::m_HideInstrumentSoundChanges,
      "InstrumentSoundChanges"},
-    {CDisplayCommands::kCmdToggleOrnaments, &KE::CHideTypesOfObjects::m_HideOrnaments, "Ornaments"},
-    {CDisplayCommands::kCmdToggleBrackets, &KE::CHideTypesOfObjects::m_HideBrackets, "Brackets"},
+    {CommandId::ViewShowOrnaments, &KE::CHideTypesOfObjects::m_HideOrnaments, "Ornaments"},
+    {CommandId::ViewShowBrackets, &KE::CHideTypesOfObjects::m_HideBrackets, "Brackets"},
 };
 
 const SObjectType* objectType(int id) {
@@ -112,7 +112,7 @@ bool CDisplayCommands::OnCommand(CCantrixView& view, int id) {
         return true;
     }
     switch (id) {
-    case kCmdToggleInstrumentNames:
+    case CommandId::ViewShowInstrumentNames:
         ToggleInstrumentNames(view);
         return true;
     case kCmdCollapseMultipleMeasureRests:
@@ -125,19 +125,19 @@ bool CDisplayCommands::OnCommand(CCantrixView& view, int id) {
     case kCmdPageLayout:
         PageLayout(view);
         return true;
-    case kCmdRefreshCurrentPage:
+    case CommandId::ViewRefreshCurrentPage:
         RefreshCurrentPage(view);
         return true;
-    case kCmdRefreshEntireScore:
+    case CommandId::ViewRefreshEntireScore:
         RefreshEntireScore(view);
         return true;
     case kCmdKeepAdjustedTempo:
         KeepAdjustedTempo(view);
         return true;
-    case kCmdCopyLyricsBetweenStaves:
+    case CommandId::LyricsCopyBetweenStaves:
         CopyLyricsBetweenStaves(view);
         return true;
-    case kCmdAddKaraokeLineBreaks:
+    case CommandId::LyricsAddKaraokeLineBreaks:
         AddKaraokeLineBreaks(view);
         return true;
     case kCmdMetronomeSetup:
@@ -148,14 +148,14 @@ bool CDisplayCommands::OnCommand(CCantrixView& view, int id) {
     case kCmdMultipleStavesPart:
         MultipleStavesPart(view);
         return true;
-    case kCmdCloseWindow:
+    case CommandId::WindowCloseView:
         // Closed later, as the window's own close: it asks about saving first.
         if (QWidget* frame = view.parentWidget()) QTimer::singleShot(0, frame, [frame] { frame->close(); });
         return true;
     default:
         break;
     }
-    if (id >= kCmdFirstGraphType && id <= kCmdLastGraphType) {
+    if (id >= CommandId::GraphTypePitchBend && id <= CommandId::GraphTypeLast) {
         if (auto* frame = mainFrame()) frame->OnGraphType(id);
         view.InvalidateScore();
         return true;
@@ -170,7 +170,7 @@ bool CDisplayCommands::OnUpdate(CCantrixView& view, int id, bool& enabled, bool&
         return true;
     }
     switch (id) {
-    case kCmdToggleInstrumentNames:
+    case CommandId::ViewShowInstrumentNames:
         enabled = true;
         checked = partOf(view) && partOf(view)->GetHideInstrumentNames() == 0;
         return true;
@@ -513,17 +513,17 @@ bool CDisplayCommands::RunDialogCommand(CCantrixView& view, int id) {
     case kCmdSingAlongPart:
         if (stopped && dialogs.singAlongPart) dialogs.singAlongPart(view, 0);
         return true;
-    case kCmdEasyNotesPart:
-    case kCmdFakeBookLeadSheet:
-    case kCmdChordChart:
-    case kCmdPartWizard:
+    case CommandId::StaffEasyNotesPart:
+    case CommandId::ViewFakeBookLeadSheet:
+    case CommandId::ViewChordChart:
+    case CommandId::StaffPartWizard:
         if (dialogs.preparePart)
-            dialogs.preparePart(view, id == kCmdEasyNotesPart       ? 1
-                                      : id == kCmdFakeBookLeadSheet ? 2
-                                      : id == kCmdChordChart        ? 3
-                                                                    : 5);
+            dialogs.preparePart(view, id == CommandId::StaffEasyNotesPart      ? 1
+                                      : id == CommandId::ViewFakeBookLeadSheet ? 2
+                                      : id == CommandId::ViewChordChart        ? 3
+                                                                               : 5);
         return true;
-    case kCmdPianoReduction:
+    case CommandId::StaffPianoReduction:
         if (stopped && dialogs.pianoReduction) dialogs.pianoReduction(view);
         return true;
     case kCmdChordNameDisplayStyles:

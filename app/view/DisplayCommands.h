@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "app/shell/CommandId.h"
 #include "scrivel/foundation/Location.h"
 
 class QWidget;
@@ -64,42 +65,24 @@ struct SDisplayState {
 class CDisplayCommands {
 public:
     enum ECommand {
-        kCmdToggleLyrics = 32816,
-        kCmdToggleChordNames = 35047,
-        kCmdToggleRehearsalMarks = 35362,
-        kCmdToggleInstrumentSoundChanges = 42745,
-        kCmdToggleOrnaments = 42874,
-        kCmdToggleBrackets = 43049,
-        kCmdToggleInstrumentNames = 42021,
-        kCmdCollapseMultipleMeasureRests = 35319,
-        kCmdTogglePlaybackPositionArrows = 43051,
-        kCmdTogglePageView = 33878,
-        kCmdPageLayout = 43997,
-        kCmdRefreshCurrentPage = 42988,
-        kCmdRefreshEntireScore = 42989,
-        kCmdKeepAdjustedTempo = 42992,
-        kCmdCopyLyricsBetweenStaves = 42934,
-        kCmdAddKaraokeLineBreaks = 44066,
-        kCmdShowHideTypesOfObjects = 42793,
-        kCmdInstrumentNameOptions = 42022,
-        kCmdMeasureNumbers = 43195,
-        kCmdSongTitleAndAuthors = 46003,
-        kCmdRepetitionInstructions = 42844,
-        kCmdSingAlongPart = 35328,
-        kCmdEasyNotesPart = 42956,
-        kCmdFakeBookLeadSheet = 35378,
-        kCmdChordChart = 35379,
-        kCmdPartWizard = 43029,
-        kCmdPianoReduction = 43071,
-        kCmdMetronomeSetup = 33886,
-        kCmdFirstGraphType = 35150,
-        kCmdLastGraphType = 35169,
-        kCmdTranscribeChordNames = 35045,
-        kCmdChordNameDisplayStyles = 43194,
-        kCmdMultipleStavesPart = 43875,
-        kCmdDisplayOrDefinePart = 44032,
-        kCmdRestingStavesOptions = 33894,
-        kCmdCloseWindow = 42709,
+        kCmdToggleLyrics = CommandId::ViewShowLyrics,
+        kCmdToggleChordNames = CommandId::ViewShowChordNames,
+        kCmdCollapseMultipleMeasureRests = CommandId::ViewCollapseMultiMeasureRests,
+        kCmdTogglePlaybackPositionArrows = CommandId::ViewPlaybackPositionArrows,
+        kCmdPageLayout = CommandId::ViewPageLayout,
+        kCmdKeepAdjustedTempo = CommandId::PlayKeepAdjustedTempo,
+        kCmdShowHideTypesOfObjects = CommandId::ViewShowHideTypesOfObjects,
+        kCmdInstrumentNameOptions = CommandId::ViewInstrumentNameOptions,
+        kCmdMeasureNumbers = CommandId::ViewMeasureNumbers,
+        kCmdSongTitleAndAuthors = CommandId::StaffSongTitleAndAuthors,
+        kCmdRepetitionInstructions = CommandId::StaffRepetitionInstructions,
+        kCmdSingAlongPart = CommandId::LyricsSingAlongPart,
+        kCmdMetronomeSetup = CommandId::PlayMetronomeSetup,
+        kCmdTranscribeChordNames = CommandId::StaffTranscribeChordNames,
+        kCmdChordNameDisplayStyles = CommandId::StaffChordNameDisplayStyles,
+        kCmdMultipleStavesPart = CommandId::StaffMultipleStavesPart,
+        kCmdDisplayOrDefinePart = CommandId::StaffDisplayOrDefinePart,
+        kCmdRestingStavesOptions = CommandId::StaffRestingStavesOptions,
     };
     // Messages the edit tools post to the view.
     enum EMessage {

@@ -5,6 +5,8 @@
 // too, so that both stop the layout worker first and update the views once.
 #include <string>
 
+#include "app/shell/CommandId.h"
+
 namespace CX {
 
 class CEditCycleView;
@@ -14,10 +16,10 @@ class CEditCycle {
 public:
     // The commands that undo or redo one step, and the first entries of the
     // drop-down lists (entry i undoes or redoes i + 1 steps).
-    static constexpr int kUndoCommand = 2198;
-    static constexpr int kRedoCommand = 2199;
-    static constexpr int kFirstUndoEntry = 35100;
-    static constexpr int kFirstRedoEntry = 35200;
+    static constexpr int kUndoCommand = CommandId::ToolbarUndo;
+    static constexpr int kRedoCommand = CommandId::ToolbarRedo;
+    static constexpr int kFirstUndoEntry = CommandId::EditUndo1;
+    static constexpr int kFirstRedoEntry = CommandId::EditRedo1;
     static constexpr int kListEntries = 12;
 
     CEditCycle(CEditCycleView& view, CViewUndoObject& undoObject);
@@ -40,7 +42,7 @@ public:
     // Undoes or redoes up to the given number of steps; the number done.
     // Refused while the song plays.
     int UndoRedo(bool undo, int steps);
-    // 2198, 2199 and the list entries; false for every other command.
+    // Undo, redo and the list entries; false for every other command.
     bool OnUndoRedoCommand(int id);
 
 private:

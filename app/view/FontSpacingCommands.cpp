@@ -86,7 +86,7 @@ int CFontSpacingCommands::NextStretch(int b, bool up, bool large) {
 
 bool CFontSpacingCommands::OnCommand(CCantrixView& view, int id) {
     switch (id) {
-    case kCmdPlayNotesWhenSelected: {
+    case CommandId::ViewPlayNotesWhenSelected: {
         const bool on = !playSelectedNotes();
         if (CAppSettings* s = settings())
             s->Set(ESetting::PlaySelectedNotes, on ? 1 : 0);
@@ -101,18 +101,18 @@ bool CFontSpacingCommands::OnCommand(CCantrixView& view, int id) {
         FontSizeAndSpacing(view);
         return true;
     case kCmdFontSizeUp:
-    case kCmdFontSizeDown:
+    case CommandId::ViewFontSizeDown:
         StepFontSize(view, id == kCmdFontSizeUp);
         return true;
     case kCmdSpacingUpLarge:
-    case kCmdSpacingDownLarge:
-    case kCmdSpacingUpSmall:
+    case CommandId::ViewSpacingDownLarge:
+    case CommandId::ViewSpacingUpSmall:
     case kCmdSpacingDownSmall:
-        StepHorizontalSpacing(view, id == kCmdSpacingUpLarge || id == kCmdSpacingUpSmall,
-                              id == kCmdSpacingUpLarge || id == kCmdSpacingDownLarge);
+        StepHorizontalSpacing(view, id == kCmdSpacingUpLarge || id == CommandId::ViewSpacingUpSmall,
+                              id == kCmdSpacingUpLarge || id == CommandId::ViewSpacingDownLarge);
         return true;
     case kCmdFontStyles:
-    case kCmdDefaultFontStyles:
+    case CommandId::ViewDefaultFontStyles:
         if (auto& styles = view.CommandDialogs().fontStyles) styles();
         return true;
     default:
@@ -122,7 +122,7 @@ bool CFontSpacingCommands::OnCommand(CCantrixView& view, int id) {
 
 bool CFontSpacingCommands::OnUpdate(CCantrixView& view, int id, bool& enabled, bool& checked, QString& text) {
     switch (id) {
-    case kCmdPlayNotesWhenSelected:
+    case CommandId::ViewPlayNotesWhenSelected:
         enabled = true;
         checked = playSelectedNotes();
         return true;
@@ -131,8 +131,8 @@ bool CFontSpacingCommands::OnUpdate(CCantrixView& view, int id, bool& enabled, b
         text = ViewMeasureRangeText(view);
         return true;
     case kCmdSpacingUpLarge:
-    case kCmdSpacingDownLarge:
-    case kCmdSpacingUpSmall:
+    case CommandId::ViewSpacingDownLarge:
+    case CommandId::ViewSpacingUpSmall:
     case kCmdSpacingDownSmall:
         enabled = true;
         text = SpacingTip(view, id);
@@ -177,9 +177,9 @@ QString CFontSpacingCommands::SpacingTip(CCantrixView& view, int id) {
     switch (id) {
     case kCmdSpacingUpLarge:
         return tip + QStringLiteral("Increase large increment (H + Up Arrow)");
-    case kCmdSpacingDownLarge:
+    case CommandId::ViewSpacingDownLarge:
         return tip + QStringLiteral("Decrease large increment (H + Down Arrow)");
-    case kCmdSpacingUpSmall:
+    case CommandId::ViewSpacingUpSmall:
         return tip + QStringLiteral("Increase small increment (H + Right Arrow)");
     default:
         return tip + QStringLiteral("Decrease small increment (H + Left Arrow)");

@@ -4,23 +4,20 @@
 // measures shown and playing notes as they are selected.
 #include <QString>
 
+#include "app/shell/CommandId.h"
+
 namespace CX {
 
 class CCantrixView;
 
 class CFontSpacingCommands {
 public:
-    static constexpr int kCmdPlayNotesWhenSelected = 35363;
-    static constexpr int kCmdViewMeasureRange = 35364;
-    static constexpr int kCmdFontSizeAndSpacing = 35365;
-    static constexpr int kCmdFontSizeUp = 43012;
-    static constexpr int kCmdFontSizeDown = 43011;
-    static constexpr int kCmdSpacingUpLarge = 43018;
-    static constexpr int kCmdSpacingDownLarge = 43019;
-    static constexpr int kCmdSpacingUpSmall = 43020;
-    static constexpr int kCmdSpacingDownSmall = 43021;
-    static constexpr int kCmdFontStyles = 43192;
-    static constexpr int kCmdDefaultFontStyles = 44133;
+    static constexpr int kCmdViewMeasureRange = CommandId::ViewMeasureRange;
+    static constexpr int kCmdFontSizeAndSpacing = CommandId::ViewFontSizeAndSpacing;
+    static constexpr int kCmdFontSizeUp = CommandId::ViewFontSizeUp;
+    static constexpr int kCmdSpacingUpLarge = CommandId::ViewSpacingUpLarge;
+    static constexpr int kCmdSpacingDownSmall = CommandId::ViewSpacingDownSmall;
+    static constexpr int kCmdFontStyles = CommandId::ViewFontStyles;
     static constexpr int kMinStretch = 25;
     static constexpr int kMaxStretch = 300;
 

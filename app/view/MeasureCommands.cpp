@@ -40,10 +40,10 @@ bool CMeasureCommands::OnCommand(CCantrixView& view, int id) {
     case kCmdRetranscribe:
         Retranscribe(view);
         return true;
-    case kCmdTransposeActual:
-    case kCmdTransposeInstrumentKey:
+    case CommandId::StaffTransposeActual:
+    case CommandId::StaffTransposeInstrumentKey:
         if (!view.IsPlaying() && view.CommandDialogs().transposeWizard)
-            view.CommandDialogs().transposeWizard(id == kCmdTransposeActual);
+            view.CommandDialogs().transposeWizard(id == CommandId::StaffTransposeActual);
         return true;
     case kCmdShowConcertPitches:
         ShowPitches(view, false);
@@ -60,8 +60,8 @@ bool CMeasureCommands::OnUpdate(CCantrixView& view, int id, bool& enabled, bool&
     switch (id) {
     case kCmdDeleteMeasures:
     case kCmdRetranscribe:
-    case kCmdTransposeActual:
-    case kCmdTransposeInstrumentKey:
+    case CommandId::StaffTransposeActual:
+    case CommandId::StaffTransposeInstrumentKey:
         enabled = !view.IsPlaying();
         return true;
     case kCmdShowConcertPitches:

@@ -4,18 +4,18 @@
 // showing concert or instrument-transposed pitches.
 #include <QString>
 
+#include "app/shell/CommandId.h"
+
 namespace CX {
 
 class CCantrixView;
 
 class CMeasureCommands {
 public:
-    static constexpr int kCmdDeleteMeasures = 35253;
-    static constexpr int kCmdRetranscribe = 32796;
-    static constexpr int kCmdTransposeActual = 42034;
-    static constexpr int kCmdTransposeInstrumentKey = 42035;
-    static constexpr int kCmdShowConcertPitches = 42836;
-    static constexpr int kCmdShowTransposedPitches = 42837;
+    static constexpr int kCmdDeleteMeasures = CommandId::MeasuresDelete;
+    static constexpr int kCmdRetranscribe = CommandId::StaffRetranscribe;
+    static constexpr int kCmdShowConcertPitches = CommandId::StaffShowConcertPitches;
+    static constexpr int kCmdShowTransposedPitches = CommandId::StaffShowTransposedPitches;
 
     static bool OnCommand(CCantrixView& view, int id);
     static bool OnUpdate(CCantrixView& view, int id, bool& enabled, bool& checked, QString& text);

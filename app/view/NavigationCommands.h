@@ -1,6 +1,7 @@
 #pragma once
 // The score view's go-to, zoom and ruler-stretch commands that ask a value
 // first: the dialogs answer through the view's command dialogs.
+#include "app/shell/CommandId.h"
 #include "scrivel/foundation/Location.h"
 
 namespace CX {
@@ -10,11 +11,11 @@ class CCantrixView;
 class CNavigationCommands {
 public:
     enum ECommand {
-        kCmdZoomPercentage = 32780,
-        kCmdStretchSpecify = 42880,
-        kCmdGoToPage = 35246,
-        kCmdGoToMeasure = 35255,
-        kCmdGoToRehearsalMark = 38004,
+        kCmdZoomPercentage = CommandId::ViewZoomPercentage,
+        kCmdStretchSpecify = CommandId::ViewStretchSpecify,
+        kCmdGoToPage = CommandId::ViewGoToPage,
+        kCmdGoToMeasure = CommandId::ViewGoToMeasure,
+        kCmdGoToRehearsalMark = CommandId::ViewGoToRehearsalMark,
     };
 
     static bool OnCommand(CCantrixView& view, int id);

@@ -3,6 +3,8 @@
 // opens its dialog and applies the result to the song as one undo step.
 #include <functional>
 
+#include "app/shell/CommandId.h"
+
 class QDialog;
 
 namespace CX {
@@ -11,8 +13,8 @@ class CQVView;
 
 class CPracticeCommands {
 public:
-    static constexpr int kCmdPageTurnAnticipation = 43032;
-    static constexpr int kCmdPickupBeats = 32842;
+    static constexpr int kCmdPageTurnAnticipation = CommandId::PlayPageTurnAnticipation;
+    static constexpr int kCmdPickupBeats = CommandId::PlayPickupBeats;
 
     // Shows a dialog modally; QDialog::Accepted or QDialog::Rejected.
     using DialogRunner = std::function<int(QDialog&)>;

@@ -1,5 +1,6 @@
 #include "app/view/PrintCommands.h"
 
+#include "app/shell/CommandId.h"
 #include "app/view/ExportMusicXml.h"
 #include "app/view/PrintController.h"
 #include "app/view/PrintViewAdapter.h"
@@ -11,20 +12,20 @@ namespace CX {
 bool CPrintCommands::OnCommand(CQVView& view, int id) {
     CPrintViewAdapter target(view);
     switch (id) {
-    case kCmdPageSetup:
+    case CommandId::FilePageSetup:
         CPrinterPageSetupMgr::PageSetup(&target, false, false);
         return true;
-    case kCmdPrint: {
+    case CommandId::FilePrint: {
         CPrintController printer(target);
         printer.PrintAllPages();
         return true;
     }
-    case kCmdPrintParts: {
+    case CommandId::FilePrintParts: {
         CPrintController printer(target);
         printer.PrintParts();
         return true;
     }
-    case kCmdExportMusicXml:
+    case CommandId::FileExportMusicXml:
         CExportMusicXml::Run(target);
         return true;
     default:

@@ -7,11 +7,6 @@ class CQVView;
 
 class CPrintCommands {
 public:
-    static constexpr int kCmdPageSetup = 57605;
-    static constexpr int kCmdPrint = 57607;
-    static constexpr int kCmdPrintParts = 43046;
-    static constexpr int kCmdExportMusicXml = 44020;
-
     // True when the command was one of these.
     static bool OnCommand(CQVView& view, int id);
 };

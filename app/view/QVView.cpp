@@ -24,6 +24,7 @@
 #include "app/document/UpdateHintDoEngraving.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/HostMidiProcedures.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameLink.h"
@@ -431,6 +432,9 @@ std::unique_ptr<KE::CLayoutDC> CQVView::PrepareLayout(KE::CRepaginationRequest& 
 }
 
 void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
+    // The lit notes may be gone with the measures engraved again: forget them
+    // without touching them; the next beat lights what sounds then.
+    m_highlighted.clear();
     EnsurePageDevice();
     KE::CRepaginationRequest request;
     auto dc = PrepareLayout(request);
@@ -892,7 +896,7 @@ bool CQVView::HandleHeldKeyChord(int key) {
     }
     if (held.IsDown(Qt::Key_R)) {
         if (enter)
-            OnCommand(42879);
+            OnCommand(CommandId::ViewStretchDefault);
         else
             StepStretch(!less);
         clearQuick();
@@ -1846,57 +1850,26 @@ void CQVView::StepStretch(bool up) {
     ShowMeasure(static_cast<int>(centre));
 }
 
-namespace {
-enum ECommand {
-    kCmdPageView = 32773,
-    kCmdPageView2 = 2201,
-    kCmdWindowView = 32774,
-    kCmdWindowView2 = 2200,
-    kCmdZoomIn = 44014,
-    kCmdZoomIn2 = 4014,
-    kCmdZoomOut = 44015,
-    kCmdZoomOut2 = 4015,
-    kCmdZoomOut3 = 1005,
-    kCmdNoZoom = 33876,
-    kCmdStretchUp = 42877,
-    kCmdStretchDown = 42878,
-    kCmdStretchDefault = 42879,
-    kCmdNextPage = 33049,
-    kCmdPreviousPage = 33050,
-    kCmdFirstPage = 42750,
-    kCmdRewind = 43988,
-    kCmdLastPage = 34750,
-    kCmdToolbarFirst = 2209,
-    kCmdToolbarPrevious = 4001,
-    kCmdToolbarLast = 2210,
-    kCmdUnselectRegion = 43106,
-    kCmdRegionToNotes = 42400,
-    kCmdRegionToLyrics = 42805,
-    kCmdRegionToLyrics2 = 42806,
-    kCmdRegionToRests = 43902
-};
-}  // namespace
-
 bool CQVView::IsCommandEnabled(int id) const {
     const long index = GetCurrentPageIndex();
     switch (id) {
-    case kCmdZoomIn:
-    case kCmdZoomIn2:
+    case CommandId::ViewZoomIn:
+    case CommandId::ToolbarZoomIn:
         return CanZoomIn();
-    case kCmdZoomOut:
-    case kCmdZoomOut2:
-    case kCmdZoomOut3:
+    case CommandId::ViewZoomOut:
+    case CommandId::ToolbarZoomOut:
+    case CommandId::TransportZoomOut:
         return CanZoomOut();
-    case kCmdStretchDown:
+    case CommandId::ViewStretchDown:
         return m_stretch > 0;
-    case kCmdNextPage:
+    case CommandId::ViewNextPage:
         return m_score && index >= 0 && index + 1 < m_score->GetPageCount();
-    case kCmdPreviousPage:
+    case CommandId::ViewPreviousPage:
         return index > 0;
-    case kCmdPageView:
-    case kCmdPageView2:
-    case kCmdWindowView:
-    case kCmdWindowView2:
+    case CommandId::ViewPageView:
+    case CommandId::ToolbarPageView:
+    case CommandId::ViewWindowView:
+    case CommandId::ToolbarWindowView:
         return !IsPlaying();
     default:
         return true;
@@ -1906,63 +1879,81 @@ bool CQVView::IsCommandEnabled(int id) const {
 bool CQVView::OnCommand(int id) {
     if (CPracticeCommands::OnCommand(*this, id)) return true;
     switch (id) {
-    case kCmdPageView:
-    case kCmdPageView2:
+    // The toolbar's and the Play menu's play buttons do what Space does.
+    case CommandId::TransportPlayOrStop:
+    case CommandId::ToolbarPlay:
+    case CommandId::PlayStartOrStop:
+    case CommandId::PlayFromSelection: {
+        const bool fromSelection = id == CommandId::PlayFromSelection;
+        if (m_hooks.playOrStop)
+            m_hooks.playOrStop(fromSelection);
+        else
+            PlayOrStop(fromSelection);
+        return true;
+    }
+    case CommandId::ToolbarStop:
+        if (IsPlaying()) StopPlayback(true, false);
+        return true;
+    case CommandId::ViewPageView:
+    case CommandId::ToolbarPageView:
         if (!IsPlaying()) SetPageView(m_layoutMode);
         return true;
-    case kCmdWindowView:
-    case kCmdWindowView2:
+    case CommandId::ViewWindowView:
+    case CommandId::ToolbarWindowView:
         if (!IsPlaying()) SetWindowView();
         return true;
-    case kCmdZoomIn:
-    case kCmdZoomIn2:
+    case CommandId::ViewZoomIn:
+    case CommandId::ToolbarZoomIn:
         ZoomIn();
         return true;
-    case kCmdZoomOut:
-    case kCmdZoomOut2:
-    case kCmdZoomOut3:
+    case CommandId::ViewZoomOut:
+    case CommandId::ToolbarZoomOut:
+    case CommandId::TransportZoomOut:
         ZoomOut();
         return true;
-    case kCmdNoZoom:
+    case CommandId::ViewNoZoom:
         NoZoom();
         return true;
-    case kCmdStretchUp:
+    case CommandId::ViewStretchUp:
         StepStretch(true);
         return true;
-    case kCmdStretchDown:
+    case CommandId::ViewStretchDown:
         StepStretch(false);
         return true;
-    case kCmdStretchDefault:
+    case CommandId::ViewStretchDefault:
         if (m_stretch != 0) {
             m_stretch = 1;
             StepStretch(false);
         }
         return true;
-    case kCmdNextPage:
+    case CommandId::ViewNextPage:
         NextPage(false, kKeepStaff);
         return true;
-    case kCmdPreviousPage:
+    case CommandId::ViewPreviousPage:
         PreviousPage(false, kKeepStaff);
         return true;
-    case kCmdFirstPage:
-    case kCmdRewind:
-    case kCmdToolbarFirst:
+    case CommandId::ViewFirstPage:
+    case CommandId::PlayRewind:
+    case CommandId::ToolbarGoToStart:
         GoToPage(0, true, kPageTop, true);
         return true;
-    case kCmdToolbarPrevious:
+    case CommandId::ToolbarPreviousPage:
         PreviousPage(true, kKeepStaff);
         return true;
-    case kCmdLastPage:
-    case kCmdToolbarLast:
+    case CommandId::ToolbarNextPageOrFastForward:
+        NextPage(true, kKeepStaff);
+        return true;
+    case CommandId::ViewLastPage:
+    case CommandId::ToolbarGoToEnd:
         if (m_score && m_score->GetPageCount() > 0) GoToPage(m_score->GetPageCount() - 1, true, kPageTop, true);
         return true;
-    case kCmdUnselectRegion:
+    case CommandId::RegionUnselect:
         OnUnselectRegion();
         return true;
-    case kCmdRegionToNotes:
-    case kCmdRegionToLyrics:
-    case kCmdRegionToLyrics2:
-    case kCmdRegionToRests:
+    case CommandId::RegionConvertToNotes:
+    case CommandId::RegionConvertToLyrics:
+    case CommandId::RegionConvertToLyrics2:
+    case CommandId::RegionConvertToRests:
         ConvertRegionToSelection(id);
         return true;
     default:
@@ -2041,8 +2032,8 @@ void CQVView::ConvertRegionToSelection(int command) {
     KE::CScoreServices* services = KE::CScoreServices::Get();
     if (!m_score || !services || !m_score->GetSelection()) return;
     const CRuntimeClass* cls = services->NoteHeadClass();
-    if (command == kCmdRegionToRests) cls = services->RestClass();
-    if (command == kCmdRegionToLyrics || command == kCmdRegionToLyrics2) {
+    if (command == CommandId::RegionConvertToRests) cls = services->RestClass();
+    if (command == CommandId::RegionConvertToLyrics || command == CommandId::RegionConvertToLyrics2) {
         cls = &KE::CLyric::classCLyric;
         m_lyricLine = -1;
     }

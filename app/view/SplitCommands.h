@@ -5,6 +5,7 @@
 // file was opened.
 #include <vector>
 
+#include "app/shell/CommandId.h"
 #include "scrivel/transcribe/ImportFixUp.h"
 
 namespace KE {
@@ -19,11 +20,11 @@ class CCantrixView;
 class CSplitCommands {
 public:
     using SFixUpSwitches = KE::CImportFixUp::SSwitches;
-    static constexpr int kCmdSplitHands = 32787;
-    static constexpr int kCmdSplitDrums = 42756;
-    static constexpr int kCmdSplitVoices = 43033;
-    static constexpr int kCmdSplitMelody = 43026;
-    static constexpr int kCmdConvertToSoloNotes = 44051;
+    static constexpr int kCmdSplitHands = CommandId::StaffSplitHands;
+    static constexpr int kCmdSplitDrums = CommandId::StaffSplitDrums;
+    static constexpr int kCmdSplitVoices = CommandId::StaffSplitVoices;
+    static constexpr int kCmdSplitMelody = CommandId::StaffSplitMelody;
+    static constexpr int kCmdConvertToSoloNotes = CommandId::StaffConvertToSoloNotes;
 
     static bool OnCommand(CCantrixView& view, int id);
 

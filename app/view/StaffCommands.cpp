@@ -114,13 +114,13 @@ bool CStaffCommands::OnCommand(CCantrixView& view, int id) {
     case kCmdHideStaff:
         HideStaff(view);
         return true;
-    case kCmdShowAndHideStaves:
+    case CommandId::StaffShowAndHide:
         ShowAndHideStaves(view);
         return true;
     case kCmdDeleteStaff:
         DeleteStaff(view);
         return true;
-    case kCmdCloneStaff:
+    case CommandId::StaffClone:
         CloneStaff(view);
         return true;
     case kCmdMergeStaves:
@@ -129,7 +129,7 @@ bool CStaffCommands::OnCommand(CCantrixView& view, int id) {
     case kCmdStaffMenuSelect:
         StaffMenuSelect(view);
         return true;
-    case kCmdStaffMenuMute:
+    case CommandId::StaffMenuMute:
         StaffMenuMute(view);
         return true;
     case kCmdStaffMenuSolo:
@@ -141,7 +141,7 @@ bool CStaffCommands::OnCommand(CCantrixView& view, int id) {
     case kCmdStaffMenu:
         StaffMenu(view);
         return true;
-    case kCmdToggleHideRestingStaves:
+    case CommandId::StaffHideRestingStaves:
         ToggleHideRestingStaves(view);
         return true;
     case kCmdRemoveChordNames:
@@ -150,7 +150,7 @@ bool CStaffCommands::OnCommand(CCantrixView& view, int id) {
     case kCmdApplyTemplate:
         ApplyTemplate(view);
         return true;
-    case kCmdAssignUnspecifiedDevice:
+    case CommandId::StaffAssignUnspecifiedDevice:
         AssignUnspecifiedDevice(view);
         return true;
     case kCmdCopyFormatting:
@@ -168,9 +168,9 @@ bool CStaffCommands::OnCommand(CCantrixView& view, int id) {
             return true;
         }
         [[fallthrough]];
-    case kCmdStaffMenuInstrumentSound: {
+    case CommandId::StaffMenuInstrumentSound: {
         if (view.IsPlaying()) return true;
-        KE::CTrack* track = id == kCmdStaffMenuInstrumentSound ? view.StaffMenuTrack() : SelectedStaff(view);
+        KE::CTrack* track = id == CommandId::StaffMenuInstrumentSound ? view.StaffMenuTrack() : SelectedStaff(view);
         KE::CStaffArrangement* part = currentPart(view);
         if (!track && part)
             if (KE::CStaffDescription* first = part->GetFirstVisibleStaffDescription(true)) track = first->GetTrack();
@@ -204,7 +204,7 @@ bool CStaffCommands::OnUpdate(CCantrixView& view, int id, bool& enabled, bool& c
         enabled = stopped;
         text = SelectedStaff(view) ? QStringLiteral("Delete staff") : QStringLiteral("Delete staff...");
         return true;
-    case kCmdCloneStaff:
+    case CommandId::StaffClone:
         enabled = stopped;
         text = SelectedStaff(view) ? QStringLiteral("Clone staff") : QStringLiteral("Clone staff...");
         return true;
@@ -214,20 +214,20 @@ bool CStaffCommands::OnUpdate(CCantrixView& view, int id, bool& enabled, bool& c
                    ? QStringLiteral("Merge staves")
                    : QStringLiteral("Merge staves...");
         return true;
-    case kCmdStaffMenuMute:
+    case CommandId::StaffMenuMute:
     case kCmdStaffMenuSolo: {
         KE::CStaffDescription* staff = part && view.StaffMenuTrack()
                                            ? part->FindStaffDescriptionOfTrack(view.StaffMenuTrack())
                                            : nullptr;
         enabled = true;
-        checked = staff && (id == kCmdStaffMenuMute ? !staff->GetPlays() : staff->GetSolo() != 0);
+        checked = staff && (id == CommandId::StaffMenuMute ? !staff->GetPlays() : staff->GetSolo() != 0);
         return true;
     }
     case kCmdSoloAll:
         enabled = true;
         checked = part && part->AreAllShownStavesSoloed();
         return true;
-    case kCmdToggleHideRestingStaves:
+    case CommandId::StaffHideRestingStaves:
         enabled = true;
         checked = view.GetSong() && view.GetSong()->GetHideRestingStaves();
         return true;
@@ -439,14 +439,14 @@ void CStaffCommands::StaffMenu(CCantrixView& view) {
     KE::CStaffDescription* staff = part ? part->FindStaffDescriptionOfTrack(track) : nullptr;
     auto add = [&](const QString& text, int id, bool checked) {
         QAction* action = menu->addAction(text);
-        action->setCheckable(id == kCmdStaffMenuMute || id == kCmdStaffMenuSolo);
+        action->setCheckable(id == CommandId::StaffMenuMute || id == kCmdStaffMenuSolo);
         action->setChecked(checked);
         QObject::connect(action, &QAction::triggered, &view, [&view, id] { view.OnCommand(id); });
     };
     add(QStringLiteral("&Select staff"), kCmdStaffMenuSelect, false);
-    add(QStringLiteral("&Mute staff"), kCmdStaffMenuMute, staff && !staff->GetPlays());
+    add(QStringLiteral("&Mute staff"), CommandId::StaffMenuMute, staff && !staff->GetPlays());
     add(QStringLiteral("S&olo staff"), kCmdStaffMenuSolo, staff && staff->GetSolo());
-    add(QStringLiteral("&Instrument sound..."), kCmdStaffMenuInstrumentSound, false);
+    add(QStringLiteral("&Instrument sound..."), CommandId::StaffMenuInstrumentSound, false);
     menu->popup(view.mapToGlobal(at));
 }
 

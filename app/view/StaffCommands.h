@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "app/shell/CommandId.h"
+
 namespace KE {
 class CSong;
 class CStaffArrangement;
@@ -21,26 +23,20 @@ class CCantrixView;
 
 class CStaffCommands {
 public:
-    static constexpr int kCmdToggleStaffControls = 32777;
-    static constexpr int kCmdHideStaff = 33053;
-    static constexpr int kCmdShowAndHideStaves = 43030;
-    static constexpr int kCmdStaffSetup = 32785;
-    static constexpr int kCmdStaffMenuInstrumentSound = 42425;
-    static constexpr int kCmdDeleteStaff = 42013;
-    static constexpr int kCmdCloneStaff = 42830;
-    static constexpr int kCmdMergeStaves = 41001;
-    static constexpr int kCmdStaffMenuSelect = 42422;
-    static constexpr int kCmdStaffMenuMute = 42423;
-    static constexpr int kCmdStaffMenuSolo = 42424;
-    static constexpr int kCmdSoloAll = 44064;
-    static constexpr int kCmdStaffMenu = 43042;
-    static constexpr int kCmdCopyFormatting = 43047;
-    static constexpr int kCmdApplyTemplate = 43052;
-    static constexpr int kCmdToggleHideRestingStaves = 35000;
-    static constexpr int kCmdRemoveChordNames = 35046;
-    static constexpr int kCmdAssignUnspecifiedDevice = 48952;
-    static constexpr int kCmdHideLyricsInSelectedStaves = 42935;
-    static constexpr int kCmdSetEasyNotesStaves = 43028;
+    static constexpr int kCmdToggleStaffControls = CommandId::ViewToggleStaffControls;
+    static constexpr int kCmdHideStaff = CommandId::StaffHide;
+    static constexpr int kCmdStaffSetup = CommandId::StaffSetup;
+    static constexpr int kCmdDeleteStaff = CommandId::StaffDelete;
+    static constexpr int kCmdMergeStaves = CommandId::StaffMerge;
+    static constexpr int kCmdStaffMenuSelect = CommandId::StaffMenuSelect;
+    static constexpr int kCmdStaffMenuSolo = CommandId::StaffMenuSolo;
+    static constexpr int kCmdSoloAll = CommandId::StaffSoloAll;
+    static constexpr int kCmdStaffMenu = CommandId::StaffMenuPopup;
+    static constexpr int kCmdCopyFormatting = CommandId::StaffCopyFormatting;
+    static constexpr int kCmdApplyTemplate = CommandId::StaffApplyTemplate;
+    static constexpr int kCmdRemoveChordNames = CommandId::StaffRemoveChordNames;
+    static constexpr int kCmdHideLyricsInSelectedStaves = CommandId::StaffHideLyricsInSelected;
+    static constexpr int kCmdSetEasyNotesStaves = CommandId::StaffSetEasyNotesStaves;
 
     static const QString& OnlyOneStaffText();
     static const QString& RemoveChordNamesQuestion();

@@ -85,8 +85,8 @@ struct CViewCommandDialogs {
     std::function<void(QPoint at)> staffMenu;
 
     // ---- dialogs that make their own edit on the view's song ----
-    // Hidden object types; answers the dialog's end code (35045: transcribe
-    // chord names next).
+    // Hidden object types; answers the dialog's end code (StaffTranscribeChordNames:
+    // transcribe chord names next).
     std::function<int(CCantrixView& view)> hideTypesOfObjects;
     std::function<void(CCantrixView& view)> instrumentNameOptions;
     std::function<void(CCantrixView& view)> measureNumbers;

@@ -22,6 +22,7 @@
 
 #include "app/shell/AppSettings.h"
 #include "app/shell/ChildFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/InitialWebPageDlg.h"
 #include "app/shell/MainFrame.h"
@@ -160,26 +161,26 @@ void CWebSiteView::OnSetInitialWebPage() {
 
 bool CWebSiteView::OnCommand(int id) {
     switch (id) {
-    case 40015:
-    case 1108:
+    case CommandId::WindowClose:
+    case CommandId::WebCloseBrowser:
         CloseWindow();
         return true;
-    case 1002:
+    case CommandId::WebBack:
         m_browser->back();
         return true;
-    case 1003:
+    case CommandId::WebForward:
         m_browser->forward();
         return true;
-    case 1005:
+    case CommandId::WebStopDownload:
         m_browser->stop();
         return true;
-    case 1006:
+    case CommandId::WebRefresh:
         NavigateToURL(m_address->currentText());
         return true;
     case 1185:
         NavigateToInitialPage();
         return true;
-    case 57607: {
+    case CommandId::FilePrint: {
         // The printer must live until the engine has finished with it.
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
         QPrintDialog dialog(printer.get(), this);
@@ -189,19 +190,19 @@ bool CWebSiteView::OnCommand(int id) {
         m_browser->print(printer.get());
         return true;
     }
-    case 57634:
+    case CommandId::EditCopy:
         m_address->lineEdit()->selectAll();
         QApplication::clipboard()->setText(m_address->currentText());
         return true;
-    case 57637:
+    case CommandId::EditPaste:
         m_address->lineEdit()->selectAll();
         m_address->lineEdit()->paste();
         return true;
-    case 35016:
+    case CommandId::WindowNextSongOrWindow:
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
             sub->mdiArea()->activateNextSubWindow();
         return true;
-    case 35019:
+    case CommandId::WebSetInitialPage:
         OnSetInitialWebPage();
         return true;
     default:

@@ -39,10 +39,9 @@ public:
     // Whether the page may go there; MIDI, song and zip links start a download instead.
     bool OnBeforeNavigate(const QUrl& address, bool mainFrame);
 
-    // The window's commands: close (40015, 1108), back (1002), forward
-    // (1003), stop (1005), refresh (1006), print (57607), copy and paste of
-    // the address (57634, 57637), next window (35016), the initial page's
-    // setting (35019) and a visit to it (1185).
+    // The window's commands: close (two of them), back, forward, stop,
+    // refresh, print, copy and paste of the address, next window and the
+    // initial page's setting; and the message 1185, a visit to that page.
     bool OnCommand(int id) override;
     // The address the Browse command shows first, from the settings.
     bool NavigateToInitialPage();

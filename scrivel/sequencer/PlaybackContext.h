@@ -25,6 +25,7 @@
 
 namespace KE {
 
+class CSong;
 class CTrackList;
 class CConductor;
 class CMidiDevice;
@@ -112,6 +113,8 @@ public:
     void SetTempoScale(double scale);
     double GetTempoScale() const;
     std::int32_t GetCurrentSongTick();
+    // Whether this run plays the tracks of that song.
+    bool Plays(const CSong* song) const;
     // The system time at which the timer next has something to do (an item
     // due, the open-end metronome, the end of the run); false when nothing waits.
     bool GetNextDueTime(DWORD& systemTime);

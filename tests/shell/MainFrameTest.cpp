@@ -84,7 +84,8 @@ TEST_F(UndoMenuTest, ThirteenEditsGiveTwelveEntriesNewestFirst) {
     EXPECT_EQ("Undo Edit 13   (Ctrl + Z)", undo[0]);
     EXPECT_EQ("Undo Edit 12", undo[1]);
     EXPECT_EQ("Undo Edit 2", undo[11]);
-    EXPECT_EQ(0, texts.count("-") - 1);  // only the menu's own separator; nothing to redo
+    // Nothing to redo: no separator after the undo entries.
+    EXPECT_FALSE(texts.mid(texts.indexOf(undo[11])).contains("-"));
 
     // Entry 35102 undoes three.
     QAction* third = frame.MenuBar()->FindAction(35102);

@@ -198,7 +198,7 @@ TEST(MidiConfigCommandsTest, TheApplicationsOwnCommands) {
 
     // Recovery opens the file dialog in the copies' folder, this once.
     QString folder;
-    app.SetCommandStandIn(57601, [&] { folder = CCustomFileDialog::NextFileDialogFolder; });
+    app.SetCommandHandler(57601, [&] { folder = CCustomFileDialog::NextFileDialogFolder; });
     EXPECT_TRUE(app.OnCommand(42849));
     EXPECT_EQ(folder, app.GetPath(kPathRecover));
     EXPECT_FALSE(folder.isEmpty());

@@ -194,7 +194,7 @@ bool CEndToEndSession::Start(const QString& program, const QString& file) {
     m_program = std::make_unique<QProcess>();
     m_program->setProcessEnvironment(environment);
     m_program->setStandardErrorFile(m_dir.filePath(QStringLiteral("errors%1.txt").arg(m_starts)));
-    m_program->start(program, {file});
+    m_program->start(program, file.isEmpty() ? QStringList() : QStringList{file});
     QElapsedTimer clock;
     clock.start();
     while (!m_output.contains("shown") && clock.elapsed() < 20000 && m_program->state() != QProcess::NotRunning) {

@@ -59,6 +59,14 @@ public:
     // Waits for the program to end by itself (its Exit command); false on time-out.
     bool WaitForExit(int timeoutMs = 10000);
     QString Output() const { return m_output; }
+    // What the program has printed so far, read anew.
+    QString ReadOutput() {
+        if (m_program) {
+            m_program->waitForReadyRead(50);  // no event loop here: read what has come
+            m_output += QString::fromLocal8Bit(m_program->readAllStandardOutput());
+        }
+        return m_output;
+    }
     const QString& Error() const { return m_error; }
 
     // The main window's picture as the screen shows it, once it has stopped

@@ -18,7 +18,7 @@ for line in (root / "cmake/layers.txt").read_text().splitlines():
         continue
     left, _, right = line.partition(":")
     name, *folders = left.split()
-    deps = [d for d in right.split() if not d.startswith(("Qt6::", "Threads::", "PkgConfig::"))]
+    deps = [d.lstrip("?") for d in right.split() if not d.startswith(("Qt6::", "Threads::", "PkgConfig::"))]
     layers[name] = (folders, deps)
 
 def below(name, seen=None):

@@ -1,0 +1,143 @@
+#include "app/program/Program.h"
+
+#include "app/program/FileCommands.h"
+#include "app/program/HelpCommands.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/devicewindow/DeviceWindowOpener.h"
+#include "app/devicewindow/DrumNotesDlg.h"
+#include "app/dialogs/PlayListBar.h"
+#include "app/dialogs/PlayListProgram.h"
+#include "app/dialogs/ProgramDialogs.h"
+#include "app/dialogs/ShellDialogs.h"
+#include "app/document/DocumentTemplates.h"
+#include "app/document/MidiDoc.h"
+#include "app/shell/CantrixApp.h"
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
+#include "app/shell/HostRequestHandler.h"
+#include "app/shell/StandInMainFrame.h"
+#include "app/tools/ToolFactory.h"
+#include "app/tools/ToolGeometryFile.h"
+#include "app/tools/ToolMgr.h"
+#include "app/view/CantrixView.h"
+#include "app/view/DeviceTestSong.h"
+#include "app/view/DrumNotesSong.h"
+#include "app/view/Recording.h"
+#include "app/view/ViewShellBridge.h"
+#ifdef KE_HAVE_APP_WEB
+#include "app/web/WebSiteView.h"
+#endif
+
+namespace CX {
+
+namespace {
+
+// Geometry lines, in screen pixels, for the play-list bar while it shows:
+//   playlist play X Y W H
+//   playlist song INDEX X Y W H
+QStringList PlayListGeometryLines() {
+    QStringList lines;
+    CPlayListBar* bar = ProgramPlayListBar();
+    if (!bar || !bar->isVisible()) return lines;
+    const auto line = [](const QString& head, const QWidget* widget, const QRect& rect) {
+        const QPoint origin = widget->mapToGlobal(rect.topLeft());
+        return QStringLiteral("%1 %2 %3 %4 %5")
+            .arg(head)
+            .arg(origin.x())
+            .arg(origin.y())
+            .arg(rect.width())
+            .arg(rect.height());
+    };
+    lines << line(QStringLiteral("playlist play"), bar->PlayButton(), bar->PlayButton()->rect());
+    const QListWidget* songs = bar->SongList();
+    for (int i = 0; i < songs->count(); ++i)
+        lines << line(QStringLiteral("playlist song %1").arg(i), songs->viewport(),
+                      songs->visualItemRect(songs->item(i)));
+    return lines;
+}
+
+}  // namespace
+
+CProgram::CProgram() {
+    // Files open as song and MIDI documents shown in the score view.
+    CCantrixView::RegisterDocumentTemplate();
+    // The engine's requests for a song of no document read as MIDI documents do.
+    CHostRequestHandler::SetMidiSongReader(&CMidiDoc::ReadHostSong);
+    // Views opened from here on ask the program's dialogs.
+    InstallProgramDialogs();
+    m_app = std::make_unique<CCantrixApp>();
+    // The MIDI set-up's windows, the start-up choice among them.
+    InstallDeviceWindow(*m_app);
+    CDeviceTestSong::Install(*m_app);
+    CDrumNoteDlg::ProgramSongMaker() = [app = m_app.get()](KE::CMidiProgram& program, bool recording) {
+        return CDrumNotesSong::Open(*app, program, recording);
+    };
+}
+
+CProgram::~CProgram() { Stop(); }
+
+void CProgram::UsePortSystem(KE::CMidiPortSystem* ports) { m_app->SetPortSystem(ports); }
+
+int CProgram::ExitCode() const { return m_app->ExitCode(); }
+
+bool CProgram::Start(const QStringList& arguments) {
+    if (!m_app->InitInstance(arguments)) return false;
+    m_started = true;
+    auto* link = dynamic_cast<CStandInMainFrame*>(m_app->GetMainFrame());
+    m_frame = link ? link->Frame() : nullptr;
+    if (!m_frame) return true;
+    installCommands();
+    installFrameHooks();
+    return true;
+}
+
+void CProgram::installCommands() {
+    CCantrixMainFrame& frame = *m_frame;
+    InstallShellDialogs(*m_app, frame);
+    InstallFileCommands(*m_app, frame);
+    InstallHelpCommands(*m_app, frame);
+    CRecording::InstallCommands(frame);
+    m_app->SetCommandHandler(CommandId::EditNewFromClipboard, [this] {
+        if (CShellView* view = CDocumentTemplates::NewSongFromClipboard(m_app->GetClipboard()))
+            m_frame->AddChild(view)->showMaximized();
+    });
+#ifdef KE_HAVE_APP_WEB
+    CWebSiteView::Install(&frame);
+#endif
+}
+
+void CProgram::installFrameHooks() {
+    CCantrixMainFrame& frame = *m_frame;
+    // The edit tools live as long as the frame's window and take every score view's input.
+    m_tools = std::make_unique<CToolMgr>(frame, &MakeProgramTool);
+    for (CQVView* view : CQVView::AllViews()) m_tools->AttachView(dynamic_cast<CCantrixView*>(view));
+    // Score views join auto-save, the live notes and the toolbar as the frame takes them in.
+    frame.SetSongOfView([](CShellView* view) -> KE::CSong* {
+        auto* score = dynamic_cast<CQVView*>(view);
+        return score ? score->GetSong() : nullptr;
+    });
+    frame.SetChildViewHook([this](CShellView* view) {
+        if (auto* score = dynamic_cast<CQVView*>(view)) CViewShellBridge::Attach(score);
+        if (auto* score = dynamic_cast<CCantrixView*>(view); score && m_tools) {
+            m_tools->AttachView(score);
+            CRecording::AttachView(*score, *m_frame);
+            // Where the notes, measures and play-list rows lie, when the environment asks.
+            CToolGeometryFile::InstallIfAsked(score, [this] {
+                return (m_tools ? m_tools->TestStateLines() : QStringList()) + PlayListGeometryLines();
+            });
+        }
+    });
+}
+
+void CProgram::Stop() {
+    if (!m_started) return;
+    m_started = false;
+    m_tools.reset();
+    m_app->ExitInstance();
+    m_frame = nullptr;
+}
+
+}  // namespace CX
