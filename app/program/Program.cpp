@@ -19,6 +19,7 @@
 #include "app/shell/CommandId.h"
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/StandInMainFrame.h"
+#include "app/tools/LyricTool.h"
 #include "app/tools/ToolFactory.h"
 #include "app/tools/ToolGeometryFile.h"
 #include "app/tools/ToolMgr.h"
@@ -27,6 +28,8 @@
 #include "app/view/DrumNotesSong.h"
 #include "app/view/Recording.h"
 #include "app/view/ViewShellBridge.h"
+#include "scrivel/sequencer/MidiPortManager.h"
+#include "scrivel/sequencer/RecPlayEngine.h"
 #ifdef KE_HAVE_APP_WEB
 #include "app/web/WebSiteView.h"
 #endif
@@ -34,6 +37,9 @@
 namespace CX {
 
 namespace {
+
+// The palette's bar of the adjustment-barline tool.
+constexpr int kAdjustmentBarlineBar = 1795;
 
 // Geometry lines, in screen pixels, for the play-list bar while it shows:
 //   playlist play X Y W H
@@ -111,6 +117,24 @@ void CProgram::installCommands() {
 
 void CProgram::installFrameHooks() {
     CCantrixMainFrame& frame = *m_frame;
+    // The engine's questions about the score view and its tools.
+    CHostRequestHandler::SViewAnswers answers;
+    answers.lyricVerse = [this] {
+        if (!m_frame || !m_frame->GetActiveScoreView()) return -1;
+        KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager();
+        if (ports && ports->GetEngine().IsPlaying() && ports->GetEngine().GetContext()) return -2;
+        auto* lyric = m_tools ? dynamic_cast<CLyricTool*>(m_tools->Tool(CToolMgr::kLyric)) : nullptr;
+        return lyric && m_frame->GetCurrentTool() == lyric ? lyric->CurrentVerse() : -1;
+    };
+    answers.adjustmentBarlinesDrawn = [this] {
+        auto* view = m_frame ? dynamic_cast<CQVView*>(m_frame->GetActiveScoreView()) : nullptr;
+        return view && view->GetSong() && m_frame->GetCurrentPaletteBarId() == kAdjustmentBarlineBar;
+    };
+    answers.clearDragFlag = [this] {
+        if (auto* view = m_frame ? dynamic_cast<CQVView*>(m_frame->GetActiveScoreView()) : nullptr)
+            view->ClearDragFlag();
+    };
+    CHostRequestHandler::SetViewAnswers(std::move(answers));
     // The edit tools live as long as the frame's window and take every score view's input.
     m_tools = std::make_unique<CToolMgr>(frame, &MakeProgramTool);
     for (CQVView* view : CQVView::AllViews()) m_tools->AttachView(dynamic_cast<CCantrixView*>(view));
@@ -135,6 +159,7 @@ void CProgram::installFrameHooks() {
 void CProgram::Stop() {
     if (!m_started) return;
     m_started = false;
+    CHostRequestHandler::SetViewAnswers({});
     m_tools.reset();
     m_app->ExitInstance();
     m_frame = nullptr;

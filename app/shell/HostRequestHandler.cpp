@@ -57,6 +57,13 @@ CHostRequestHandler* CHostRequestHandler::Current() { return g_current; }
 
 void CHostRequestHandler::SetMidiSongReader(MidiSongReader reader) { midiSongReader() = std::move(reader); }
 
+CHostRequestHandler::SViewAnswers& CHostRequestHandler::ViewAnswers() {
+    static SViewAnswers answers;
+    return answers;
+}
+
+void CHostRequestHandler::SetViewAnswers(SViewAnswers answers) { ViewAnswers() = std::move(answers); }
+
 void CHostRequestHandler::SetTrackControlsMeasure(TrackControlsMeasure measure) {
     trackControlsMeasure() = std::move(measure);
 }
@@ -147,14 +154,14 @@ int CHostRequestHandler::Request(int code, void* data) {
         *static_cast<QWidget**>(data) = m_frame ? m_frame->GetWindow() : nullptr;
         return 1;
     case 11:
-        // No score view exists yet, so no lyric verse is being entered.
-        *asInt(data) = -1;
+        *asInt(data) = ViewAnswers().lyricVerse ? ViewAnswers().lyricVerse() : -1;
         return 1;
     case 12:
-        return 0;
+        return ViewAnswers().adjustmentBarlinesDrawn && ViewAnswers().adjustmentBarlinesDrawn() ? 1 : 0;
     case 13:
         return trackControlsMeasure() ? trackControlsMeasure()(data) : 1;
     case 14:
+        if (ViewAnswers().clearDragFlag) ViewAnswers().clearDragFlag();
         return 1;
     case 15:
         return m_frame && m_frame->GetCurrentPaletteBarId() == kPaletteChordTool ? 1 : 0;

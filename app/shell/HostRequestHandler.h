@@ -59,6 +59,15 @@ public:
     // asks, on its thread); unset: no room is made.
     using TrackControlsMeasure = std::function<int(void* request)>;
     static void SetTrackControlsMeasure(TrackControlsMeasure measure);
+    // What the score view and its tools answer (the shell cannot reach them):
+    // the lyric tool's verse (11), whether adjustment barlines are drawn (12)
+    // and the active view's drag flag cleared (14).
+    struct SViewAnswers {
+        std::function<int()> lyricVerse;
+        std::function<bool()> adjustmentBarlinesDrawn;
+        std::function<void()> clearDragFlag;
+    };
+    static void SetViewAnswers(SViewAnswers answers);
     // Fails with a message when no reader was set.
     static KE::CEngineResult ReadMidiSong(const std::string& path, std::unique_ptr<KE::CSong>& song);
 
@@ -74,6 +83,8 @@ public:
     CProgressDlg* GetProgressWindow(int which) const;
 
 private:
+    static SViewAnswers& ViewAnswers();
+
     int progress(int which, void* data);
 
     CMainFrameLink* m_frame = nullptr;

@@ -283,6 +283,8 @@ public:
     int PlaybackVolumeOf(const KE::CTrack* track) const;
     // The drawn objects lit now.
     int HighlightedCount() const { return int(m_highlighted.size()); }
+    // Ends a text handle drag's hold on the view (the engine asks for it).
+    void ClearDragFlag() { m_handleDrag = false; }
     KE::COndrel* HighlightedObject(int index) const { return m_highlighted.at(size_t(index)).first; }
     // What the main toolbar owns; a view without a main frame uses defaults.
     struct CTransport {

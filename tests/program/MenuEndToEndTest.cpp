@@ -57,6 +57,15 @@ TEST(MenuEndToEnd, OpenExportAndHelpByKeysOnly) {
     Keep(session.SettledPicture(), QStringLiteral("2-opened"));
     ASSERT_TRUE(session.ReadOutput().contains(QStringLiteral("opened"))) << session.Output().toStdString();
 
+    // Every menu, opened by its key, pictured for a person to look at.
+    for (const char* key : {"f", "e", "v", "s", "a", "p", "r", "t", "w", "h"}) {
+        ASSERT_TRUE(session.Keys({QStringLiteral("alt+%1").arg(QLatin1String(key))}));
+        QThread::msleep(300);
+        Keep(session.SettledPicture(), QStringLiteral("menu-%1").arg(QLatin1String(key)));
+        ASSERT_TRUE(session.Keys({"Escape", "Escape"}));
+        QThread::msleep(200);
+    }
+
     // File > Export > MusicXML: a file Verovio reads.
     const QString xml = session.TempPath("song.xml");
     ASSERT_TRUE(session.Keys({"alt+f", "e", "x"}));

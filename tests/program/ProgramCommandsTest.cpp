@@ -27,12 +27,15 @@
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CantrixMenuBar.h"
 #include "app/shell/CommandTable.h"
+#include "app/shell/HostRequestHandler.h"
 #include "app/shell/MainToolBar.h"
 #include "app/shell/PaletteGrid.h"
 #include "app/tools/Tool.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/QVView.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
+#include "scrivel/sequencer/MidiPortManager.h"
+#include "scrivel/sequencer/RecPlayEngine.h"
 
 namespace CX {
 namespace {
@@ -278,8 +281,17 @@ TEST_F(ProgramFixture, MenusShowTheTableWithUniqueMnemonics) {
     ASSERT_NE(bar, nullptr);
     QStringList clashes;
     std::vector<QMenu*> menus;
-    for (QAction* top : bar->actions())
-        if (top->menu()) menus.push_back(top->menu());
+    std::map<QChar, QString> tops;
+    for (QAction* top : bar->actions()) {
+        if (!top->menu()) continue;
+        menus.push_back(top->menu());
+        const QString title = top->text();
+        const int amp = title.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= title.size()) continue;
+        const QChar key = title[amp + 1].toLower();
+        if (tops.count(key)) clashes << QStringLiteral("menu bar: \"%1\" and \"%2\"").arg(tops[key], title);
+        tops[key] = title;
+    }
     for (size_t i = 0; i < menus.size(); ++i) {
         QMenu* menu = menus[i];
         emit menu->aboutToShow();
@@ -384,6 +396,29 @@ TEST_F(ProgramFixture, EveryToolbarButtonDoesSomethingVisible) {
     const QStringList silent = SilentCommands(*this, buttons);
     EXPECT_TRUE(silent.isEmpty()) << silent.size() << " toolbar buttons that did nothing:\n"
                                   << silent.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+}  // namespace CX
+
+namespace CX {
+namespace {
+
+TEST_F(ProgramFixture, EngineQuestionsAnswerFromTheActiveView) {
+    ASSERT_TRUE(StartOn(SmallSong()));
+    CHostRequestHandler* host = CHostRequestHandler::Current();
+    ASSERT_NE(host, nullptr);
+    int verse = 0;
+    EXPECT_EQ(1, host->Request(11, &verse));
+    EXPECT_EQ(-1, verse);  // no lyric being entered
+    EXPECT_EQ(0, host->Request(12, nullptr));
+    EXPECT_EQ(1, host->Request(14, nullptr));
+    // While the song plays the verse reads -2.
+    program->Frame()->OnCmdMsg(CommandId::PlayStartOrStop);
+    ASSERT_TRUE(WaitFor([] { return KE::CMidiPortManager::GetMidiPortManager()->GetEngine().IsPlaying(); }, 5000));
+    EXPECT_EQ(1, host->Request(11, &verse));
+    EXPECT_EQ(-2, verse);
+    program->Frame()->OnCmdMsg(CommandId::ToolbarStop);
 }
 
 }  // namespace
