@@ -86,7 +86,7 @@ void CQVDoc::DeleteSong() {
     if (!m_song) return;
     // A run still playing this song stops first: its stop reads the song.
     if (KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager())
-        if (KE::CPlaybackContext* run = ports->GetEngine().GetContext(); run && run->Plays(m_song.get()))
+        if (KE::CPlaybackContext* run = ports->GetEngine().GetContext(); run && run->Plays(m_song->GetTrackList()))
             ports->GetEngine().Stop(true);
     m_song->SetUndoEnabled(0);
     m_song.reset();

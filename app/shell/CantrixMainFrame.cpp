@@ -103,6 +103,8 @@ void CCantrixMainFrame::ShowStartPage(CAppSettings* settings) {
 }
 
 CCantrixMainFrame::~CCantrixMainFrame() {
+    // The docked panels hide as the window goes; this frame no longer hears it.
+    if (m_playList) m_playList->disconnect(this);
     m_download.reset();
     SaveBarState();
     const bool upper = m_palette ? m_palette->IsPaletteShownFlag() : (m_paletteFlags & kUpperPaletteShown) != 0;

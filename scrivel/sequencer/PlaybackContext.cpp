@@ -966,6 +966,4 @@ void CPlaybackContext::stopLocked(int reason) {
     m_lastJump = nullptr;
 }
 
-bool CPlaybackContext::Plays(const CSong* song) const { return song && m_tracks && m_tracks->GetSong() == song; }
-
 }  // namespace KE

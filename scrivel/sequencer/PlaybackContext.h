@@ -25,7 +25,6 @@
 
 namespace KE {
 
-class CSong;
 class CTrackList;
 class CConductor;
 class CMidiDevice;
@@ -113,8 +112,9 @@ public:
     void SetTempoScale(double scale);
     double GetTempoScale() const;
     std::int32_t GetCurrentSongTick();
-    // Whether this run plays the tracks of that song.
-    bool Plays(const CSong* song) const;
+    // Whether this run plays that track list (compared, never read: its
+    // song may be gone).
+    bool Plays(const CTrackList* tracks) const { return tracks && m_tracks == tracks; }
     // The system time at which the timer next has something to do (an item
     // due, the open-end metronome, the end of the run); false when nothing waits.
     bool GetNextDueTime(DWORD& systemTime);
