@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "LargeMidiFile.h"
 #include "app/program/Program.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/CantrixMainFrame.h"
@@ -19,34 +20,6 @@
 #include "platform/midi/LoopbackMidiPortSystem.h"
 
 namespace {
-
-// A MIDI file of two staves and thirty-two measures.
-QByteArray Song() {
-    auto put32 = [](QByteArray& b, quint32 v) {
-        for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xFF);
-    };
-    auto track = [&](QByteArray& file, const QByteArray& events) {
-        file += "MTrk";
-        put32(file, quint32(events.size() + 4));
-        file += events;
-        file += QByteArray("\x00\xFF\x2F\x00", 4);
-    };
-    auto note = [](QByteArray& e, int channel, int pitch) {
-        const char bytes[] = {0,          char(0x90 | channel), char(pitch), 80, char(0x83),
-                              char(0x60), char(0x80 | channel), char(pitch), 0};
-        e += QByteArray(bytes, sizeof bytes);
-    };
-    QByteArray melody, bass;
-    for (int i = 0; i < 128; ++i) {
-        note(melody, 0, 72 + (i * 5) % 12);
-        note(bass, 1, 48 + (i * 7) % 12);
-    }
-    QByteArray file("MThd\x00\x00\x00\x06\x00\x01\x00\x03\x01\xE0", 14);
-    track(file, QByteArray("\x00\xFF\x58\x04\x04\x02\x18\x08", 8));
-    track(file, melody);
-    track(file, bass);
-    return file;
-}
 
 struct World {
     QTemporaryDir home;
@@ -69,7 +42,9 @@ struct World {
         qapp = std::make_unique<QApplication>(argc, argv);
         const QString song = home.filePath("song.mid");
         QFile out(song);
-        if (out.open(QIODevice::WriteOnly)) out.write(Song());
+        const bench::Bytes bytes = bench::MakeLargeMidiFile(2, 400);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
         out.close();
         program = std::make_unique<CX::CProgram>();
         program->UsePortSystem(&ports);

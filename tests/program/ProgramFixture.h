@@ -25,6 +25,7 @@
 
 #include "../SongBytes.h"
 #include "../appsupport/ScriptedPrompt.h"
+#include "../view/EndToEndSession.h"
 #include "app/program/Program.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/CantrixMainFrame.h"
@@ -96,40 +97,7 @@ public:
     // A MIDI file of two staves, eight measures unless asked for more, written
     // into the test's folder.
     QString SmallSong(int measures = 8) {
-        auto put32 = [](QByteArray& b, quint32 v) {
-            for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xFF);
-        };
-        auto track = [&](QByteArray& file, const QByteArray& events) {
-            file += "MTrk";
-            put32(file, quint32(events.size() + 4));
-            file += events;
-            file += QByteArray("\x00\xFF\x2F\x00", 4);
-        };
-        auto note = [](QByteArray& e, int channel, int pitch, int ticks) {
-            const char bytes[] = {0,
-                                  char(0x90 | channel),
-                                  char(pitch),
-                                  80,
-                                  char(0x80 | (ticks >> 7)),
-                                  char(ticks & 0x7F),
-                                  char(0x80 | channel),
-                                  char(pitch),
-                                  0};
-            e += QByteArray(bytes, sizeof bytes);
-        };
-        QByteArray melody("\x00\xFF\x03\x06Melody", 10), bass(
-                                                             "\x00\xFF\x03\x04"
-                                                             "Bass",
-                                                             8);
-        const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
-        for (int m = 0; m < measures; ++m) {
-            for (int b = 0; b < 4; ++b) note(melody, 0, 72 + scale[(m + 2 * b) % 8], 480);
-            for (int b = 0; b < 2; ++b) note(bass, 1, 48 + scale[(3 * m + b) % 5], 960);
-        }
-        QByteArray file("MThd\x00\x00\x00\x06\x00\x01\x00\x03\x01\xE0", 14);
-        track(file, QByteArray("\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xFF\x51\x03\x07\xA1\x20", 15));
-        track(file, melody);
-        track(file, bass);
+        const QByteArray file = CEndToEndSession::LongSong(measures);
         const QString path = dir.filePath(QStringLiteral("small.mid"));
         QFile out(path);
         if (out.open(QIODevice::WriteOnly)) out.write(file);

@@ -77,7 +77,7 @@ QString CEndToEndSession::FindProgramAndSongTool(QString& cantrix, QString& song
     return {};
 }
 
-QByteArray CEndToEndSession::LongSong() {
+QByteArray CEndToEndSession::LongSong(int measures) {
     auto put32 = [](QByteArray& b, quint32 v) {
         for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xFF);
     };
@@ -103,7 +103,7 @@ QByteArray CEndToEndSession::LongSong() {
     };
     const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
     QByteArray melody = name("Melody"), bass = name("Bass");
-    for (int m = 0; m < 120; ++m) {
+    for (int m = 0; m < measures; ++m) {
         for (int b = 0; b < 4; ++b) note(melody, 0, 60 + scale[(m + 2 * b) % 8], 480);
         for (int b = 0; b < 2; ++b) note(bass, 1, 48 + scale[(3 * m + b) % 5], 960);
     }

@@ -26,8 +26,9 @@ public:
         bool IsNoteOn() const { return (status & 0xf0) == 0x90 && data2 > 0; }
     };
 
-    // A MIDI file of two staves and 120 measures: window view has pages to turn.
-    static QByteArray LongSong();
+    // A MIDI file of two staves and 120 measures (or as many as asked):
+    // window view has pages to turn.
+    static QByteArray LongSong(int measures = 120);
     // A program built beside the test programs, e.g. "../app/cantrix".
     static QString BuiltProgram(const char* relative);
     // songtool's dump of a file, or a line saying it failed.
