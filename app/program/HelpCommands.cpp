@@ -222,7 +222,7 @@ QString CHelpCommands::KeyboardShortcutsPage() {
     }
     QString others;
     for (const SCommand& c : CCommandTable::Commands()) {
-        if (inMenus.count(c.id) || (c.flags & SCommand::kInert)) continue;
+        if (inMenus.count(c.id)) continue;
         const SKeys keys = KeysOf(c.id, codes);
         if (!keys.Empty()) others += Row(CCommandTable::Tooltip(c.id), keys, false);
     }

@@ -1,8 +1,6 @@
 #include "app/shell/CommandTable.h"
 
 #include <QHash>
-#include <algorithm>
-#include <array>
 
 namespace CX {
 
@@ -1125,27 +1123,22 @@ const QHash<int, const SCommand*>& ById() {
     return map;
 }
 
+// The first code that gives the command, or empty.
+QString QuickCodeOf(int id) {
+    for (const SQuickCode* q = kQuickCodes; q->command != 0; ++q)
+        if (q->command == id) return QString::fromLatin1(q->code);
+    return {};
+}
+
 }  // namespace
 
 std::span<const SCommand> CCommandTable::Commands() { return kCommands; }
 
 const SCommand* CCommandTable::Find(int id) { return ById().value(id, nullptr); }
 
-const SCommand* CCommandTable::FindByName(const QString& name) {
-    const auto it = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                 [&](const SCommand& c) { return name == QLatin1String(c.name); });
-    return it == std::end(kCommands) ? nullptr : &*it;
-}
-
 std::span<const SMenu> CCommandTable::Menus() { return kMenus; }
 
 const SQuickCode* CCommandTable::QuickCodes() { return kQuickCodes; }
-
-QString CCommandTable::QuickCodeOf(int id) {
-    for (const SQuickCode* q = kQuickCodes; q->command != 0; ++q)
-        if (q->command == id) return QString::fromLatin1(q->code);
-    return {};
-}
 
 QString CCommandTable::Text(int id) {
     const SCommand* c = Find(id);
@@ -1164,11 +1157,6 @@ QString CCommandTable::Hint(int id) {
     const SCommand* c = Find(id);
     if (c && c->hint) return QString::fromUtf8(c->hint);
     return QuickCodeOf(id);
-}
-
-QString CCommandTable::MenuText(int id) {
-    const QString hint = Hint(id);
-    return hint.isEmpty() ? Text(id) : Text(id) + QLatin1Char('\t') + hint;
 }
 
 QKeySequence CCommandTable::Shortcut(int id) {
