@@ -2,6 +2,7 @@
 
 #include "app/program/FileCommands.h"
 #include "app/program/HelpCommands.h"
+#include "app/program/ViewHooks.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -137,7 +138,12 @@ void CProgram::installFrameHooks() {
     CHostRequestHandler::SetViewAnswers(std::move(answers));
     // The edit tools live as long as the frame's window and take every score view's input.
     m_tools = std::make_unique<CToolMgr>(frame, &MakeProgramTool);
-    for (CQVView* view : CQVView::AllViews()) m_tools->AttachView(dynamic_cast<CCantrixView*>(view));
+    InstallFrameHooks(*m_app, frame, m_tools.get());
+    for (CQVView* view : CQVView::AllViews())
+        if (auto* score = dynamic_cast<CCantrixView*>(view)) {
+            m_tools->AttachView(score);
+            InstallViewHooks(*m_app, frame, m_tools.get(), *score);
+        }
     // Score views join auto-save, the live notes and the toolbar as the frame takes them in.
     frame.SetSongOfView([](CShellView* view) -> KE::CSong* {
         auto* score = dynamic_cast<CQVView*>(view);
@@ -148,6 +154,7 @@ void CProgram::installFrameHooks() {
         if (auto* score = dynamic_cast<CCantrixView*>(view); score && m_tools) {
             m_tools->AttachView(score);
             CRecording::AttachView(*score, *m_frame);
+            InstallViewHooks(*m_app, *m_frame, m_tools.get(), *score);
             // Where the notes, measures and play-list rows lie, when the environment asks.
             CToolGeometryFile::InstallIfAsked(score, [this] {
                 return (m_tools ? m_tools->TestStateLines() : QStringList()) + PlayListGeometryLines();

@@ -695,6 +695,7 @@ void CCantrixMainFrame::OnChildFrameChange(bool activating) {
             RefreshMenus();
             ShowBarsForActiveView();
             ShowActiveSongTime();
+            RefreshStartPage();
             // With no song window left (the start page may stay), the tools fall back to the plain one.
             if (!GetActiveScoreView() && m_later.fallbackTool) SetCurrentTool(m_later.fallbackTool);
         });
@@ -703,6 +704,12 @@ void CCantrixMainFrame::OnChildFrameChange(bool activating) {
     RefreshMenus();
     ShowBarsForActiveView();
     ShowActiveSongTime();
+    RefreshStartPage();
+}
+
+void CCantrixMainFrame::RefreshStartPage() {
+    // Files opened in this run are listed as soon as the page shows again.
+    if (auto* page = dynamic_cast<CFrontPanelView*>(ActiveView())) page->RefreshRecentFiles();
 }
 
 void CCantrixMainFrame::UpdateIdleControls() {

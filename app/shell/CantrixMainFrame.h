@@ -189,6 +189,7 @@ private:
     void FocusScoreView();
     // The start page as the window's first child.
     void ShowStartPage(CAppSettings* settings);
+    void RefreshStartPage();
     void ShowBarsForActiveView();
     // The song clock follows the active view, not the last one that played.
     void ShowActiveSongTime();

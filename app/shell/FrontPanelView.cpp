@@ -155,12 +155,17 @@ void CFrontPanelView::LoadPage() {
     }
     const bool tutorial = m_settings && m_settings->GetDisplayFirstTip();
     const COLORREF background = BackgroundColor();
-    m_browser->setHtml(FillPlaceholders(PageTemplate(), m_recent ? m_recent() : QStringList(), tutorial, background));
+    m_shownRecent = m_recent ? m_recent() : QStringList();
+    m_browser->setHtml(FillPlaceholders(PageTemplate(), m_shownRecent, tutorial, background));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(GetRValue(background), GetGValue(background), GetBValue(background)));
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     setPalette(palette);
     m_browser->setPalette(palette);
+}
+
+void CFrontPanelView::RefreshRecentFiles() {
+    if (m_recent && m_recent() != m_shownRecent) LoadPage();
 }
 
 QString CFrontPanelView::PageText() const { return m_browser->toHtml(); }

@@ -49,6 +49,8 @@ public:
     static QString FillPlaceholders(const QString& page, const QStringList& recentFiles, bool showTutorial,
                                     COLORREF background);
     void LoadPage();
+    // Loads the page again when the recent files changed since it was drawn.
+    void RefreshRecentFiles();
     QString PageText() const;
 
     // A link of the page; whether it did anything.
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<CFrontPanelDoc> m_doc;
     Actions m_actions;
     std::function<QStringList()> m_recent;
+    QStringList m_shownRecent;
 };
 
 }  // namespace CX

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QThread>
 
 #include <vector>
 
@@ -25,7 +26,11 @@ TEST(TransposeWizardEndToEnd, UpTwoByKeyboardIsSavedAndOpensAgain) {
     ASSERT_TRUE(session.Type("qtp"));
     ASSERT_FALSE(session.WaitForWindow("Transpose").isEmpty()) << "no transpose wizard";
     ASSERT_TRUE(session.Keys({"Return"}, "Transpose"));
-    ASSERT_TRUE(session.Keys({"alt+u", "alt+p", "ctrl+a", "2", "Return"}, "Transpose"));
+    // A mnemonic clicks its radio button on a timer; let that click land
+    // before the half-steps are typed, or it would arrive after them.
+    ASSERT_TRUE(session.Keys({"alt+u"}, "Transpose"));
+    QThread::msleep(500);
+    ASSERT_TRUE(session.Keys({"alt+p", "ctrl+a", "2", "Return"}, "Transpose"));
     ASSERT_TRUE(session.WaitForWindowGone("Transpose")) << "the wizard stayed open";
     // The view shows the raised notes once it has laid them out again.
     const CProgramGeometry g = program.WaitFor(

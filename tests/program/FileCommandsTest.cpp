@@ -18,6 +18,7 @@
 #include "app/shell/ChildFrame.h"
 #include "app/shell/CommandId.h"
 #include "app/shell/CustomFileDialog.h"
+#include "app/shell/FrontPanelView.h"
 #include "app/view/QVView.h"
 #include "app/view/RangeSelection.h"
 #include "scrivel/song/Song.h"
@@ -82,6 +83,16 @@ TEST_F(FileCommandsTest, OpenChoosesAFileInTheCustomDialogAndCloseClosesIt) {
     ASSERT_TRUE(WaitFor([this] { return ScoreWindows() == 2; }));
     ASSERT_NE(ActiveView(), nullptr);
     EXPECT_TRUE(program->Frame()->MdiArea()->activeSubWindow()->windowTitle().contains(QLatin1String("second")));
+    // The start page lists the file as soon as it shows again.
+    if (CChildFrame* start = program->Frame()->StartPage()) {
+        program->Frame()->MdiArea()->setActiveSubWindow(start);
+        Settle();
+        auto* page = dynamic_cast<CFrontPanelView*>(start->View());
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->PageText().contains(QLatin1String("second.mid")));
+        program->Frame()->MdiArea()->activateNextSubWindow();
+        Settle();
+    }
 
     // A cancelled dialog opens nothing.
     EXPECT_TRUE(RunWithDialog(CommandId::FileOpen, [](QWidget* modal) {

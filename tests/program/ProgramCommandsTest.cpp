@@ -351,7 +351,7 @@ QStringList SilentCommands(ProgramFixture& f, std::vector<int> ids) {
         }
         if (auto first = kFirstRun.find(id); first != kFirstRun.end()) {
             f.program->Frame()->OnCmdMsg(first->second);
-            f.Settle();
+            f.SettleLayout();
             if (first->second == CommandId::ViewStretchUp) {  // window view first
                 f.program->Frame()->OnCmdMsg(CommandId::ViewWindowView);
                 f.Settle();
@@ -362,7 +362,7 @@ QStringList SilentCommands(ProgramFixture& f, std::vector<int> ids) {
         const size_t promptsBefore = f.prompt.Prompts().size();
         const qsizetype pagesBefore = f.pages.size();
         const bool handled = f.program->Frame()->OnCmdMsg(id);
-        f.Settle();
+        f.SettleLayout();
         const bool visible = f.watcher->Shown() != windowsBefore || f.prompt.Prompts().size() != promptsBefore ||
                              f.pages.size() != pagesBefore || f.Fingerprint(id) != before ||
                              !f.program->App().GetMainWindow()->isVisible();

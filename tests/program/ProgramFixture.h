@@ -129,7 +129,9 @@ public:
         if (!program->Frame() || !program->App().GetMainWindow()->isVisible()) return false;
         if (ActiveView()) return true;
         program->App().OpenDocumentFile(m_song);
-        return WaitFor([this] { return ActiveView() != nullptr; });
+        if (!WaitFor([this] { return ActiveView() != nullptr; })) return false;
+        SettleLayout();
+        return true;
     }
 
     template <class Done>
@@ -146,6 +148,14 @@ public:
         while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
+    // Settles once the active view's layout run has ended: a slow machine may
+    // still be laying out when the events run dry.
+    void SettleLayout() {
+        Settle();
+        if (CQVView* view = ActiveView()) view->WaitForLayoutAndRefresh();
+        Settle();
+    }
+
     void CloseLeftWindows() {
         QWidget* main = program->App().GetMainWindow();
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -158,6 +168,8 @@ public:
     // settings and the files in the test's folder.
     QByteArray Fingerprint(int id) {
         QCryptographicHash hash(QCryptographicHash::Sha1);
+        // The page box and the bars follow at idle, which a busy machine reaches late.
+        program->Frame()->UpdateIdleControls();
         if (CQVView* view = ActiveView()) {
             // The view's pages, zoom and place show in its scroll bars' ranges and values.
             for (const QAbstractSlider* bar : view->findChildren<QAbstractSlider*>())
