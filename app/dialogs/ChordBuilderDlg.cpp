@@ -18,6 +18,8 @@
 #include "app/dialogs/ChordPictures.h"
 #include "app/dialogs/MusicPicture.h"
 #include "app/shell/AppSettings.h"
+#include "app/shell/CommandId.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/MidiConfigService.h"
 #include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
@@ -194,7 +196,14 @@ void CChordBuilderDlg::Build() {
         if (m_link.moveToAdjacent) m_link.moveToAdjacent(true);
     });
     addButton(QStringLiteral("Select Sound"), [this] {
-        if (m_link.selectSound) m_link.selectSound();
+        if (m_link.selectSound) {
+            m_link.selectSound();
+            return;
+        }
+        // The play-along sound dialog is the main frame's command.
+        CQVApp* app = GetQVApp();
+        if (auto* frame = app ? dynamic_cast<CMainFrame*>(app->GetMainWindow()) : nullptr)
+            frame->OnCmdMsg(CommandId::PlayAlongSound);
     });
     buttons->addStretch(1);
     addButton(QStringLiteral("Close"), [this] { accept(); })->setDefault(true);

@@ -45,6 +45,7 @@ public:
     struct SToolLink {
         std::function<void(bool next)> moveToAdjacent;
         std::function<void()> closed;
+        // Unset: the main frame's play-along sound command.
         std::function<void()> selectSound;
         // Plays MIDI notes together; unset: the program's note audition.
         std::function<void(const std::vector<int>& notes)> play;

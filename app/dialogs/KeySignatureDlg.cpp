@@ -116,10 +116,14 @@ CKeySigDialog::CKeySigDialog(int count, int kind, KE::CSong* song, KE::CTrack* t
     layout->addWidget(m_naturalsBox);
     auto* range = new QHBoxLayout;
     range->addWidget(new QLabel(QStringLiteral("Apply to measures: "), this));
-    m_fromEdit = new QLineEdit(QString::number(first + 1), this);
+    // The opener's range is kept within the measures the dialog accepts, so
+    // that its own presets always pass OK ("to the end" becomes the last one).
+    const long shownFrom = std::clamp<long>(first + 1, m_lowest, m_highest);
+    const long shownTo = std::clamp<long>(last + 1, shownFrom, m_highest);
+    m_fromEdit = new QLineEdit(QString::number(shownFrom), this);
     range->addWidget(m_fromEdit);
     range->addWidget(new QLabel(QStringLiteral("to:"), this));
-    m_toEdit = new QLineEdit(QString::number(last + 1), this);
+    m_toEdit = new QLineEdit(QString::number(shownTo), this);
     range->addWidget(m_toEdit);
     range->addStretch(1);
     layout->addLayout(range);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -200,7 +201,16 @@ CPlayListBar::SEnvironment programEnvironment(CQVApp& app, CCantrixMainFrame& fr
         if (CQVApp::IsPseudoPath(path)) path.clear();
         return true;
     };
-    env.openSong = [&app](const QString& path) { return app.OpenDocumentFile(path); };
+    env.openSong = [&app](const QString& path) {
+        const std::vector<CQVView*> before = CQVView::AllViews();
+        const bool opened = app.OpenDocumentFile(path);
+        // A song opened from the play list never offers the import fix-ups:
+        // its new view answers that offer with nothing.
+        for (CQVView* view : CQVView::AllViews())
+            if (std::find(before.begin(), before.end(), view) == before.end())
+                if (auto* score = dynamic_cast<CCantrixView*>(view)) score->CommandDialogs().importFixUps = {};
+        return opened;
+    };
     env.showStatus = [&frame](const QString& text) { frame.SetStatusText(text); };
     return env;
 }

@@ -20,6 +20,7 @@
 #include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/GeneralMidi.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/OutputDevice.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -284,6 +285,19 @@ void CTrackGridCtl::SetPart(KE::CStaffArrangement* part, KE::CTrack* initial) {
     FillRows();
 }
 
+void CTrackGridCtl::ResolveDevice(KE::CUndoManager* undo, KE::CTrack& track, KE::CMidiDeviceConfig* config) {
+    if (!config) return;
+    const std::string before = track.GetOutputDeviceName();
+    track.ResolveOutputDevice(*config, false);
+    // A device cached before an undo may stand behind an older name.
+    const KE::COutputDevice* device = track.GetOutputDevice();
+    const std::string after = device ? device->GetName() : before;
+    if (after == before && track.GetOutputDeviceName() == before) return;
+    // The resolution renames without a record: the window's step records it.
+    track.SetOutputDeviceName(nullptr, before);
+    track.SetOutputDeviceName(undo, after);
+}
+
 void CTrackGridCtl::FillRows() {
     m_staves.clear();
     m_follows.clear();
@@ -298,6 +312,7 @@ void CTrackGridCtl::FillRows() {
     m_currentRow = m_staves.empty() ? 0 : 1;
     for (int row = 1; row <= RowCount(); ++row) {
         KE::CTrack* track = GetTrackOfRow(row);
+        ResolveDevice(m_undo, *track, m_config);
         KE::CMidiBank* bank = bankOfTrack(*track);
         const KE::CMidiProgram* program = bank ? bank->FindProgram(track->GetProgram()) : nullptr;
         m_follows.push_back(track->GetName().empty() || (program && program->GetName() == track->GetName()));

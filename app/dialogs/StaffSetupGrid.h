@@ -102,6 +102,11 @@ public:
     CTrackGridCtl(KE::CUndoManager* undo, KE::CSong& song, KE::CMidiDeviceConfig* config, CSettingsStore* profile,
                   QWidget* parent = nullptr);
 
+    // Finds the staff's device in the configuration, as playback does (a
+    // device it does not know gives way to the default one); a name that
+    // changes is recorded in `undo`, so that the window's Cancel puts it back.
+    static void ResolveDevice(KE::CUndoManager* undo, KE::CTrack& track, KE::CMidiDeviceConfig* config);
+
     void SetWindow(SWindow window) { m_window = std::move(window); }
     // Rows for the part's staves (conductor excluded); widths from the
     // profile, else from the width given.

@@ -137,6 +137,11 @@ CMultiTrackSetupDlg::CMultiTrackSetupDlg(KE::CUndoManager* undo, KE::CSong& song
         m_abbreviation->setText(QString::fromStdString(track->GetShortName()));
     };
     m_grid->SetWindow(window);
+    // Every staff shows the device it plays on, inside the window's edit.
+    if (KE::CTrackList* tracks = song.GetTrackList())
+        for (KE::POSITION position = tracks->GetHeadPosition(); position;)
+            if (KE::CTrack* track = tracks->GetNext(position); !track->IsConductor())
+                CTrackGridCtl::ResolveDevice(undo, *track, config);
     m_grid->Setup(part, initial, 659);
 
     restorePosition();

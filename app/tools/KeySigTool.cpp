@@ -1,9 +1,12 @@
 #include "app/tools/KeySigTool.h"
 
+#include <algorithm>
+
 #include "app/tools/BarToolDialogs.h"
 #include "app/view/CantrixView.h"
 #include "scrivel/engrave/KeySignatureRange.h"
 #include "scrivel/layout/FindLocation.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
@@ -95,7 +98,10 @@ bool CKeySigTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flag
     options.mode = KE::kFindEarlier;
     if (!HitTest(view, point, options)) return false;
     long first = HitMeasure();
+    // The viewed range's end may stand for "to the end": the song's last measure then.
     long last = Song()->GetViewRangeEnd();
+    if (KE::CConductor* conductor = Song()->GetConductor())
+        last = std::min<long>(last, std::max(0, conductor->GetMeasureCount() - 1));
     KE::CLocation start, end;
     if (ViewRange(start, end)) last = end.m_measure;
     KE::CTrack* track = HitTrack();

@@ -113,9 +113,10 @@ TEST(TrackGridCtl, RowsShowTheStavesAndLevelEditsApplyToTheWholeSong) {
 
 TEST(TrackGridCtl, MissingDeviceIsMarkedOnceAndSharedChannelsAreYellow) {
     SStaffGrid g;
-    g.world.tracks[2]->SetOutputDeviceName(nullptr, "Gone");
     g.world.tracks[1]->SetMidiChannel(nullptr, 0);
     g.grid.Setup(g.world.Part(), nullptr, 659);
+    // Filling the rows resolves devices: the device goes missing afterwards.
+    g.world.tracks[2]->SetOutputDeviceName(nullptr, "Gone");
     for (int i = 0; i < 3; ++i) g.grid.FillRow(3);
     EXPECT_EQ(g.grid.CellText(3, CTrackGridCtl::kColDevice), "(invalid) Gone");
     EXPECT_TRUE(g.grid.CellText(3, CTrackGridCtl::kColBank).isEmpty());
