@@ -1,8 +1,13 @@
 #include "app/document/DocumentTemplates.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 
 #include "app/document/MidiDoc.h"
+#include "app/document/MusicXmlDoc.h"
+#include "app/shell/PromptService.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/shell/StandInSongView.h"
 
@@ -14,15 +19,68 @@ bool CDocumentTemplates::IsMidiPath(const QString& path) {
            suffix == QLatin1String("rmi");
 }
 
+namespace {
+
+// What the first bytes say the file is, for a name whose suffix does not.
+CDocumentTemplates::EFileKind SniffFileKind(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return CDocumentTemplates::EFileKind::Song;
+    const QByteArray head = file.read(512);
+    if (head.startsWith("MThd") || (head.startsWith("RIFF") && head.mid(8, 4) == "RMID"))
+        return CDocumentTemplates::EFileKind::Midi;
+    // A song file begins with its archive's first class tag, the song's.
+    if (head.startsWith("\xff\xff") && head.mid(6, 5) == "CSong") return CDocumentTemplates::EFileKind::Song;
+    if (head.contains("<score-partwise")) return CDocumentTemplates::EFileKind::MusicXml;
+    return CDocumentTemplates::EFileKind::Unknown;
+}
+
+}  // namespace
+
+CDocumentTemplates::EFileKind CDocumentTemplates::FileKindOf(const QString& path) {
+    if (CQVDoc::IsBuiltInSongPath(path)) return EFileKind::Song;
+    if (IsMidiPath(path)) return EFileKind::Midi;
+    if (CMusicXmlDoc::IsMusicXmlPath(path)) return EFileKind::MusicXml;
+    const QFileInfo info(path);
+    if (info.suffix().compare(QLatin1String("ond"), Qt::CaseInsensitive) == 0) return EFileKind::Song;
+    // A missing or empty file is reported by the song document as such.
+    if (!info.isFile() || info.size() == 0) return EFileKind::Song;
+    return SniffFileKind(path);
+}
+
+QString CDocumentTemplates::UnknownFileText(const QString& path) {
+    const QFileInfo info(path);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    QString kind = type.isValid() && !type.isDefault() ? type.comment() : QString();
+    if (!info.suffix().isEmpty())
+        kind = kind.isEmpty() ? QStringLiteral("\".%1\" file").arg(info.suffix())
+                              : QStringLiteral("%1 (.%2)").arg(kind, info.suffix());
+    if (kind.isEmpty()) kind = QStringLiteral("unknown");
+    return QStringLiteral(
+               "File %1 cannot be opened: its type is %2.\n\n"
+               "Cantrix opens song files (.ond), MIDI and karaoke files (.mid, .midi, .kar, .rmi) "
+               "and MusicXML files (.xml, .musicxml).")
+        .arg(QDir::toNativeSeparators(path), kind);
+}
+
 std::unique_ptr<CQVDoc> CDocumentTemplates::OpenDocument(const QString& path) {
     std::unique_ptr<CQVDoc> document;
-    if (IsMidiPath(path)) {
+    switch (FileKindOf(path)) {
+    case EFileKind::Midi:
         document = std::make_unique<CMidiDoc>();
         if (!document->OnOpenDocument(path)) return nullptr;
-    } else {
+        break;
+    case EFileKind::MusicXml:
+        document = std::make_unique<CMusicXmlDoc>();
+        if (!document->OnOpenDocument(path)) return nullptr;
+        break;
+    case EFileKind::Song:
         document = std::make_unique<CCantrixDoc>();
         if (!document->OnOpenDocument(path)) return nullptr;
         document->SetPathName(path, true);
+        break;
+    case EFileKind::Unknown:
+        CPromptService::Current().Ask(UnknownFileText(path), EPromptButtons::Ok, EPromptIcon::Warning);
+        return nullptr;
     }
     return document;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The document templates of songs, MIDI, karaoke and RMID files: made at
-// start, they open files as documents and make new songs.
+// The document templates of songs, MIDI, karaoke, RMID and MusicXML files:
+// made at start, they open files as documents and make new songs.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -32,6 +32,12 @@ public:
     static CShellView* NewSongFromClipboard(KE::CClipboard* clipboard);
     // Whether the file is opened as a MIDI document.
     static bool IsMidiPath(const QString& path);
+
+    // How a file is opened: by its suffix, else by its first bytes.
+    enum class EFileKind { Song, Midi, MusicXml, Unknown };
+    static EFileKind FileKindOf(const QString& path);
+    // The message for a file the program cannot open, naming what it is.
+    static QString UnknownFileText(const QString& path);
 };
 
 }  // namespace CX

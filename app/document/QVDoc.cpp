@@ -157,6 +157,18 @@ bool CQVDoc::IsZeroLength(const QString& path) {
     return info.isFile() && info.size() == 0;
 }
 
+bool CQVDoc::ShowsFile(const QString& path) const {
+    const auto same = [](const QString& a, const QString& b) {
+        if (a.isEmpty() || b.isEmpty()) return false;
+        const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+        return ca.isEmpty() || cb.isEmpty() ? QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath()
+                                            : ca == cb;
+    };
+    if (IsBuiltInSongPath(path)) return false;
+    if (m_song && same(QString::fromStdString(m_song->GetPathName()), path)) return true;
+    return !m_askBeforeReplacing && same(m_path, path);
+}
+
 bool CQVDoc::OnOpenDocument(const QString& path) {
     if (IsBuiltInSongPath(path)) return OpenBuiltInSong(path);
     SetStatus(QStringLiteral("Opening song file . . ."));

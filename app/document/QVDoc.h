@@ -45,6 +45,9 @@ public:
     KE::CUndoManager* UndoManager() override;
     bool SaveModified() override;
     bool OnCommand(int id) override;
+    // The file the song was read from or last saved to; a path made from
+    // another file's name and never written does not count.
+    bool ShowsFile(const QString& path) const override;
 
     virtual bool OnOpenDocument(const QString& path);
     // Saves as a song file through a whole-or-nothing write; a failure keeps

@@ -27,6 +27,9 @@ public:
     virtual bool SaveModified() { return true; }
     // Runs after the undo list entries moved the history.
     virtual void AfterUndoRedo(bool /*undone*/) {}
+    // Whether the document was read from or last saved to that file (an
+    // absolute path), so opening it again shows this document's window.
+    virtual bool ShowsFile(const QString& /*path*/) const { return false; }
 
     // The Edit menu's list entries: entry kFirstUndoEntry + i undoes i + 1
     // transactions, kFirstRedoEntry + j redoes j + 1.

@@ -11,6 +11,7 @@
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
+#include "app/shell/ShellDocument.h"
 #include "app/shell/ShellView.h"
 #include "app/shell/StandInSongDocument.h"
 #include "app/shell/StandInSongView.h"
@@ -85,11 +86,27 @@ void CStandInMainFrame::RedrawActiveDocument() {
     if (CShellView* view = m_frame->GetActiveScoreView()) view->update();
 }
 
+CChildFrame* CStandInMainFrame::FindChildShowing(const QString& path) const {
+    if (CQVApp::IsPseudoPath(path)) return nullptr;
+    for (QMdiSubWindow* sub : m_frame->MdiArea()->subWindowList())
+        if (auto* child = dynamic_cast<CChildFrame*>(sub))
+            if (CShellView* view = child->View(); view && view->Document() && view->Document()->ShowsFile(path))
+                return child;
+    return nullptr;
+}
+
 bool CStandInMainFrame::OpenDocumentFile(const QString& path) {
     const QFileInfo info(path);
     if (Template()) {
         // The built-in songs' names are no files: they reach the document as they stand.
         const QString full = CQVApp::IsPseudoPath(path) ? path : info.absoluteFilePath();
+        // A file open already is not read a second time: its window comes forward.
+        if (CChildFrame* open = FindChildShowing(full)) {
+            if (open->isMinimized()) open->showMaximized();
+            m_frame->MdiArea()->setActiveSubWindow(open);
+            Raise();
+            return true;
+        }
         // The document reports its own failures.
         CShellView* view = Template()(full);
         if (!view) return false;

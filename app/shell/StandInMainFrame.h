@@ -13,6 +13,7 @@
 namespace CX {
 
 class CCantrixMainFrame;
+class CChildFrame;
 class CStandInSongDocument;
 
 class CShellView;
@@ -48,6 +49,9 @@ public:
     CStandInSongDocument* GetDocument(int index) const;
 
 private:
+    // The child window whose document shows the file; null when none does.
+    CChildFrame* FindChildShowing(const QString& path) const;
+
     std::unique_ptr<CCantrixMainFrame> m_frame;
     std::unique_ptr<CMessageReceiver> m_messages;
     std::function<void(const QString&)> m_opened;

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include "app/document/MusicXmlDoc.h"
 #include "app/document/QVDoc.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/StandInSongDocument.h"
@@ -14,6 +15,7 @@
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Repagination.h"
+#include "scrivel/musicxml/MusicXmlImport.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 
@@ -82,6 +84,9 @@ void CSongLoader::Run(int width, int height) {
     try {
         if (suffix == QLatin1String("mid") || suffix == QLatin1String("kar")) {
             result = CStandInSongDocument::ReadMidiSong(m_path.toStdString(), song);
+        } else if (CMusicXmlDoc::IsMusicXmlPath(m_path)) {
+            // A play list may name MusicXML files, read as File > Open reads them.
+            result = KE::LoadMusicXmlFileIntoSong(m_path.toStdString(), song);
         } else {
             KE::CSongLoadOptions options;
             options.quiet = true;
