@@ -29,6 +29,7 @@
 #include "app/view/DrumNotesSong.h"
 #include "app/view/Recording.h"
 #include "app/view/ViewShellBridge.h"
+#include "scrivel/engrave/EngineAppTexts.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
 #ifdef KE_HAVE_APP_WEB
@@ -69,6 +70,9 @@ QStringList PlayListGeometryLines() {
 }  // namespace
 
 CProgram::CProgram() {
+    // The engine's messages and exports name the program.
+    KE::SetEngineAppName("Cantrix");
+    KE::SetEngineAppShortName("Cantrix");
     // Files open as song and MIDI documents shown in the score view.
     CCantrixView::RegisterDocumentTemplate();
     // The engine's requests for a song of no document read as MIDI documents do.

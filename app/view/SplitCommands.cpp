@@ -15,6 +15,7 @@
 #include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
+#include "app/view/StaffCommands.h"
 #include "scrivel/devices/DeviceDrumKitLookup.h"
 #include "scrivel/engrave/DefaultBrackets.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -80,7 +81,19 @@ void addPartShowing(KE::CSong& song, KE::CUndoManager* undo, const std::string& 
                     const std::vector<KE::CTrack*>& tracks) {
     auto* part = new KE::CStaffArrangement(undo, song.GetPartList(), KE::Placement::After);
     part->SetName(undo, name, unique);
+    if (KE::CConductor* conductor = song.GetConductor())
+        part->AddStaffDescription(undo, conductor, KE::Placement::After, nullptr);
     for (KE::CTrack* track : tracks) part->AddStaffDescription(undo, track, KE::Placement::After, nullptr);
+}
+
+// Parts the split made get the conductor's staff hidden; a song read back
+// shows every conductor's staff, so the view shows them from the start.
+void showConductorStaves(KE::CSong& song, KE::CUndoManager* undo) {
+    for (KE::CStaffArrangement* part = song.GetPartList()->GetHead(); part; part = part->GetNext()) {
+        KE::CStaffDescription* first = part->GetFirstStaffDescriptionFast();
+        if (first && first->GetTrack() && first->GetTrack()->IsConductor() && first->IsHidden())
+            first->SetHiddenState(undo, KE::kStaffShown);
+    }
 }
 
 // The two hands take the source's staff in the current part; true when it showed the source.
@@ -180,6 +193,7 @@ void CSplitCommands::SplitHands(CCantrixView& view) {
                      addPartShowing(*song, undo, "Split Hands", true, {hands.rightHand, hands.leftHand});
                  song->GetTrackList()->DeleteTrack(undo, source);
                  song->EnsurePartsShowAllTracks(undo);
+                 showConductorStaves(*song, undo);
                  if (KE::CStaffArrangement* part = song->GetCurrentStaffArrangement()) part->ClearNewStaffMarks(undo);
                  return true;
              });
@@ -206,7 +220,10 @@ void CSplitCommands::SplitDrums(CCantrixView& view) {
         KE::CTrack* first = nullptr;
         KE::CTrack* last = nullptr;
         const bool ok = kits && source->SplitDrums(undo, *kits, transcriber, first, last, nullptr, nullptr, false);
-        if (ok) song->GetTrackList()->DeleteTrack(undo, source);
+        if (ok) {
+            CStaffCommands::DeleteTracks(*song, undo, {source});
+            showConductorStaves(*song, undo);
+        }
         return ok;
     });
 }
@@ -225,7 +242,10 @@ void CSplitCommands::SplitVoices(CCantrixView& view, bool melody) {
                  KE::CTrack* lower = nullptr;
                  const bool ok = melody ? source->SplitMelodyAndNonMelody(undo, upper, lower, false)
                                         : source->SplitUpperAndLowerVoiceIntoTwoTracks(undo, upper, lower);
-                 if (ok) song->GetTrackList()->DeleteTrack(undo, source);
+                 if (ok) {
+                     CStaffCommands::DeleteTracks(*song, undo, {source});
+                     showConductorStaves(*song, undo);
+                 }
                  return ok;
              });
 }
@@ -344,6 +364,7 @@ void CSplitCommands::OfferImportFixUps(CCantrixView& view, const SFixUpSwitches&
                         addPartShowing(*song, undo, name, true, {hands.rightHand, hands.leftHand});
                     }
                     song->EnsurePartsShowAllTracks(undo);
+                    showConductorStaves(*song, undo);
                 }
             } catch (const KE::COndrelException& e) {
                 KE::SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());

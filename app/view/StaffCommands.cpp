@@ -273,12 +273,17 @@ void CStaffCommands::DeleteStaff(CCantrixView& view) {
         QApplication::restoreOverrideCursor();
         return;
     }
-    KE::CUndoManager* undo = undoOf(view);
-    for (KE::CTrack* track : tracks) view.GetSong()->GetTrackList()->DeleteTrack(undo, track);
+    DeleteTracks(*view.GetSong(), undoOf(view), tracks);
     view.Region().Clear();
     view.EndEditAt(KE::kAllMeasures);
     QApplication::restoreOverrideCursor();
     view.update();
+}
+
+void CStaffCommands::DeleteTracks(KE::CSong& song, KE::CUndoManager* undo, const std::vector<KE::CTrack*>& tracks) {
+    for (KE::CTrack* track : tracks) song.GetTrackList()->DeleteTrack(undo, track);
+    // No part keeps a staff of a track that left the song: it could not be read again.
+    song.EnsurePartsShowAllTracks(undo);
 }
 
 void CStaffCommands::CloneStaff(CCantrixView& view) {
@@ -344,10 +349,19 @@ void CStaffCommands::MergeStaves(CCantrixView& view) {
 
 void CStaffCommands::HideStaff(CCantrixView& view) {
     KE::CStaffArrangement* part = currentPart(view);
-    if (view.IsPlaying() || !part || !regionComplete(view)) return;
+    if (view.IsPlaying() || !part) return;
+    // Without a region the staff to hide is asked for.
+    KE::CTrack* asked = nullptr;
+    if (!regionComplete(view)) {
+        std::vector<KE::CTrack*> chosen;
+        auto& ask = view.CommandDialogs().selectTracks;
+        if (!ask || !ask(QStringLiteral("Hide Staff"), false, nullptr, chosen) || chosen.empty() || !chosen.front())
+            return;
+        asked = chosen.front();
+    }
     if (!view.BeginEdit(QStringLiteral("Hide Staff"), false)) return;
     for (KE::CStaffDescription* s : staves(*part))
-        if (s->GetTrack() && view.Region().IsTrackInRange(s->GetTrack()))
+        if (s->GetTrack() && (asked ? s->GetTrack() == asked : view.Region().IsTrackInRange(s->GetTrack())))
             s->SetHiddenState(undoOf(view), KE::kStaffHidden);
     view.EndEditAt(KE::kAllMeasures);
 }

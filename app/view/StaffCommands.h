@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 #include "app/shell/CommandId.h"
 
@@ -15,6 +16,7 @@ class CSong;
 class CStaffArrangement;
 class CStaffDescription;
 class CTrack;
+class CUndoManager;
 }  // namespace KE
 
 namespace CX {
@@ -77,6 +79,8 @@ public:
     static void OnMuteStatesChanged(CCantrixView& view);
     // The staff's solo flag from a single click: solo := not (solo or play-along).
     static void ToggleSolo(KE::CStaffArrangement& part, KE::CStaffDescription& staff);
+    // The tracks leave the song and every part's staves of them go too.
+    static void DeleteTracks(KE::CSong& song, KE::CUndoManager* undo, const std::vector<KE::CTrack*>& tracks);
     // The one selected staff of a complete region, else null.
     static KE::CTrack* SelectedStaff(CCantrixView& view);
 };

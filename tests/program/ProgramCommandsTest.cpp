@@ -170,16 +170,6 @@ const std::map<int, const char*> kInert = {
 // region chosen first, the practice loops, the score view's commands), kept
 // here so that the rest cannot slip back.
 const std::map<int, const char*> kPending = {
-    {CommandId::StaffSplitHands, "asks for a staff: needs the select-staff dialog"},
-    {CommandId::StaffSplitDrums, "asks for a staff: needs the select-staff dialog"},
-    {CommandId::StaffSplitVoices, "asks for a staff: needs the select-staff dialog"},
-    {CommandId::StaffSplitMelody, "asks for a staff: needs the select-staff dialog"},
-    {CommandId::StaffConvertToSoloNotes, "asks for a staff: needs the select-staff dialog"},
-    {CommandId::StaffHide, "asks for a staff: needs the select-staff dialog"},
-    {CommandId::StaffDelete, "asks for a staff: needs the select-staff dialog"},
-    {CommandId::StaffClone, "asks for a staff: needs the select-staff dialog"},
-    {CommandId::StaffApplyTemplate, "needs the template file slot"},
-    {CommandId::StaffPianoReduction, "needs a staff chosen"},
     {CommandId::MeasuresInsert, "needs the insert-measures dialog"},
     {CommandId::PlayPracticeSetup, "practice loops"},
     {CommandId::PlayPracticeStart, "practice loops"},
@@ -204,7 +194,6 @@ const std::map<int, const char*> kPending = {
     {CommandId::LyricsAddKaraokeLineBreaks, "needs a song with lyrics"},
     {CommandId::WindowMaximize, "the song's window is maximized already"},
     {CommandId::RegionRemoveRestsSmallerThanHalf, "needs a region"},
-    {CommandId::StaffMerge, "asks for staves: needs the staff-merge dialog"},
     {CommandId::PlayHighlightingOptions, "the highlighting dialog opens from a score view's slot"},
     {CommandId::ToolbarTempo, "the tempo figure's button"},
 };
