@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -17,11 +20,16 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <functional>
 
 #include <map>
 
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/ChildFrame.h"
 #include "app/shell/PromptService.h"
+#include "app/shell/QVApp.h"
 #include "app/shell/ShellView.h"
 #include "app/shell/ToolBarMgr.h"
 #include "app/view/CantrixView.h"
@@ -120,12 +128,18 @@ std::string CChordChartView::DocumentToRtf(const QTextDocument& document) {
 
 CChordChartView::CChordChartView(const QString& title, const std::vector<KE::SChordChartLine>& lines, int pointSize,
                                  QWidget* parent)
-    : QMainWindow(parent), m_edit(new QTextEdit(this)), m_pointSize(pointSize), m_entries2(int(lines.size()) * 2) {
+    : CShellView(parent), m_edit(new QTextEdit(this)), m_pointSize(pointSize), m_entries2(int(lines.size()) * 2) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("ChordChart (%1)").arg(title));
-    setCentralWidget(m_edit);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_menuBar = new QMenuBar(this);
+    layout->setMenuBar(m_menuBar);
+    layout->addWidget(m_edit);
     m_edit->setAcceptRichText(true);
     m_edit->setLineWrapMode(QTextEdit::NoWrap);
+    m_edit->installEventFilter(this);
+    setFocusProxy(m_edit);
 
     QTextCursor cursor(m_edit->document());
     QTextCharFormat heading;
@@ -146,32 +160,59 @@ CChordChartView::CChordChartView(const QString& title, const std::vector<KE::SCh
     }
     m_edit->moveCursor(QTextCursor::Start);
 
-    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Chord Chart"));
+    // The keys are the chart's own (see eventFilter); the texts show them.
+    QMenu* menu = m_menuBar->addMenu(QStringLiteral("&Chord Chart"));
     QAction* save = menu->addAction(QStringLiteral("&Save Chord Chart\tCtrl + S"), this, [this] { OnSave(); });
-    save->setShortcut(QKeySequence::Save);
     save->setStatusTip(QStringLiteral("Save the chord chart as an RTF or text file (Ctrl+S)"));
     QAction* print = menu->addAction(QStringLiteral("&Print Chord Chart...\tCtrl + P"), this, [this] { OnPrint(); });
-    print->setShortcut(QKeySequence::Print);
     print->setStatusTip(QStringLiteral("Print the currently displayed chord chart (Ctrl + P)"));
     QAction* bold = menu->addAction(QStringLiteral("&Bold\tCtrl+B"), this, [this] { ToggleBold(); });
-    bold->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     bold->setStatusTip(QStringLiteral("Bold (Ctrl+B)"));
     QAction* bigger = menu->addAction(QStringLiteral("&Increase font size\tNumpad+"), this,
                                       [this] { ChangeFontSize(true); });
-    bigger->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
     bigger->setStatusTip(QStringLiteral("Increase font size (Numpad+)"));
     QAction* smaller = menu->addAction(QStringLiteral("&Decrease font size\tNumpad-"), this,
                                        [this] { ChangeFontSize(false); });
-    smaller->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
     smaller->setStatusTip(QStringLiteral("Decrease font size (Numpad - )"));
     resize(640, 720);
 }
 
 bool CChordChartView::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate)
-        if (auto* frame = dynamic_cast<CCantrixMainFrame*>(parentWidget()); frame && frame->BarManager())
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::FocusIn)
+        if (auto* frame = dynamic_cast<CCantrixMainFrame*>(window()); frame && frame->BarManager())
             frame->BarManager()->ShowBarsFor(EViewKind::ChordChart);
-    return QMainWindow::event(e);
+    return CShellView::event(e);
+}
+
+bool CChordChartView::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != m_edit || (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress))
+        return CShellView::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::ControlModifier) return false;
+    std::function<void()> run;
+    switch (key->key()) {
+    case Qt::Key_S:
+        run = [this] { OnSave(); };
+        break;
+    case Qt::Key_P:
+        run = [this] { OnPrint(); };
+        break;
+    case Qt::Key_B:
+        run = [this] { ToggleBold(); };
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        if (!(key->modifiers() & Qt::KeypadModifier)) return false;
+        run = [this, up = key->key() == Qt::Key_Plus] { ChangeFontSize(up); };
+        break;
+    default:
+        return false;
+    }
+    // Taken ahead of the main window's shortcuts, then run on the key press.
+    e->accept();
+    if (e->type() == QEvent::KeyPress) run();
+    return true;
 }
 
 void CChordChartView::ToggleBold() {
@@ -236,11 +277,25 @@ CChordChartView* OpenChordChart(CCantrixView* view, KE::CSong* song, const KE::C
     std::vector<KE::SChordChartLine> lines;
     KE::CChordChartBuilder::BuildChordChartText(*song, lyricTrack, lines);
     auto& charts = ChartsOfViews();
-    if (QPointer<CChordChartView>& old = charts[view]; old) old->close();
-    auto* chart = new CChordChartView(QString::fromStdString(song->GetTitle()), lines, pointSize,
-                                      view ? view->window() : nullptr);
-    chart->setWindowFlag(Qt::Window);
+    if (QPointer<CChordChartView>& old = charts[view]; old) {
+        // The chart's child window goes with it.
+        if (auto* child = qobject_cast<QMdiSubWindow*>(old->parentWidget()))
+            child->close();
+        else
+            old->close();
+    }
+    auto* chart = new CChordChartView(QString::fromStdString(song->GetTitle()), lines, pointSize);
     charts[view] = chart;
+    // The frame that holds the score view holds its chart too.
+    CMainFrame* frame = view ? dynamic_cast<CMainFrame*>(view->window()) : nullptr;
+    if (!frame)
+        if (CQVApp* app = GetQVApp()) frame = dynamic_cast<CMainFrame*>(app->GetMainWindow());
+    if (frame && frame->MdiArea()) {
+        if (CChildFrame* child = frame->AddChild(chart)) child->resize(chart->size());
+        chart->setFocus();
+        return chart;
+    }
+    chart->setWindowFlag(Qt::Window);
     chart->show();
     chart->activateWindow();
     return chart;

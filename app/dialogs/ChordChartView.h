@@ -1,17 +1,18 @@
 #pragma once
 // The chord chart: the song's title and, for each lyric line, its chord
-// names over it, in a window of its own where the text can be edited
-// (bold, size), printed and saved as rich or plain text. The chart is made
-// once from the song; later edits of either leave the other alone.
-#include <QMainWindow>
+// names over it, in a document window of the main frame where the text can
+// be edited (bold, size), printed and saved as rich or plain text. The chart
+// is made once from the song; later edits of either leave the other alone.
 #include <QPointer>
 #include <QString>
 
 #include <string>
 #include <vector>
 
+#include "app/shell/ShellView.h"
 #include "scrivel/chords/ChordChartBuilder.h"
 
+class QMenuBar;
 class QPrinter;
 class QTextDocument;
 class QTextEdit;
@@ -25,7 +26,7 @@ namespace CX {
 
 class CCantrixView;
 
-class CChordChartView : public QMainWindow {
+class CChordChartView : public CShellView {
 public:
     CChordChartView(const QString& title, const std::vector<KE::SChordChartLine>& lines, int pointSize,
                     QWidget* parent = nullptr);
@@ -48,7 +49,10 @@ public:
     void ChangeFontSize(bool increase);
     void ToggleBold();
 
+    EViewKind Kind() const override { return EViewKind::ChordChart; }
+
     QTextEdit* Editor() const { return m_edit; }
+    QMenuBar* MenuBar() const { return m_menuBar; }
     int PointSize() const { return m_pointSize; }
     int EntryCountTimesTwo() const { return m_entries2; }
 
@@ -58,15 +62,21 @@ public:
 protected:
     // Activating the chart shows the main window's chord-chart bars.
     bool event(QEvent* e) override;
+    // The chart's keys (Ctrl+S, Ctrl+P, Ctrl+B, Ctrl+Numpad+/-) go to the
+    // chart while its text has the focus, ahead of the main window's.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QTextEdit* m_edit;
+    QMenuBar* m_menuBar = nullptr;
     int m_pointSize;
     int m_entries2;
 };
 
 // Makes the view's chord chart (closing the one it had) for the lyric track
-// (null: chords alone) and shows it; null without a song.
+// (null: chords alone) and shows it as a child window of the main frame
+// (a window of its own when no main frame holds the view); null without a
+// song.
 CChordChartView* OpenChordChart(CCantrixView* view, KE::CSong* song, const KE::CTrack* lyricTrack, int pointSize);
 
 }  // namespace CX

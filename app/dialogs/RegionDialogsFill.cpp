@@ -2,11 +2,13 @@
 
 #include "app/dialogs/ProgramDialogs.h"
 #include "app/dialogs/RemoveMeasuresDlg.h"
+#include "app/dialogs/SelectRangeDlg.h"
 #include "app/dialogs/TempoRegionDlg.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/MainToolBar.h"
 #include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
+#include "app/view/DisplayCommands.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/ViewCommandDialogs.h"
 #include "scrivel/song/Conductor.h"
@@ -49,6 +51,11 @@ void FillRegionDialogs(CViewCommandDialogs& dialogs) {
         // Without a region the dialog offers the song's last measure.
         if (!hasRegion(*view)) first = last = std::max(0, song->GetConductor()->GetMeasureCount() - 1);
         return CDeleteMeasureDlg::Ask(*song, first, last, view);
+    };
+    CDisplayCommands::SelectRegionDialog() = [](CCantrixView& view) {
+        if (!view.GetSong() || !view.GetScore()) return;
+        CSelectRangeDlg dialog(view, &view);
+        dialog.exec();
     };
     fillToolbarTempo();
 }

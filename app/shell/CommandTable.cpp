@@ -815,7 +815,7 @@ const SCommand kCommands[] = {
     {ToolAddBarlines, "ToolAddBarlines", "Add barlines, repeats and endings", nullptr, nullptr, nullptr},
     {StaffDisplayOrDefinePart, "StaffDisplayOrDefinePart", "Display or define part...", "qpart", nullptr, nullptr},
     {StaffAddKeyboardStaves, "StaffAddKeyboardStaves", "Add &keyboard RH and LH staves...", "qak", nullptr, nullptr},
-    {EditSelectAll, "EditSelectAll", "Select all", "Ctrl + A", nullptr, nullptr},
+    {EditSelectAll, "EditSelectAll", "Select all", "Ctrl + A", "Ctrl+A", nullptr},
     {LyricRevealHidden, "LyricRevealHidden", "Reveal hidden lyrics", "r", nullptr, nullptr},
     {LyricHideSelected, "LyricHideSelected", "Hide selected lyrics", "h", nullptr, nullptr},
     {LayoutFreeze, "LayoutFreeze", "Freeze System and Page Breaks", "f", nullptr, nullptr},

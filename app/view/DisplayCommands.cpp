@@ -148,6 +148,10 @@ bool CDisplayCommands::OnCommand(CCantrixView& view, int id) {
     case kCmdMultipleStavesPart:
         MultipleStavesPart(view);
         return true;
+    case CommandId::RegionSelect:
+    case CommandId::RegionSelectHint:
+        if (auto& ask = SelectRegionDialog()) ask(view);
+        return true;
     case CommandId::WindowCloseView:
         // Closed later, as the window's own close: it asks about saving first.
         if (QWidget* frame = view.parentWidget()) QTimer::singleShot(0, frame, [frame] { frame->close(); });
@@ -542,6 +546,11 @@ bool CDisplayCommands::RunDialogCommand(CCantrixView& view, int id) {
     default:
         return false;
     }
+}
+
+std::function<void(CCantrixView&)>& CDisplayCommands::SelectRegionDialog() {
+    static std::function<void(CCantrixView&)> dialog;
+    return dialog;
 }
 
 void CDisplayCommands::OnLyricsImported(CCantrixView& view) {

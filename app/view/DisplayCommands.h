@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "app/shell/CommandId.h"
@@ -128,6 +129,9 @@ public:
     static void MultipleStavesPart(CCantrixView& view);
     // Message 1157: imported lyrics ask for the sing-along part.
     static void OnLyricsImported(CCantrixView& view);
+    // "Select region...": the dialog writes the view's region itself. The
+    // program's dialogs fill it; unset, the command does nothing.
+    static std::function<void(CCantrixView&)>& SelectRegionDialog();
 
     // ---- view helpers ----
     // A move with the left button held in select mode: the objects the

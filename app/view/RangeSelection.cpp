@@ -20,15 +20,21 @@ namespace {
 // Room above the top line and below the bottom line of the tinted staves.
 constexpr LONG kTintMargin = 96;
 
+// The x of a place of the region in the system. A place before a measure's
+// start or after its end (a region may begin or end there) lies on that
+// barline; outside the system, at the start of its measure or the next one.
+LONG XOf(KE::CSystem& system, const KE::CLocation& at) {
+    if (at.m_slice.IsNormal()) return system.GetXOfLocation(at);
+    LONG left = 0, right = 0;
+    if (system.HoldsMeasure(at.m_measure) && system.GetMeasureEdges(at.m_measure, left, right))
+        return at.m_slice.IsAfterEnd() ? right : left;
+    const long measure = at.m_measure + (at.m_slice.IsAfterEnd() ? 1 : 0);
+    return system.GetXOfLocation(KE::CLocation(measure, KE::CSlice(0, KE::kSliceDenominator)));
+}
+
 // The end is the first place after the region: the tint stops there, or
 // at the barline when the region runs to its measure's end.
-LONG EndX(KE::CSystem& system, const KE::CLocation& end) {
-    LONG left = 0, right = 0;
-    if (system.HoldsMeasure(end.m_measure) && !end.m_slice.IsNormal() &&
-        system.GetMeasureEdges(end.m_measure, left, right))
-        return end.m_slice.IsBeforeStart() ? left : right;
-    return system.GetXOfLocation(end);
-}
+LONG EndX(KE::CSystem& system, const KE::CLocation& end) { return XOf(system, end); }
 
 }  // namespace
 
@@ -47,7 +53,13 @@ KE::CStaffArrangement* CRangeSelection::GetStaffArrangement() {
 }
 
 void CRangeSelection::SelectAllStaves() {
-    KE::CRangeSelectionEngine::SelectAllStaves();
+    // From the first shown staff of music: a region's first track is where
+    // its lyrics and pastes go, which the conductor's staff cannot take.
+    KE::CStaffArrangement* part = GetStaffArrangement();
+    if (!part || !GetScore()) return;
+    KE::CStaffDescription* first = part->GetFirstVisibleStaffDescription(true);
+    KE::CStaffDescription* last = part->GetLastVisibleStaffDescription();
+    SetTrackRange(first ? first->GetTrack() : nullptr, last ? last->GetTrack() : nullptr);
     RepaintOverlay();
 }
 
@@ -201,7 +213,7 @@ std::vector<QRect> CRangeSelection::OverlayRects() const {
         if (system->GetLastMeasure() < StartLocation.m_measure || system->GetFirstMeasure() > EndLocation.m_measure)
             continue;
         const CPoint origin = system->GetAbsoluteOrigin();
-        const LONG left = system->GetXOfLocation(StartLocation);
+        const LONG left = XOf(*system, StartLocation);
         LONG right = EndX(*system, EndLocation);
         LONG top = 0, bottom = 0;
         bool any = false;
@@ -234,7 +246,7 @@ std::vector<QRect> CRangeSelection::TrackOverlayRects(KE::CTrack* track, long me
     if (!staff) return rects;
     LONG left = 0, right = 0;
     if (!system->GetMeasureEdges(measure, left, right)) return rects;
-    if (measure == StartLocation.m_measure) left = std::max(left, system->GetXOfLocation(StartLocation));
+    if (measure == StartLocation.m_measure) left = std::max(left, XOf(*system, StartLocation));
     if (measure == EndLocation.m_measure) right = std::min(right, EndX(*system, EndLocation));
     auto dc = m_view->ClientContextForRegion();
     const CPoint origin = system->GetAbsoluteOrigin();

@@ -177,13 +177,18 @@ const std::map<int, const char*> kPending = {
     {CommandId::PlayPracticeLoopPreviousMark, "practice loops"},
     {CommandId::PlayPracticeLoopNextMark, "practice loops"},
     {CommandId::PlaySetPositionHelp, "the playback position is set by P + click"},
-    {CommandId::RegionSelect, "needs the select-region dialog"},
-    {CommandId::RegionSelectionToRegion, "needs notes selected"},
-    {CommandId::RegionConvertToNotes, "needs a region"},
-    {CommandId::RegionConvertToLyrics, "needs a region"},
-    {CommandId::RegionConvertToRests, "needs a region"},
-    {CommandId::RegionUnselect, "needs a region"},
-    {CommandId::EditSelectAll, "the score view's select all"},
+    {CommandId::RegionSelectionToRegion,
+     "acts on a region or selection this sweep does not make; RegionPartCommandsTest covers it"},
+    {CommandId::RegionConvertToNotes,
+     "acts on a region or selection this sweep does not make; RegionPartCommandsTest covers it"},
+    {CommandId::RegionConvertToLyrics,
+     "acts on a region or selection this sweep does not make; RegionPartCommandsTest covers it"},
+    {CommandId::RegionConvertToRests,
+     "acts on a region or selection this sweep does not make; RegionPartCommandsTest covers it"},
+    {CommandId::RegionUnselect,
+     "acts on a region or selection this sweep does not make; RegionPartCommandsTest covers it"},
+    {CommandId::EditSelectAll,
+     "acts on a region or selection this sweep does not make; RegionPartCommandsTest covers it"},
     {CommandId::ViewPlayNotesWhenSelected, "a setting shown only by later selections"},
     {CommandId::ViewPianoRoll, "the piano roll's own bar"},
     {CommandId::ViewDetailPalette, "the detail palette"},
@@ -193,8 +198,8 @@ const std::map<int, const char*> kPending = {
     {CommandId::PlayKeepAdjustedTempo, "keeps a tempo only once adjusted"},
     {CommandId::LyricsAddKaraokeLineBreaks, "needs a song with lyrics"},
     {CommandId::WindowMaximize, "the song's window is maximized already"},
-    {CommandId::RegionRemoveRestsSmallerThanHalf, "needs a region"},
-    {CommandId::PlayHighlightingOptions, "the highlighting dialog opens from a score view's slot"},
+    {CommandId::RegionRemoveRestsSmallerThanHalf,
+     "acts on a region or selection this sweep does not make; RegionPartCommandsTest covers it"},
     {CommandId::ToolbarTempo, "the tempo figure's button"},
 };
 
@@ -356,6 +361,11 @@ QStringList SilentCommands(ProgramFixture& f, std::vector<int> ids) {
                              f.pages.size() != pagesBefore || f.Fingerprint(id) != before ||
                              !f.program->App().GetMainWindow()->isVisible();
         f.CloseLeftWindows();
+        // A command that started playback must not leave the next ones refused.
+        if (id != CommandId::FileExit && f.program->App().GetMainWindow()->isVisible()) {
+            f.program->Frame()->OnCmdMsg(CommandId::ToolbarStop);
+            f.Settle(10);
+        }
         if (!handled || !visible)
             silent << QStringLiteral("%1 (%2)%3")
                           .arg(name)
