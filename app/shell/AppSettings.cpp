@@ -466,11 +466,12 @@ SPageSetupDefaults CAppSettings::GetPageSetupOptions() {
     auto get = [&](const char* key, int def) { return m_profile.GetProfileInt(kPageSetup, key, def); };
     o.portrait = get("PortraitOrientation", 1);
     o.paperSize = get("DevModePaperSize", 1);
-    o.firstPageTopMargin = get("FirstPageTopMargin", inches ? 1500 : 600);
-    o.topMargin = get("TopMargin", inches ? 500 : 200);
-    o.bottomMargin = get("BottomMargin", inches ? 500 : 125);
-    o.leftMargin = get("LeftMargin", inches ? 500 : 125);
-    o.rightMargin = get("RightMargin", inches ? 500 : 125);
+    // Millimetre margins are stored in hundredths: the defaults are the inch ones converted.
+    o.firstPageTopMargin = get("FirstPageTopMargin", inches ? 1500 : 3810);
+    o.topMargin = get("TopMargin", inches ? 500 : 1270);
+    o.bottomMargin = get("BottomMargin", inches ? 500 : 1270);
+    o.leftMargin = get("LeftMargin", inches ? 500 : 1270);
+    o.rightMargin = get("RightMargin", inches ? 500 : 1270);
     o.gutter = get("Gutter", 0);
     o.oddPagesOnLeft = get("OddNumberPagesOnLeft", 1);
     return o;

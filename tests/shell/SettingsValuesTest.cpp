@@ -179,11 +179,12 @@ TEST_F(SettingsValuesTest, MetricLocaleGivesMillimetreMargins) {
     SettingsRun run(m_files);
     const SPageSetupDefaults page = run.settings.GetPageSetupOptions();
     EXPECT_EQ(page.unit, 0);
-    EXPECT_EQ(page.leftMargin, 125);
-    EXPECT_EQ(page.rightMargin, 125);
-    EXPECT_EQ(page.topMargin, 200);
-    EXPECT_EQ(page.bottomMargin, 125);
-    EXPECT_EQ(page.firstPageTopMargin, 600);
+    // Hundredths of a millimetre: the same margins as the inch defaults.
+    EXPECT_EQ(page.leftMargin, 1270);
+    EXPECT_EQ(page.rightMargin, 1270);
+    EXPECT_EQ(page.topMargin, 1270);
+    EXPECT_EQ(page.bottomMargin, 1270);
+    EXPECT_EQ(page.firstPageTopMargin, 3810);
     EXPECT_EQ(m_files.profileValue("PageSetupOptions/100th1000thInchesElseMillimeters").toInt(), 0);
     // The stored unit holds when the locale changes.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
