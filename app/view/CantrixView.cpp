@@ -27,6 +27,7 @@
 #include "app/view/HeldKeys.h"
 #include "app/view/MeasureCommands.h"
 #include "app/view/NavigationCommands.h"
+#include "app/view/PracticeCommands.h"
 #include "app/view/PrintCommands.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/Recording.h"
@@ -289,6 +290,17 @@ bool CCantrixView::TogglePlayAlongStaffAt(QPoint point) {
     return true;
 }
 
+bool CCantrixView::OpenStaffMenuAt(QPoint point) {
+    KE::CTrack* track = nullptr;
+    KE::CLocation location;
+    if (!HitTestAt(point, track, location)) return false;
+    SetStaffMenuTrack(track);
+    if (m_dialogs.staffMenu) m_dialogs.staffMenu(point);
+    return true;
+}
+
+void CCantrixView::StartPractice(int mode) { CPracticeCommands::StartPractice(*this, mode != 0); }
+
 bool CCantrixView::ToolLocationUnderMouse(KE::CTrack*& track, KE::CLocation& location) const {
     if (IsPlaying() || !m_productHooks.toolLocationAt || !GetCurrentPage()) return false;
     const QPoint point = mapFromGlobal(QCursor::pos());
@@ -359,6 +371,11 @@ void CCantrixView::mousePressEvent(QMouseEvent* event) {
             event->accept();
             return;
         }
+        if (keys.IsDown(Qt::Key_F4) || keys.IsDown(Qt::Key_S)) {
+            OpenStaffMenuAt(point);
+            event->accept();
+            return;
+        }
     }
     CQVView::mousePressEvent(event);
     // A plain press beside every object goes on as a drag sweeping over
@@ -410,6 +427,13 @@ void CCantrixView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CCantrixView::keyPressEvent(QKeyEvent* event) {
+    // Ctrl + Shift + Space loops the selected region; it records nothing.
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && !IsRecording() &&
+        (event->modifiers() & Qt::ControlModifier) && (event->modifiers() & Qt::ShiftModifier)) {
+        CPracticeCommands::OnCommand(*this, CPracticeCommands::kCmdLoopSelectedRegion);
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat() &&
         ((event->modifiers() & Qt::ControlModifier) || IsRecording())) {
         if (m_productHooks.recordCommand) m_productHooks.recordCommand();
@@ -432,23 +456,38 @@ void CCantrixView::OnInsertMeasures() {
                                                                                         region.EndLocation, measures);
     int position = proposal.position;
     int count = proposal.count > 0 ? proposal.count : 1;
-    if (!m_productHooks.insertMeasuresDialog || !m_productHooks.insertMeasuresDialog(position, count)) return;
+    // The dialog starts with the meter of the measure before the insertion point.
+    KE::CConductorMeasure* before = position > 0 ? song->GetConductor()->GetMeasure(std::min(position, measures) - 1,
+                                                                                    nullptr, KE::CreateMissing::No,
+                                                                                    KE::FinalBarline::Stays)
+                                                 : nullptr;
+    KE::CMeterDef meter = before ? before->GetMeter() : KE::CMeterDef(4, 4);
+    KE::CMeterDef grouping = before ? before->GetBeatGrouping() : meter.GetDefaultBeatGrouping();
+    bool chosenMeter = false;
+    if (m_productHooks.insertMeasuresMeterDialog) {
+        if (!m_productHooks.insertMeasuresMeterDialog(position, count, meter, grouping)) return;
+        chosenMeter = true;
+    } else if (!m_productHooks.insertMeasuresDialog || !m_productHooks.insertMeasuresDialog(position, count)) {
+        return;
+    }
     if (count < 1 || position < 0) return;
     ShowStatus(QStringLiteral("Inserting measure . . ."));
     if (!BeginEdit(QStringLiteral("Insert Measure"))) return;
     try {
         if (position < measures) {
-            // The new measures take the meter of the measure before them.
-            KE::CConductorMeasure* before = position > 0 ? song->GetConductor()->GetMeasure(position - 1, nullptr,
-                                                                                            KE::CreateMissing::No,
-                                                                                            KE::FinalBarline::Stays)
-                                                         : nullptr;
-            const KE::CMeterDef meter = before ? before->GetMeter() : KE::CMeterDef(4, 4);
-            const KE::CMeterDef grouping = before ? before->GetBeatGrouping() : meter.GetDefaultBeatGrouping();
+            // The new measures take the meter chosen, else that of the measure before them.
+            if (!chosenMeter) {
+                KE::CConductorMeasure* previous = position > 0 ? song->GetConductor()->GetMeasure(
+                                                                     position - 1, nullptr, KE::CreateMissing::No,
+                                                                     KE::FinalBarline::Stays)
+                                                               : nullptr;
+                meter = previous ? previous->GetMeter() : KE::CMeterDef(4, 4);
+                grouping = previous ? previous->GetBeatGrouping() : meter.GetDefaultBeatGrouping();
+            }
             score->InsertMeasures(position, count, meter, grouping);
             region.ShiftForInsertedMeasures(position, count);
         } else {
-            score->AppendMeasures(count, nullptr, nullptr, true);
+            score->AppendMeasures(count, chosenMeter ? &meter : nullptr, chosenMeter ? &grouping : nullptr, true);
         }
     } catch (const std::exception& e) {
         EndEdit(false);
@@ -782,7 +821,12 @@ void CCantrixView::RegisterDocumentTemplate() {
             // Staves still on a former default device move or ask (an undo step of their own).
             if (KE::CSong* song = view->GetSong()) CDeviceReassignment::OnSongOpened(*song);
             // A transcribed MIDI file may want the fix-ups the song recommends.
-            if (fromMidi) QTimer::singleShot(0, view, [view] { CSplitCommands::OfferImportFixUps(*view); });
+            if (fromMidi)
+                QTimer::singleShot(0, view, [view] {
+                    CSplitCommands::OfferImportFixUps(*view);
+                    // Lyrics came with the file: the sing-along part is offered.
+                    CDisplayCommands::OnLyricsImported(*view);
+                });
         });
         return view;
     });

@@ -13,6 +13,7 @@
 #include "scrivel/foundation/Location.h"
 
 namespace KE {
+class CMeterDef;
 class CMidiInQueue;
 class CStaffArrangement;
 class CStaffDescription;
@@ -97,6 +98,10 @@ public:
         std::function<void(KE::CTrack* track)> setPlayAlongSound;
         // Position (from 0) and count in, OK out.
         std::function<bool(int& position, int& count)> insertMeasuresDialog;
+        // The same with the new measures' meter and beam grouping (in: the
+        // measure before's); preferred when set.
+        std::function<bool(int& position, int& count, KE::CMeterDef& meter, KE::CMeterDef& grouping)>
+            insertMeasuresMeterDialog;
         std::function<bool(KE::CTrack* track)> staffSetup;
         // The note tool's insertion point; false: none.
         std::function<bool(KE::CTrack*& track, KE::CLocation& location, int& voice)> insertionPoint;
@@ -122,6 +127,10 @@ public:
     bool HitTestAt(QPoint point, KE::CTrack*& track, KE::CLocation& location) const;
     bool SetPlaybackPositionAt(QPoint point, bool moveCursor, bool anchor);
     bool TogglePlayAlongStaffAt(QPoint point);
+    // S or F4 + click: the staff menu for the staff under the point.
+    bool OpenStaffMenuAt(QPoint point);
+    // Alt + Space: a practice run (mode 1: over the region when there is one).
+    void StartPractice(int mode) override;
 
     // ---- staff and measure commands ----
     void OnInsertMeasures();

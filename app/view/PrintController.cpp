@@ -75,14 +75,25 @@ bool CPrintController::printRun(bool showDialog) {
     KE::CSong* song = m_target.PrintSong();
     if (!score || !song) return false;
 
-    // The view comes back as it was: layout, shown music.
+    std::unique_ptr<QPrinter> own;
+    QPrinter* printer = m_printer;
+    if (!printer) {
+        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer = own.get();
+    }
+    setPaper(*printer, song->GetCurrentStaffArrangement());
+
+    // Whatever the view shows, the pages printed are laid out on the
+    // printer's page at its resolution; the view comes back as it was.
     const bool wasPageView = m_target.IsPageView();
     const int shownMeasure = m_target.ShownFirstMeasure();
     auto restore = [&] {
         m_printing = false;
+        m_target.UsePrinter(nullptr, wasPageView);
         if (!wasPageView) m_target.SetPageView(false);
         m_target.ShowMeasure(shownMeasure);
     };
+    m_target.UsePrinter(printer, wasPageView);
     if (!wasPageView) m_target.SetPageView(true);
 
     LONG first = 1, last = 1;
@@ -97,15 +108,8 @@ bool CPrintController::printRun(bool showDialog) {
         request.fromPage = request.toPage = 0;
     }
 
-    std::unique_ptr<QPrinter> own;
-    QPrinter* printer = m_printer;
-    if (!printer) {
-        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer = own.get();
-    }
-    setPaper(*printer, song->GetCurrentStaffArrangement());
-
     if (showDialog) {
+        const QPageLayout before = printer->pageLayout();
         ++m_dialogsShown;
         const bool accepted = m_dialog ? m_dialog(*printer, request) : RunPrintDialog(*printer, request);
         if (!accepted) {
@@ -114,6 +118,13 @@ bool CPrintController::printRun(bool showDialog) {
             return false;
         }
         m_lastRequest = request;
+        // The dialog may choose other paper, and leaves the printer's margins
+        // to the painter: the layout's own margins lie on the whole sheet.
+        printer->setFullPage(true);
+        if (!printer->pageLayout().fullRect().isNull() &&
+            !(printer->pageLayout().fullRect() == before.fullRect() &&
+              printer->pageLayout().orientation() == before.orientation()))
+            m_target.UsePrinter(printer, true);
     }
 
     int from = request.fromPage > 0 ? request.fromPage : request.minPage;

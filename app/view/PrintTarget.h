@@ -4,6 +4,7 @@
 #include <QRectF>
 
 class QPainter;
+class QPrinter;
 class QWidget;
 
 namespace KE {
@@ -37,6 +38,10 @@ public:
     virtual void ShowMeasure(int /*measure*/) {}
     // Re-engraves everything and lays the pages out again (blocking).
     virtual void ReEngraveAndLayOut() = 0;
+    // Page view lays out on this printer's page at its resolution while it
+    // prints (null: on its own page again); with layOut the pages are made
+    // anew at once (blocking).
+    virtual void UsePrinter(QPrinter* /*printer*/, bool /*layOut*/) {}
     // Draws page `index` as page view draws it, filling `target` device pixels.
     virtual void DrawPrintedPage(int index, QPainter& painter, const QRectF& target);
     // The document's path and title for proposed file names.

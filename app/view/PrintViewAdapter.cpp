@@ -36,17 +36,15 @@ void CPrintViewAdapter::ReEngraveAndLayOut() {
     m_view.WaitForLayoutAndRefresh();
 }
 
+void CPrintViewAdapter::UsePrinter(QPrinter* printer, bool layOut) {
+    m_view.SetPrinter(printer);
+    if (layOut && m_view.IsPageView()) m_view.LayOutPagesAgain();
+}
+
 void CPrintViewAdapter::DrawPrintedPage(int index, QPainter& painter, const QRectF& target) {
-    KE::CScore* score = m_view.GetScore();
-    KE::CSong* song = m_view.GetSong();
-    if (!score || !song || !song->GetCurrentStaffArrangement()) return;
-    // The paper's width in inches gives the device resolution of the target.
-    double w = 0, h = 0;
-    KE::GetPaperInches(song->GetCurrentStaffArrangement()->GetPageOptions(), w, h);
-    painter.save();
-    painter.translate(target.topLeft());
-    CQVView::DrawScorePage(*score, index, painter, w > 0 ? target.width() / w : 600.0);
-    painter.restore();
+    // The page was laid out on this paper: it fills the target.
+    if (m_view.GetScore() && m_view.GetSong() && m_view.GetSong()->GetCurrentStaffArrangement())
+        CPrintTarget::DrawPrintedPage(index, painter, target);
 }
 
 QString CPrintViewAdapter::DocumentPath() const {

@@ -21,6 +21,7 @@ public:
     int ShownFirstMeasure() const override;
     void ShowMeasure(int measure) override;
     void ReEngraveAndLayOut() override;
+    void UsePrinter(QPrinter* printer, bool layOut) override;
     void DrawPrintedPage(int index, QPainter& painter, const QRectF& target) override;
     QString DocumentPath() const override;
 

@@ -40,6 +40,7 @@
 #include "scrivel/chords/ChordLayer.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
@@ -68,6 +69,8 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/SymbolsLayer.h"
@@ -329,7 +332,13 @@ bool CQVView::SafeInitialUpdate() {
 void CQVView::OnUpdate(int hint, const CUpdateHintDoEngraving* object) {
     switch (hint) {
     case kHintRepaint:
-        InvalidateScore();
+        // An edit that did not say what it changed still left its measures
+        // waiting for the engraving pass: lay them out, else the page would
+        // show the music as it was.
+        if (const long changed = LowestMeasureToEngrave(); changed >= 0)
+            EngraveAndLayout(changed, true);
+        else
+            InvalidateScore();
         break;
     case kHintEngrave:
         EngraveAndLayout(object ? object->Measure() : -1, false);
@@ -357,6 +366,28 @@ void CQVView::OnUpdate(int hint, const CUpdateHintDoEngraving* object) {
     default:
         break;
     }
+}
+
+long CQVView::LowestMeasureToEngrave() const {
+    if (!m_initialUpdateDone || !m_score || !m_song) return -1;
+    KE::CStaffArrangement* part = m_song->GetCurrentStaffArrangement();
+    if (!part) return -1;
+    // Only the shown staves: the pass leaves hidden ones dirty.
+    long lowest = -1;
+    KE::POSITION pos = nullptr;
+    for (KE::CStaffDescription* staff = part->GetFirstStaffDescription(pos, false); staff;
+         staff = part->GetNextStaffDescription(pos, false)) {
+        KE::CTrack* track = staff->IsHidden() ? nullptr : staff->GetTrack();
+        if (!track) continue;
+        const int count = lowest >= 0 ? int(lowest) : track->GetMeasureCount();
+        for (int i = 0; i < count; ++i)
+            if (KE::CTrackMeasure* measure = track->GetMeasure(i, nullptr, KE::CreateMissing::No);
+                measure && KE::CMeasureEngravingPass::NeedsEngraving(*measure)) {
+                lowest = i;
+                break;
+            }
+    }
+    return lowest;
 }
 
 QSize CQVView::GetWindowOrPageSize() const {
@@ -506,6 +537,19 @@ void CQVView::AfterLayout(bool keepAnchor) {
         Repaint();
 }
 
+void CQVView::LayOutPagesAgain() {
+    if (!m_pageView || !m_score || !m_song) return;
+    m_score->StopLayoutThread();
+    m_pdfPrinter.reset();
+    EnsurePageDevice();
+    // Glyphs and texts are measured at the device's resolution: engrave again too.
+    m_song->MarkAllMeasuresDirty(true);
+    m_score->InvalidateSongLayout();
+    StartLayout(KE::kAllMeasures, true, true);
+    m_score->WaitForLayout();
+    AfterLayout(true);
+}
+
 void CQVView::OnWindowSizeChanged(bool onlyIfChanged) {
     if (!m_score) return;
     m_score->StopLayoutThread();
@@ -588,6 +632,15 @@ void CQVView::Repaint() {
     update();
 }
 
+void CQVView::FillPaper(QImage& image) const {
+    image.fill(Qt::white);
+    if (!m_pageView) return;
+    // The page surround: the desk the paper lies on, around the page on every side.
+    image.fill(Qt::lightGray);
+    QPainter painter(&image);
+    painter.fillRect(QRect(m_origin, PageDeviceSize()), Qt::white);
+}
+
 void CQVView::RenderCache() {
     const QSize client(width() - (!m_vbar->isHidden() ? m_vbar->width() : 0),
                        height() - (!m_hbar->isHidden() ? m_hbar->height() : 0));
@@ -596,16 +649,10 @@ void CQVView::RenderCache() {
     m_cacheValid = true;
     const long index = GetCurrentPageIndex();
     if (index < 0 || m_blank) return;
+    FillPaper(m_cache);
     QPainter painter(&m_cache);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.translate(m_origin);
-    if (m_pageView) {
-        // The page surround: the desk the paper lies on.
-        const QSize page = PageDeviceSize();
-        painter.fillRect(QRect(page.width(), -m_origin.y(), client.width() + 1, client.height() + 1 - m_origin.y()),
-                         Qt::lightGray);
-        painter.fillRect(QRect(-m_origin.x(), page.height(), client.width() + 1, client.height() + 1), Qt::lightGray);
-    }
     // Lit notes are tinted over the picture; drawn lit into it they would stay lit there.
     for (const auto& lit : m_highlighted) lit.first->SetFlags(KE::kOndrelSounding, KE::kFlagsClear);
     try {
@@ -670,7 +717,7 @@ void CQVView::resizeEvent(QResizeEvent* event) {
     if (m_pageMeasure >= 0)
         OnWindowSizeChanged(true);
     else
-        UpdateScrollBars(-m_origin.x(), -m_origin.y());
+        UpdateScrollBars(ScrollX(), ScrollY());
     m_cacheValid = false;
 }
 
@@ -708,9 +755,12 @@ void CQVView::UpdateScrollBars(int x, int y) {
         m_hbar->setPageStep(pageW);
         m_hbar->setSingleStep(m_hLine);
         m_hbar->setValue(pos);
+        m_centre.setX(0);
         m_origin.setX(-pos);
     } else {
-        m_origin.setX(0);
+        // Page view puts a page narrower than the window in its middle.
+        m_centre.setX(m_pageView ? std::max(0, (CW - barW - W) / 2) : 0);
+        m_origin.setX(m_centre.x());
     }
     if (vertical) {
         const int pageH = CH - barH;
@@ -722,12 +772,14 @@ void CQVView::UpdateScrollBars(int x, int y) {
         m_vbar->setPageStep(pageH);
         m_vbar->setSingleStep(m_vLine);
         m_vbar->setValue(pos);
+        m_centre.setY(0);
         m_origin.setY(-pos);
     } else {
         const int pageH = std::max(0, CH - barH);
         m_vPage = std::max(24, std::min(H, pageH * 9 / 10));
         m_vLine = std::max(6, m_vPage / 5);
-        m_origin.setY(0);
+        m_centre.setY(m_pageView ? std::max(0, (pageH - H) / 2) : 0);
+        m_origin.setY(m_centre.y());
     }
     m_cacheValid = false;
 }
@@ -739,8 +791,8 @@ void CQVView::ScrollTo(int x, int y) {
     y = std::clamp(y, 0, ymax);
     if (!m_hbar->isHidden()) m_hbar->setValue(x);
     if (!m_vbar->isHidden()) m_vbar->setValue(y);
-    if (QPoint(-x, -y) != m_origin) {
-        m_origin = QPoint(-x, -y);
+    if (m_centre - QPoint(x, y) != m_origin) {
+        m_origin = m_centre - QPoint(x, y);
         Repaint();
     }
 }
@@ -773,13 +825,13 @@ void CQVView::OnHScroll(EScrollCode code, int thumb) {
         pos = m_hbar->maximum();
         break;
     }
-    ScrollTo(pos, -m_origin.y());
+    ScrollTo(pos, ScrollY());
 }
 
 void CQVView::OnVScroll(EScrollCode code, int thumb) {
     if (!GetCurrentPage()) return;
     const int max = !m_vbar->isHidden() ? m_vbar->maximum() : 0;
-    const int pos = -m_origin.y();
+    const int pos = ScrollY();
     const long index = GetCurrentPageIndex();
     const long last = m_score->GetPageCount() - 1;
     if ((code == kLineDown || code == kPageDown) && pos >= max) {
@@ -818,7 +870,7 @@ void CQVView::OnVScroll(EScrollCode code, int thumb) {
         target = max;
         break;
     }
-    ScrollTo(-m_origin.x(), target);
+    ScrollTo(ScrollX(), target);
 }
 
 void CQVView::ScrollPageWise(bool down) { OnVScroll(down ? kPageDown : kPageUp); }
@@ -844,7 +896,7 @@ bool CQVView::OnMouseWheel(int delta) {
         else if (delta > 0 && pos > 0)
             target = std::max(0, pos - step);
         if (target != pos) {
-            ScrollTo(-m_origin.x(), target);
+            ScrollTo(ScrollX(), target);
             m_lastScroll = Now();
             m_wheelRemainder = 0;
             return true;
@@ -967,7 +1019,7 @@ void CQVView::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Home:
         if (!ctrl) break;
-        GoToPage(0, true, kPageTop, true);
+        Rewind();
         return;
     case Qt::Key_End:
         if (!ctrl || !m_score || m_score->GetPageCount() == 0) break;
@@ -1698,7 +1750,7 @@ long CQVView::GetMeasureAtCenter() const {
 
 void CQVView::ShowMeasure(int measure) {
     if (!m_score) return;
-    int x = -m_origin.x(), y = -m_origin.y();
+    int x = ScrollX(), y = ScrollY();
     if (measure >= 0) {
         x = 0;
         y = 0;
@@ -1716,8 +1768,6 @@ void CQVView::ShowMeasure(int measure) {
 // ---- page view, zoom and navigation ----
 
 bool CQVView::GoToPage(long index, bool setCursor, int mode, bool holdOff) {
-    (void)setCursor;
-    (void)holdOff;
     if (!m_score || m_score->GetPageCount() == 0) {
         m_pageMeasure = -1;
         return false;
@@ -1734,11 +1784,63 @@ bool CQVView::GoToPage(long index, bool setCursor, int mode, bool holdOff) {
         UpdateScrollBars(0, PageDeviceSize().height());
         break;
     default:
-        UpdateScrollBars(-m_origin.x(), -m_origin.y());
+        UpdateScrollBars(ScrollX(), ScrollY());
         break;
     }
+    if (setCursor) {
+        KE::CLocation start;
+        start.InitAtMeasureStart(page->GetFirstMeasure());
+        SetPlaybackLocation(start);
+    }
+    if (holdOff && IsPlaying()) HoldOffFollowing();
     if (!m_printing) Repaint();
     return true;
+}
+
+void CQVView::Rewind() {
+    setFocus();
+    GoToPage(0, true, kPageTop, true);
+    SetPlaybackLocation(KE::CLocation(0, KE::g_sliceZero));
+    if (IsPlaying()) {
+        if (m_song) RelocatePlayback(m_song->GetConductor()->GetTickOfLocation(KE::CLocation(0, KE::g_sliceZero)));
+    } else {
+        // The clock reads what the next Space plays from.
+        ShowSongTime(0);
+    }
+    Repaint();
+}
+
+void CQVView::PageNavigate(int kind, bool setCursor, bool keepPlaying, bool focus) {
+    if (focus) setFocus();
+    if (!m_score) return;
+    switch (kind) {
+    case 0:
+        GoToPage(0, setCursor, kPageTop, true);
+        break;
+    case 1:
+        if (IsPlaying())
+            ScrollPageWise(false);
+        else
+            PreviousPage(setCursor, kKeepStaff);
+        break;
+    case 2:
+        NextPage(setCursor, kKeepStaff);
+        break;
+    default:
+        if (m_score->GetPageCount() > 0) GoToPage(m_score->GetPageCount() - 1, setCursor, kPageTop, true);
+        break;
+    }
+    if (IsPlaying()) {
+        if (keepPlaying) {
+            HoldOffFollowing();
+        } else if (KE::CScorePage* page = GetCurrentPage(); page && m_song) {
+            RelocatePlayback(
+                m_song->GetConductor()->GetTickOfLocation(KE::CLocation(page->GetFirstMeasure(), KE::g_sliceZero)));
+        }
+    } else if (setCursor && kind == 0) {
+        ShowSongTime(0);
+    }
+    Repaint();
 }
 
 void CQVView::NextPage(bool setCursor, int mode) {
@@ -1934,17 +2036,23 @@ bool CQVView::OnCommand(int id) {
         return true;
     case CommandId::ViewFirstPage:
     case CommandId::PlayRewind:
+    case CommandId::PlaySetCursorToStart:
+    case CommandId::TransportRewind:
+        Rewind();
+        return true;
     case CommandId::ToolbarGoToStart:
-        GoToPage(0, true, kPageTop, true);
+        PageNavigate(0, true, false, true);
         return true;
     case CommandId::ToolbarPreviousPage:
-        PreviousPage(true, kKeepStaff);
+        PageNavigate(1, true, false, true);
         return true;
     case CommandId::ToolbarNextPageOrFastForward:
         NextPage(true, kKeepStaff);
         return true;
-    case CommandId::ViewLastPage:
     case CommandId::ToolbarGoToEnd:
+        PageNavigate(3, true, false, true);
+        return true;
+    case CommandId::ViewLastPage:
         if (m_score && m_score->GetPageCount() > 0) GoToPage(m_score->GetPageCount() - 1, true, kPageTop, true);
         return true;
     case CommandId::RegionUnselect:
@@ -2326,7 +2434,7 @@ bool CQVView::BeginTextHandleDrag(QPoint devicePoint, bool byMessage) {
         m_dragBackground = m_cache.copy();
         {
             QImage background(m_cache.size(), QImage::Format_ARGB32_Premultiplied);
-            background.fill(Qt::white);
+            FillPaper(background);
             QPainter painter(&background);
             painter.translate(m_origin);
             DrawPageContent(painter, GetCurrentPageIndex());
@@ -2400,7 +2508,7 @@ void CQVView::DrawDraggedObject(QPainter& painter) {
     painter.translate(m_origin);
     m_textDragObject->SetFlags(KE::kOndrelHiddenForDrag, KE::kFlagsClear);
     QImage layer(m_cache.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::white);
+    FillPaper(layer);
     {
         QPainter p(&layer);
         p.translate(m_origin);

@@ -119,6 +119,8 @@ public:
     virtual void InvalidateScore();
     void OnWindowSizeChanged(bool onlyIfChanged);
     QSize GetWindowOrPageSize() const;
+    // The first measure of a shown staff that waits for the engraving pass; -1: none.
+    long LowestMeasureToEngrave() const;
 
     // ---- the edit cycle: the undo snapshot's owner fills these in ----
     // Opens an edit; false (nothing opened) while playing when refused then.
@@ -152,6 +154,9 @@ public:
     virtual void DrawPageContent(QPainter& painter, long pageIndex);
     // The printer page view lays out on; null for the built-in PDF page.
     void SetPrinter(QPrinter* printer) { m_printer = printer; }
+    // Page view engraves and lays out every page again on its page device
+    // (the printer when one is set) and waits for them all.
+    void LayOutPagesAgain();
 
     // ---- scrolling ----
     void OnVScroll(EScrollCode code, int thumb = 0);
@@ -163,7 +168,11 @@ public:
     QScrollBar* VerticalBar() const { return m_vbar; }
     int VerticalLineStep() const { return m_vLine; }
     int VerticalPageStep() const { return m_vPage; }
+    // Where the page's top-left corner lies in the window.
     QPoint Origin() const { return m_origin; }
+    // How far the page is scrolled.
+    int ScrollX() const { return m_centre.x() - m_origin.x(); }
+    int ScrollY() const { return m_centre.y() - m_origin.y(); }
     long GetMeasureAtCenter() const;
     // Window pixels per logical unit at the view's zoom.
     double DevicePerLogical() const;
@@ -175,6 +184,12 @@ public:
     void NextPage(bool setCursor, int mode);
     void PreviousPage(bool setCursor, int mode);
     void ShowPageAtTop(long measure);
+    // First page, playback cursor and clock back to the song's start; while
+    // playing, playback starts again there.
+    void Rewind();
+    // The toolbar's page buttons: kind 0 first, 1 previous, 2 next, 3 last.
+    // While playing the run restarts at the new page unless kept playing.
+    void PageNavigate(int kind, bool setCursor, bool keepPlaying, bool focus);
     void GoToPageNumber(int number);
     void SetPageView(bool leaveLayout);
     void SetWindowView();
@@ -392,6 +407,8 @@ private:
     QSize PageDeviceSize() const;
     double ScreenDpi() const;
     void RenderCache();
+    // White paper where the page lies; in page view a grey desk around it.
+    void FillPaper(QImage& image) const;
     void Repaint();
     void ZoomTo(int percent, int zoom);
     HWND NotifyWindow() const;
@@ -419,6 +436,8 @@ private:
     long m_drawnPage = -1;
     long m_pageMeasure = -1;
     QPoint m_origin;
+    // The page's offset that centres it in a wider or taller window.
+    QPoint m_centre;
     int m_zoom = 64;
     int m_zoomPercent = 100;
     int m_stretch = 8;

@@ -19,6 +19,7 @@
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
 #include "platform/core/MessageReceiver.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -36,7 +37,10 @@
 #include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TrackHandSplit.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
@@ -95,6 +99,115 @@ int CRecording::StartInView(CCantrixView& view, CCantrixMainFrame* frame) {
         if (CMainToolBar* bar = frame->MainToolBar()) setup.tempoScale = 100.0 / std::max(1, bar->GetTempoPercent());
     }
     return view.StartRecording(new CRecording(view, std::move(setup)));
+}
+
+namespace {
+
+// The new track copies the source's key signatures measure by measure.
+void copyKeys(KE::CUndoManager* undo, KE::CTrack& target, KE::CTrack& source) {
+    const int count = std::min(target.GetMeasureCount(), source.GetMeasureCount());
+    for (int i = 0; i < count; ++i) {
+        KE::CTrackMeasure* from = source.GetMeasure(i, nullptr, KE::CreateMissing::No);
+        KE::CTrackMeasure* to = target.GetMeasure(i, undo, KE::CreateMissing::No);
+        if (!from || !to) continue;
+        to->SetKeySignature(undo, from->GetWrittenKey().m_count, from->GetWrittenKey().m_kind, true);
+        to->SetKeyChangeFlag(undo, from->GetKeyChangeFlag());
+    }
+}
+
+// A new empty staff after `after` in the current part, with the staff
+// settings of `like` (when given) and the key signatures of `keys`.
+KE::CTrack* addHandTrack(KE::CSong& song, KE::CTrack* after, KE::CTrack* like, KE::CTrack* keys) {
+    KE::CUndoManager* undo = song.GetActiveUndoManager();
+    KE::CTrack* track = song.GetConductor()->CreateTrack(undo, true, KE::Placement::After, after);
+    if (!track) return nullptr;
+    track->SetHideWhenEmpty(undo, false);
+    if (like) track->CopyStaffSettings(undo, like, true);
+    if (keys) copyKeys(undo, *track, *keys);
+    if (KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager())
+        if (KE::CMidiDeviceConfig* config = ports->GetConfigManager().GetCurrentConfig())
+            track->FallBackToDefaultDevice(undo, *config);
+    return track;
+}
+
+void selectStaves(CCantrixView& view, KE::CTrack* first, KE::CTrack* last) {
+    CRangeSelection& region = view.Region();
+    KE::CConductor* conductor = view.GetSong()->GetConductor();
+    if (region.State != KE::CRangeSelectionEngine::kComplete) {
+        region.StartLocation = KE::CLocation(0, KE::CSlice::FromTicks(0));
+        region.EndLocation = conductor->GetEndLocation();
+    }
+    region.FromTrack = first;
+    region.ToTrack = last;
+    region.MarkComplete();
+}
+
+}  // namespace
+
+void CRecording::SelectRecordingHands(CCantrixView& view) {
+    KE::CSong* song = view.GetSong();
+    KE::CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
+    if (!part || !song->GetConductor() || view.IsPlaying()) return;
+    CRangeSelection& region = view.Region();
+    const bool hasRegion = region.State == KE::CRangeSelectionEngine::kComplete && region.FromTrack && region.ToTrack;
+    if (hasRegion && region.FromTrack != region.ToTrack) {
+        // Two staves: back to the first; the second goes when it holds nothing.
+        KE::CTrack* second = region.ToTrack;
+        region.ToTrack = region.FromTrack;
+        if (!second->HasSoundingEvents() && view.BeginEdit(QStringLiteral("Select Single Hand"))) {
+            KE::CUndoManager* undo = song->GetActiveUndoManager();
+            song->GetTrackList()->DeleteTrack(undo, second);
+            // No part keeps a staff of a track that left the song.
+            song->EnsurePartsShowAllTracks(undo);
+            view.EndEdit(true);
+            view.EngraveAndLayout(0, true);
+        }
+        view.update();
+        return;
+    }
+    if (hasRegion) {
+        KE::CTrack* first = region.FromTrack;
+        KE::CTrack* next = part->FindAdjacentTrack(first, true, true, false);
+        if (!next) {
+            if (!view.BeginEdit(QStringLiteral("Select Two Hands"))) return;
+            next = addHandTrack(*song, first, first, first);
+            if (!next) return view.EndEdit(false);
+            view.EndEdit(true);
+            view.EngraveAndLayout(0, true);
+        }
+        selectStaves(view, first, next);
+        view.update();
+        return;
+    }
+    // No region: the part's last two visible staves, made where the part has no empty ones left.
+    KE::CStaffDescription* last = part->GetLastVisibleStaffDescription();
+    int needed = 2;
+    if (last && last->GetTrack() && !last->GetTrack()->IsConductor() && !last->GetTrack()->HasSoundingEvents()) {
+        needed = 1;
+        for (KE::CStaffDescription* staff = part->GetPreviousStaffDescription(last, true); staff;
+             staff = part->GetPreviousStaffDescription(staff, true)) {
+            KE::CTrack* track = staff->GetTrack();
+            if (!track || track->IsConductor()) continue;
+            needed = track->HasSoundingEvents() ? 1 : 0;
+            break;
+        }
+    }
+    KE::CTrack* like = last ? last->GetTrack() : nullptr;
+    if (needed > 0) {
+        if (!view.BeginEdit(QStringLiteral("Select Two Hands"))) return;
+        KE::CTrack* after = like;
+        for (int i = 0; i < needed; ++i) {
+            after = addHandTrack(*song, after, nullptr, like);
+            if (!after) return view.EndEdit(false);
+        }
+        view.EndEdit(true);
+        view.EngraveAndLayout(0, true);
+    }
+    KE::CStaffDescription* bottom = part->GetLastVisibleStaffDescription();
+    KE::CStaffDescription* above = bottom ? part->GetPreviousStaffDescription(bottom, true) : nullptr;
+    if (!bottom || !above) return;
+    selectStaves(view, above->GetTrack(), bottom->GetTrack());
+    view.update();
 }
 
 CRecording::CRecording(CCantrixView& view, SSetup setup) : m_view(view), m_setup(std::move(setup)) {}
@@ -223,6 +336,13 @@ void CRecording::Finish() {
     }
     m_engine.reset();
     detachInput();
+    // An empty take rolled back may have taken away the staff it added: the
+    // pages drawn with that staff go before the view lays the score out again.
+    if (KE::CScore* score = m_view.GetScore()) {
+        score->StopLayoutThread();
+        score->ClearLayout();
+        if (KE::CSong* song = m_view.GetSong()) song->MarkAllMeasuresDirty(true);
+    }
     // The cursor goes back to where the take's count-in began.
     if (KE::CSong* song = m_view.GetSong(); song && song->GetConductor()) {
         KE::CConductor& conductor = *song->GetConductor();
@@ -290,6 +410,8 @@ bool CRecording::StartRun(KE::CTrack*, int) {
     run.countInMetronome = countInClicks;
     run.tempoScale = m_setup.tempoScale;
     run.playAlong = true;
+    // The toolbar's clock runs with the take as it runs with playback.
+    run.secondsNotify = true;
     // Notes of the take reach the view through the input queue; of the
     // run's notices only its end matters here. Each notice's record is freed.
     QPointer<CCantrixView> view(&m_view);
@@ -310,6 +432,13 @@ bool CRecording::StartRun(KE::CTrack*, int) {
         } else if (drop) {
             drop(lParam);
         }
+        if (message == KE::kMsgSeconds && view)
+            QMetaObject::invokeMethod(
+                view.data(),
+                [view, seconds = int(lParam)] {
+                    if (view) view->OnSecondsElapsed(seconds);
+                },
+                Qt::QueuedConnection);
         if (message == KE::kMsgPlaybackStopped && view)
             QMetaObject::invokeMethod(
                 view.data(),

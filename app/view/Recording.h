@@ -55,6 +55,10 @@ public:
     static void AttachView(CCantrixView& view, CCantrixMainFrame& frame);
     // A take in the view as the program's record command starts it; 1 when it started.
     static int StartInView(CCantrixView& view, CCantrixMainFrame* frame);
+    // The two-hand recording switch: the region goes from one staff to two
+    // adjacent staves (making a staff when the part has none left) or back
+    // to its first staff (dropping the second when it holds nothing).
+    static void SelectRecordingHands(CCantrixView& view);
 
     CRecording(CCantrixView& view, SSetup setup);
     ~CRecording() override;

@@ -12,6 +12,7 @@
 #include "scrivel/sequencer/MidiInQueue.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/sequencer/RecordingLink.h"
+#include "scrivel/sequencer/RunFeeder.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/Song.h"
@@ -65,7 +66,10 @@ CRecordingEngine::CRecordingEngine(CRecordingLink& link, SSetup setup) : m_link(
     m_editOpen = true;
 }
 
-CRecordingEngine::~CRecordingEngine() { closeEdit(); }
+CRecordingEngine::~CRecordingEngine() {
+    m_feeder.reset();
+    closeEdit();
+}
 
 CUndoManager* CRecordingEngine::undo() const { return m_setup.song->GetUndoManager(); }
 
@@ -183,10 +187,14 @@ bool CRecordingEngine::Begin() {
     m_link.PrepareView();
     m_link.WaitForLayout();
     if (m_setup.engine) m_setup.engine->PrepareRecordTrack(sound, m_setup.notify, conductor, m_setup.config, m_channel);
+    m_inputCount = 0;
     if (!m_link.StartRun(sound, m_channel)) {
         m_recording = false;
         return false;
     }
+    // Nothing else feeds a recording run: without it the run is never primed,
+    // its clock never starts and no input is taken.
+    if (m_setup.engine && m_setup.engine->IsPlaying()) m_feeder = std::make_unique<CRunFeeder>(*m_setup.engine);
     return true;
 }
 
@@ -199,6 +207,7 @@ void CRecordingEngine::ReadInput(CMidiInQueue& queue) {
         // Only channel messages belong to the performance.
         if (status < 0x80 || status >= 0xf0) continue;
         if (tick < 0) tick = 0;
+        ++m_inputCount;
         m_lastInputTick = std::max(m_lastInputTick, tick);
         m_builder->AddShortMessage(tick, message);
     }
@@ -206,7 +215,10 @@ void CRecordingEngine::ReadInput(CMidiInQueue& queue) {
 
 void CRecordingEngine::Finish() {
     m_recording = false;
+    m_feeder.reset();
     m_link.StopRun();
+    // A layout still running reads the staves the take changes or rolls back.
+    m_link.WaitForLayout();
     try {
         CTrack* take = GetTakeTrack();
         if (!take) KE_INTERNAL_ERROR();
@@ -231,6 +243,7 @@ void CRecordingEngine::Finish() {
 
         if (!stream->GetHead() || !take->HasSoundingEvents()) {
             abortEdit();
+            m_link.ShowMessage(m_inputCount == 0 ? kNoInputMessage : kNothingKeptMessage);
             return;
         }
         // Two adjacent drum staves divide the take by drum, like any number of them.

@@ -21,6 +21,7 @@ class CMidiInQueue;
 class CMidiMessageBuilder;
 class CRecPlayEngine;
 class CRecordingLink;
+class CRunFeeder;
 class CSong;
 class CStaffArrangement;
 class CStaffDescription;
@@ -42,6 +43,12 @@ public:
     static constexpr int kAutomaticChannel = 16;
     static constexpr const char* kNoChannelMessage =
         "All MIDI channels are already assigned for this song. No MIDI channel is available for recording.";
+    // Said when a take ends with nothing to keep.
+    static constexpr const char* kNoInputMessage =
+        "Nothing was recorded: no notes arrived from a MIDI input. Check that your MIDI keyboard is connected and "
+        "set up as an input in the MIDI device configuration.";
+    static constexpr const char* kNothingKeptMessage =
+        "Nothing was recorded: the notes played were too short to be kept.";
     static constexpr const char* kSelectStavesMessage =
         "Select a single staff for one-hand recording, or two adjacent staves for two-hand recording, or any "
         "number of drum parts with single line staves.";
@@ -78,10 +85,13 @@ public:
     // selection message, when the selection cannot take a recording.
     bool PrepareTarget();
     // Starts the take; false when no channel is free (the edit is undone).
+    // With an engine, the run the link started is fed from this thread
+    // until the take ends: its clock runs and the input is recorded.
     bool Begin();
     // The queue's messages become the take's events (on input arrival).
     void ReadInput(CMidiInQueue& queue);
     // Ends the take: cleans it up, saves it, transcribes it and merges it in.
+    // An empty take is rolled back and the link is told why nothing was kept.
     void Finish();
     void MergeTake(CTrack* take, CTrack* secondTake);
 
@@ -115,6 +125,9 @@ private:
     int m_conductorMeasures = 0;
     std::int32_t m_lastInputTick = 0;
     std::unique_ptr<CMidiMessageBuilder> m_builder;
+    std::unique_ptr<CRunFeeder> m_feeder;
+    // Channel messages that arrived during the take.
+    long m_inputCount = 0;
     bool m_editOpen = false;
     bool m_recording = false;
     bool m_rangeReachesEnd = false;

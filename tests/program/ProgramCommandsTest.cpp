@@ -170,13 +170,8 @@ const std::map<int, const char*> kInert = {
 // region chosen first, the practice loops, the score view's commands), kept
 // here so that the rest cannot slip back.
 const std::map<int, const char*> kPending = {
-    {CommandId::MeasuresInsert, "needs the insert-measures dialog"},
-    {CommandId::PlayPracticeSetup, "practice loops"},
-    {CommandId::PlayPracticeStart, "practice loops"},
-    {CommandId::PlayPracticeSelectedRegion, "practice loops"},
-    {CommandId::PlayPracticeLoopPreviousMark, "practice loops"},
-    {CommandId::PlayPracticeLoopNextMark, "practice loops"},
-    {CommandId::PlaySetPositionHelp, "the playback position is set by P + click"},
+    {CommandId::PlayPracticeLoopPreviousMark, "needs rehearsal marks; ViewHooksTest covers it"},
+    {CommandId::PlayPracticeLoopNextMark, "needs rehearsal marks; ViewHooksTest covers it"},
     {CommandId::RegionSelectionToRegion,
      "acts on a region or selection this sweep does not make; RegionPartCommandsTest covers it"},
     {CommandId::RegionConvertToNotes,
@@ -322,6 +317,8 @@ const std::map<int, int> kFirstRun = {
     {CommandId::ToolbarGoToStart, CommandId::ViewLastPage},
     {CommandId::ToolbarPreviousPage, CommandId::ViewLastPage},
     {CommandId::ViewNoZoom, CommandId::ViewZoomIn},
+    {CommandId::ViewPageLayout, CommandId::ViewWindowView},
+    {CommandId::EditPasteChordNames, CommandId::RegionUnselect},
     {CommandId::ViewStretchUp, CommandId::ViewWindowView},
     {CommandId::ViewStretchDown, CommandId::ViewWindowView},
     {CommandId::ViewStretchDefault, CommandId::ViewStretchUp},
