@@ -82,8 +82,8 @@ void CCantrixApp::RefreshInputThru() {
 
 QString CCantrixApp::GetOpenFileFilter() const {
     return QStringLiteral(
-        "Ondrel (*.ond), MIDI (*.mid), or (*.kar) (*.mid *.kar *.ond);;Ondrel file (*.ond) (*.ond);;"
-        "MIDI file (*.mid) (*.mid);;Karaoke file (*.kar) (*.kar)");
+        "Ondrel (*.ond), MIDI (*.mid), or (*.kar) (*.mid *.kar *.ond *.musicxml *.xml);;Ondrel file (*.ond) (*.ond);;"
+        "MIDI file (*.mid) (*.mid);;Karaoke file (*.kar) (*.kar);;MusicXML file (*.musicxml *.xml) (*.musicxml *.xml)");
 }
 
 }  // namespace CX

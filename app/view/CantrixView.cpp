@@ -811,10 +811,11 @@ void CCantrixView::RegisterDocumentTemplate() {
     CStandInMainFrame::SetDocumentTemplate([](const QString& path) -> CShellView* {
         std::unique_ptr<CQVDoc> document = CDocumentTemplates::OpenDocument(path);
         if (!document) return nullptr;
+        // A MIDI file under any name; never a song or MusicXML file.
+        const bool fromMidi = document->IsFromMidi();
         auto* view = new CCantrixView(std::move(document));
         // The first layout runs once the frame has sized the view; the edit
         // cycle joins after it.
-        const bool fromMidi = QFileInfo(path).suffix().compare(QStringLiteral("ond"), Qt::CaseInsensitive) != 0;
         QTimer::singleShot(0, view, [view, fromMidi] {
             if (!view->SafeInitialUpdate()) return;
             view->JoinEditCycle();

@@ -80,6 +80,7 @@ TEST_F(FileCommandsTest, OpenChoosesAFileInTheCustomDialogAndCloseClosesIt) {
     EXPECT_TRUE(openKind);
     EXPECT_TRUE(filters.contains(QStringLiteral("MIDI file (*.mid) (*.mid)")))
         << filters.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(filters.contains(QStringLiteral("MusicXML file (*.musicxml *.xml) (*.musicxml *.xml)")));
     ASSERT_TRUE(WaitFor([this] { return ScoreWindows() == 2; }));
     ASSERT_NE(ActiveView(), nullptr);
     EXPECT_TRUE(program->Frame()->MdiArea()->activeSubWindow()->windowTitle().contains(QLatin1String("second")));
