@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/dialogs/DialogFields.h"
 #include "app/shell/DialogWithHelp.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/UiUtil.h"
@@ -63,22 +64,7 @@ CCopyObjectForRangeDlg::CCopyObjectForRangeDlg(const QString& caption, int objec
     staves->setColumnStretch(1, 1);
     layout->addLayout(staves);
 
-    auto* range = new QGroupBox(QStringLiteral("Range"), this);
-    auto* grid = new QGridLayout(range);
-    const char* const labels[3] = {"Measure:", "Beat:", "Tick:"};
-    const int ids[6] = {1022, 1353, 1354, 1023, 1355, 1356};
-    for (int row = 0; row < 2; ++row) {
-        grid->addWidget(new QLabel(row == 0 ? QStringLiteral("From") : QStringLiteral("To"), range), row, 0);
-        for (int i = 0; i < 3; ++i) {
-            grid->addWidget(new QLabel(QString::fromLatin1(labels[i]), range), row, 1 + i * 2);
-            auto* field = new QLineEdit(range);
-            field->setObjectName(QString::number(ids[row * 3 + i]));
-            field->setFixedWidth(60);
-            grid->addWidget(field, row, 2 + i * 2);
-            m_fields[row * 3 + i] = field;
-        }
-    }
-    layout->addWidget(range);
+    layout->addWidget(MakeRangeFields(this, m_fields));
     layout->addWidget(MakeButtonBox());
 
     showLocation(fromLocation, 0);
@@ -126,11 +112,8 @@ void CCopyObjectForRangeDlg::accept() {
         }
     };
     int values[6] = {};
-    for (int i = 0; i < 6; ++i) {
-        bool ok = false;
-        values[i] = m_fields[i]->text().trimmed().toInt(&ok);
-        if (!ok) return refuse(QString::fromLatin1(CDialogWithHelp::kIntegerMessage), m_fields[i]);
-    }
+    if (QLineEdit* bad = ReadRangeFields(m_fields, values))
+        return refuse(QString::fromLatin1(CDialogWithHelp::kIntegerMessage), bad);
     const KE::CConductor* conductor = m_song.GetConductor();
     const int count = conductor ? conductor->GetMeasureCount() : 0;
     // Measures below 1 and beats below 1 stand for no place in the song.

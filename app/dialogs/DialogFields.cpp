@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -57,6 +61,34 @@ CAppSettings* ProgramSettings() {
 CCantrixView* ViewOfDialogs(const CViewCommandDialogs& dialogs) {
     for (QWidget* widget : QApplication::allWidgets())
         if (auto* view = dynamic_cast<CCantrixView*>(widget); view && &view->CommandDialogs() == &dialogs) return view;
+    return nullptr;
+}
+
+QGroupBox* MakeRangeFields(QWidget* parent, QLineEdit* (&fields)[6]) {
+    auto* range = new QGroupBox(QStringLiteral("Range"), parent);
+    auto* grid = new QGridLayout(range);
+    const char* const labels[3] = {"Measure:", "Beat:", "Tick:"};
+    const int ids[6] = {1022, 1353, 1354, 1023, 1355, 1356};
+    for (int row = 0; row < 2; ++row) {
+        grid->addWidget(new QLabel(row == 0 ? QStringLiteral("From") : QStringLiteral("To"), range), row, 0);
+        for (int i = 0; i < 3; ++i) {
+            grid->addWidget(new QLabel(QString::fromLatin1(labels[i]), range), row, 1 + i * 2);
+            auto* field = new QLineEdit(range);
+            field->setObjectName(QString::number(ids[row * 3 + i]));
+            field->setFixedWidth(60);
+            grid->addWidget(field, row, 2 + i * 2);
+            fields[row * 3 + i] = field;
+        }
+    }
+    return range;
+}
+
+QLineEdit* ReadRangeFields(QLineEdit* const (&fields)[6], int (&values)[6]) {
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        values[i] = fields[i]->text().trimmed().toInt(&ok);
+        if (!ok) return fields[i];
+    }
     return nullptr;
 }
 

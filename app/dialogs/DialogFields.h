@@ -8,6 +8,8 @@
 
 class QBoxLayout;
 class QDialogButtonBox;
+class QGroupBox;
+class QLineEdit;
 class QListWidget;
 class QWidget;
 
@@ -33,6 +35,12 @@ std::vector<KE::CStaffArrangement*> ChosenFontParts(QListWidget* list, KE::CSong
 // OK, Cancel and Help at the foot of the layout, wired to the dialog's accept
 // and reject; more buttons can be added to the box.
 QDialogButtonBox* AddDialogButtons(CDialogWithHelp* dialog, QBoxLayout* layout);
+
+// The region dialogs' "Range" box: From and To rows of measure, beat and
+// tick fields, filled into `fields` in that order.
+QGroupBox* MakeRangeFields(QWidget* parent, QLineEdit* (&fields)[6]);
+// Reads the six fields as integers; the first field that holds none, else null.
+QLineEdit* ReadRangeFields(QLineEdit* const (&fields)[6], int (&values)[6]);
 
 // The program's settings; null without an application (some tests).
 CAppSettings* ProgramSettings();

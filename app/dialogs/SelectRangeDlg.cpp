@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/dialogs/DialogFields.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/UiUtil.h"
 #include "app/view/CantrixView.h"
@@ -63,22 +64,7 @@ CSelectRangeDlg::CSelectRangeDlg(CCantrixView& view, QWidget* parent)
     layout->addLayout(staves);
     connect(all, &QPushButton::clicked, this, [this] { SelectAllStaves(); });
 
-    auto* range = new QGroupBox(QStringLiteral("Range"), this);
-    auto* grid = new QGridLayout(range);
-    const char* const labels[3] = {"Measure:", "Beat:", "Tick:"};
-    const int ids[6] = {1022, 1353, 1354, 1023, 1355, 1356};
-    for (int row = 0; row < 2; ++row) {
-        grid->addWidget(new QLabel(row == 0 ? QStringLiteral("From") : QStringLiteral("To"), range), row, 0);
-        for (int i = 0; i < 3; ++i) {
-            grid->addWidget(new QLabel(QString::fromLatin1(labels[i]), range), row, 1 + i * 2);
-            auto* field = new QLineEdit(range);
-            field->setObjectName(QString::number(ids[row * 3 + i]));
-            field->setFixedWidth(60);
-            grid->addWidget(field, row, 2 + i * 2);
-            m_fields[row * 3 + i] = field;
-        }
-    }
-    layout->addWidget(range);
+    layout->addWidget(MakeRangeFields(this, m_fields));
     layout->addWidget(MakeButtonBox());
 
     KE::CStaffArrangement* part = partOf(view);
@@ -138,11 +124,8 @@ void CSelectRangeDlg::accept() {
     KE::CConductor* conductor = song ? song->GetConductor() : nullptr;
     if (!conductor) return CDialogWithHelp::reject();
     int values[6] = {};
-    for (int i = 0; i < 6; ++i) {
-        bool ok = false;
-        values[i] = m_fields[i]->text().trimmed().toInt(&ok);
-        if (!ok) return refuse(QString::fromLatin1(CDialogWithHelp::kIntegerMessage), m_fields[i]);
-    }
+    if (QLineEdit* bad = ReadRangeFields(m_fields, values))
+        return refuse(QString::fromLatin1(CDialogWithHelp::kIntegerMessage), bad);
     for (int i : {1, 4})
         if (values[i] < 1) return refuse(CViewDialogs::BeatMessage(), m_fields[i]);
     // A measure outside the song names no place in it; the end of the song

@@ -60,10 +60,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show) return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || !widget->isWindow() || widget == m_main || qobject_cast<QMenu*>(widget)) return false;
-        if (widget->windowType() == Qt::ToolTip || widget->windowType() == Qt::Popup) return false;
+        QWidget* widget = ShownWindow(watched, event, m_main);
+        if (!widget) return false;
         m_titles << widget->windowTitle();
         const auto found = m_answers.find(widget->windowTitle());
         if (found != m_answers.end() && !found->second) return false;
@@ -72,11 +70,7 @@ protected:
         QTimer::singleShot(0, qApp, [target, answer] {
             if (!target) return;
             if (answer) answer(target.data());
-            if (!target || !target->isVisible()) return;
-            if (auto* dialog = qobject_cast<QDialog*>(target.data()))
-                dialog->reject();
-            else
-                target->close();
+            if (target && target->isVisible()) CancelWindow(target);
         });
         return false;
     }
@@ -134,33 +128,9 @@ protected:
         const QRect step = ActiveView()->PageToDevice(QRect(int(p.x), int(p.y), 1, 16));
         return one.topLeft() + QPoint(2, step.height());
     }
-    QString WriteFile(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile out(path);
-        if (out.open(QIODevice::WriteOnly)) out.write(bytes);
-        return path;
-    }
 
     std::unique_ptr<CDialogAnswers> answers;
 };
-
-// One flute staff of three-note chords: the import recommends solo notes.
-QByteArray FluteChords(int measures) {
-    QByteArray events("\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xC0\x49", 11);
-    const char chord[] = {72, 76, 79};
-    for (int beat = 0; beat < measures * 4; ++beat) {
-        for (char pitch : chord) events.append('\x00').append('\x90').append(pitch).append('\x50');
-        events.append('\x83').append('\x60');  // 480 ticks
-        for (int i = 0; i < 3; ++i) {
-            if (i > 0) events.append('\x00');
-            events.append('\x80').append(chord[i]).append('\x40');
-        }
-    }
-    events.append("\x00\xFF\x2F\x00", 4);
-    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18);
-    for (int shift = 24; shift >= 0; shift -= 8) file += char((events.size() >> shift) & 0xFF);
-    return file + events;
-}
 
 TEST_F(DialogFaultsTest, AKeyToolClickOffersTheSongsMeasuresAndTakesThemOnOk) {
     ASSERT_TRUE(Start(SmallSong(8)));

@@ -30,29 +30,6 @@ namespace {
 
 class FileCommandsTest : public ProgramFixture {
 protected:
-    int ScoreWindows() const {
-        int count = 0;
-        for (QMdiSubWindow* sub : program->Frame()->MdiArea()->subWindowList())
-            if (auto* child = dynamic_cast<CChildFrame*>(sub); child && dynamic_cast<CQVView*>(child->View())) ++count;
-        return count;
-    }
-
-    // Runs the command; `act` gets the modal dialog it opens while that dialog's loop runs
-    // (null when none opened) and may accept it: the window watcher, which would reject it
-    // at once, stands aside meanwhile, and a dialog `act` leaves open is cancelled.
-    bool RunWithDialog(int id, const std::function<void(QWidget*)>& act) {
-        watcher.reset();
-        QTimer::singleShot(0, qApp, [act] {
-            act(QApplication::activeModalWidget());
-            if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget())) left->reject();
-        });
-        const bool handled = program->Frame()->OnCmdMsg(id);
-        Settle();
-        watcher = std::make_unique<CWindowWatcher>();
-        watcher->Watch(program->App().GetMainWindow());
-        return handled;
-    }
-
     QString CopyOfSong(const QString& name) {
         const QString path = dir.filePath(name);
         QFile::copy(SmallSong(), path);

@@ -35,24 +35,6 @@
 namespace CX {
 namespace {
 
-// One flute staff of three-note chords: the import recommends solo notes.
-QByteArray FluteChords(int measures) {
-    QByteArray events("\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xC0\x49", 11);
-    const char chord[] = {72, 76, 79};
-    for (int beat = 0; beat < measures * 4; ++beat) {
-        for (char pitch : chord) events.append('\x00').append('\x90').append(pitch).append('\x50');
-        events.append('\x83').append('\x60');  // 480 ticks
-        for (int i = 0; i < 3; ++i) {
-            if (i > 0) events.append('\x00');
-            events.append('\x80').append(chord[i]).append('\x40');
-        }
-    }
-    events.append("\x00\xFF\x2F\x00", 4);
-    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18);
-    for (int shift = 24; shift >= 0; shift -= 8) file += char((events.size() >> shift) & 0xFF);
-    return file + events;
-}
-
 // Each staff's notes as (tick, pitch), in order.
 using Notes = std::vector<std::vector<std::pair<long, int>>>;
 
@@ -72,31 +54,6 @@ Notes NotesOf(KE::CSong& song) {
 
 class OpenFilesTest : public ProgramFixture {
 protected:
-    int ScoreWindows() const {
-        int count = 0;
-        for (QMdiSubWindow* sub : program->Frame()->MdiArea()->subWindowList())
-            if (auto* child = dynamic_cast<CChildFrame*>(sub); child && dynamic_cast<CQVView*>(child->View())) ++count;
-        return count;
-    }
-    QString WriteFile(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile out(path);
-        if (out.open(QIODevice::WriteOnly)) out.write(bytes);
-        return path;
-    }
-    // Runs the command; `act` gets the modal dialog it opens while that dialog's loop runs
-    // (null when none opened) and may accept it: the window watcher stands aside meanwhile.
-    void RunWithDialog(int id, const std::function<void(QWidget*)>& act) {
-        watcher.reset();
-        QTimer::singleShot(0, qApp, [act] {
-            act(QApplication::activeModalWidget());
-            if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget())) left->reject();
-        });
-        program->Frame()->OnCmdMsg(id);
-        Settle();
-        watcher = std::make_unique<CWindowWatcher>();
-        watcher->Watch(program->App().GetMainWindow());
-    }
     // File > Open, choosing the file in the program's open dialog.
     bool OpenWithDialog(const QString& path) {
         bool chosen = false;

@@ -166,10 +166,10 @@ const std::map<int, const char*> kInert = {
     {CommandId::PlayTurnOffStuckNotes, "sends note-offs only: nothing shows"},
 };
 
-// Commands that still need what a later piece of work builds (a staff or
-// region chosen first, the practice loops, the score view's commands), kept
-// here so that the rest cannot slip back.
-const std::map<int, const char*> kPending = {
+// Commands whose effect needs a state this sweep does not make (a region,
+// rehearsal marks, lyrics, playback, an adjusted tempo) or shows where it
+// does not look; each names where it is seen.
+const std::map<int, const char*> kNeedsAState = {
     {CommandId::PlayPracticeLoopPreviousMark, "needs rehearsal marks; ViewHooksTest covers it"},
     {CommandId::PlayPracticeLoopNextMark, "needs rehearsal marks; ViewHooksTest covers it"},
     {CommandId::RegionSelectionToRegion,
@@ -332,7 +332,8 @@ QStringList SilentCommands(ProgramFixture& f, std::vector<int> ids) {
     // Ending the program goes last.
     std::stable_partition(ids.begin(), ids.end(), [](int id) { return id != CommandId::FileExit; });
     for (int id : ids) {
-        if (id == 0 || kNoRoute.count(id) || kInert.count(id) || kPending.count(id) || kShownOnlyOnThePage.count(id))
+        if (id == 0 || kNoRoute.count(id) || kInert.count(id) || kNeedsAState.count(id) ||
+            kShownOnlyOnThePage.count(id))
             continue;
         const SCommand* command = CCommandTable::Find(id);
         const QString name = command ? QLatin1String(command->name) : QString::number(id);

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "../SongBytes.h"
@@ -30,12 +31,49 @@
 #include "app/shell/CantrixApp.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CantrixMenuBar.h"
+#include "app/shell/ChildFrame.h"
 #include "app/shell/HelpService.h"
 #include "app/shell/WebPageOpener.h"
 #include "app/view/QVView.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
 
 namespace CX {
+
+// The window a Show event brings up, when it is one a user would answer: not
+// the main window, a menu, a tooltip or a popup. Else null.
+inline QWidget* ShownWindow(QObject* watched, QEvent* event, const QWidget* main) {
+    if (event->type() != QEvent::Show) return nullptr;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !widget->isWindow() || widget == main || qobject_cast<QMenu*>(widget)) return nullptr;
+    if (widget->windowType() == Qt::ToolTip || widget->windowType() == Qt::Popup) return nullptr;
+    return widget;
+}
+
+// One flute staff of three-note chords: the import recommends solo notes.
+inline QByteArray FluteChords(int measures) {
+    QByteArray events("\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xC0\x49", 11);
+    const char chord[] = {72, 76, 79};
+    for (int beat = 0; beat < measures * 4; ++beat) {
+        for (char pitch : chord) events.append('\x00').append('\x90').append(pitch).append('\x50');
+        events.append('\x83').append('\x60');  // 480 ticks
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) events.append('\x00');
+            events.append('\x80').append(chord[i]).append('\x40');
+        }
+    }
+    events.append("\x00\xFF\x2F\x00", 4);
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18);
+    for (int shift = 24; shift >= 0; shift -= 8) file += char((events.size() >> shift) & 0xFF);
+    return file + events;
+}
+
+// Cancels a dialog (its own loop ends with the rejection) or closes a window.
+inline void CancelWindow(QWidget* window) {
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+    else
+        window->close();
+}
 
 // Notes every window that shows besides the main window, and closes it once
 // the event loop turns: a modal dialog's own loop ends with its rejection.
@@ -53,19 +91,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show) return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || !widget->isWindow() || widget == m_main || qobject_cast<QMenu*>(widget)) return false;
-        if (widget->windowType() == Qt::ToolTip || widget->windowType() == Qt::Popup) return false;
+        QWidget* widget = ShownWindow(watched, event, m_main);
+        if (!widget) return false;
         ++m_shown;
         m_titles << widget->windowTitle();
         QPointer<QWidget> target(widget);
         QTimer::singleShot(0, qApp, [target] {
-            if (!target) return;
-            if (auto* dialog = qobject_cast<QDialog*>(target.data()))
-                dialog->reject();
-            else
-                target->close();
+            if (target) CancelWindow(target);
         });
         return false;
     }
@@ -97,11 +129,37 @@ public:
     // A MIDI file of two staves, eight measures unless asked for more, written
     // into the test's folder.
     QString SmallSong(int measures = 8) {
-        const QByteArray file = CEndToEndSession::LongSong(measures);
-        const QString path = dir.filePath(QStringLiteral("small.mid"));
+        return WriteFile(QStringLiteral("small.mid"), CEndToEndSession::LongSong(measures));
+    }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
         QFile out(path);
-        if (out.open(QIODevice::WriteOnly)) out.write(file);
+        if (out.open(QIODevice::WriteOnly)) out.write(bytes);
         return path;
+    }
+
+    int ScoreWindows() const {
+        int count = 0;
+        for (QMdiSubWindow* sub : program->Frame()->MdiArea()->subWindowList())
+            if (auto* child = dynamic_cast<CChildFrame*>(sub); child && dynamic_cast<CQVView*>(child->View())) ++count;
+        return count;
+    }
+
+    // Runs the command; `act` gets the modal dialog it opens while that dialog's loop runs
+    // (null when none opened) and may accept it: the window watcher, which would reject it
+    // at once, stands aside meanwhile, and a dialog `act` leaves open is cancelled.
+    bool RunWithDialog(int id, const std::function<void(QWidget*)>& act) {
+        watcher.reset();
+        QTimer::singleShot(0, qApp, [act] {
+            act(QApplication::activeModalWidget());
+            if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget())) left->reject();
+        });
+        const bool handled = program->Frame()->OnCmdMsg(id);
+        Settle();
+        watcher = std::make_unique<CWindowWatcher>();
+        watcher->Watch(program->App().GetMainWindow());
+        return handled;
     }
 
     bool StartOn(const QString& song) {

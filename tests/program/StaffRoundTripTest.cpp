@@ -201,10 +201,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show) return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || !widget->isWindow() || widget == m_main || qobject_cast<QMenu*>(widget)) return false;
-        if (widget->windowType() == Qt::ToolTip || widget->windowType() == Qt::Popup) return false;
+        QWidget* widget = ShownWindow(watched, event, m_main);
+        if (!widget) return false;
         m_titles << widget->windowTitle();
         CAnswer answer;
         if (!m_answers.empty()) {
@@ -215,10 +213,7 @@ protected:
         QTimer::singleShot(0, qApp, [target, answer] {
             if (!target) return;
             if (answer) return answer(target.data());
-            if (auto* dialog = qobject_cast<QDialog*>(target.data()))
-                dialog->reject();
-            else
-                target->close();
+            CancelWindow(target);
         });
         return false;
     }
