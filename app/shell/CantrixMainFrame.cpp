@@ -91,8 +91,8 @@ void CCantrixMainFrame::ShowStartPage(CAppSettings* settings) {
     actions.openFile = [this] { PostCommand(CommandId::FileOpen); };
     actions.newSong = [this] { PostCommand(kFileNew); };
     actions.showHelp = [](int topic) { CHelpService::ShowHelp(topic); };
+    // The page drew itself as it was made; its links only change what they do.
     page->SetActions(std::move(actions));
-    page->LoadPage();
     CChildFrame* child = AddChild(page);
     child->showMaximized();
     SetStartPage(child);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPointer>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QUrl>
@@ -57,6 +59,19 @@ const SImage kImages[] = {{"Help", QStyle::SP_DialogHelpButton},     {"Forum", Q
                           {"WebSite", QStyle::SP_DriveNetIcon},      {"Tutorial", QStyle::SP_MediaPlay},
                           {"NewSong", QStyle::SP_FileIcon},          {"WebMidi", QStyle::SP_ArrowDown},
                           {"OpenFile", QStyle::SP_DialogOpenButton}, {"Recent", QStyle::SP_FileDialogDetailedView}};
+
+// The pictures of kImages in the current style, made once per style: the page is loaded again and again.
+const QList<QImage>& StyleImages() {
+    static QPointer<QStyle> madeBy;
+    static QList<QImage> images;
+    QStyle* style = QApplication::style();
+    if (images.isEmpty() || madeBy != style) {
+        images.clear();
+        for (const SImage& image : kImages) images << style->standardIcon(image.icon).pixmap(32, 32).toImage();
+        madeBy = style;
+    }
+    return images;
+}
 
 }  // namespace
 
@@ -149,10 +164,9 @@ COLORREF CFrontPanelView::BackgroundColor() const {
 
 void CFrontPanelView::LoadPage() {
     QTextDocument* doc = m_browser->document();
-    for (const SImage& image : kImages) {
-        const QPixmap pixmap = QApplication::style()->standardIcon(image.icon).pixmap(32, 32);
-        doc->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("RES:") + image.name), pixmap.toImage());
-    }
+    const QList<QImage>& images = StyleImages();
+    for (int i = 0; i < int(std::size(kImages)); ++i)
+        doc->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("RES:") + kImages[i].name), images[i]);
     const bool tutorial = m_settings && m_settings->GetDisplayFirstTip();
     const COLORREF background = BackgroundColor();
     m_shownRecent = m_recent ? m_recent() : QStringList();

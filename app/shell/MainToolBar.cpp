@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ShellView.h"
@@ -325,6 +326,25 @@ void CMainToolBar::AddButton(int id) {
         connect(action, &QAction::triggered, this, [this] { OnTriggered(kTempoFigure); });
     } else {
         const SButton* b = FindButton(id);
+        action = addAction(b ? QString::fromLatin1(b->text) : QString::number(id));
+        m_iconsToMake.push_back(id);
+        connect(action, &QAction::triggered, this, [this, id] { OnTriggered(id); });
+    }
+    action->setData(id);
+    m_actions.insert(id, action);
+}
+
+void CMainToolBar::setVisible(bool visible) {
+    if (visible) MakeIcons();
+    QToolBar::setVisible(visible);
+}
+
+void CMainToolBar::MakeIcons() {
+    const QVector<int> ids = std::exchange(m_iconsToMake, {});
+    for (int id : ids) {
+        QAction* action = Action(id);
+        if (!action) continue;
+        const SButton* b = FindButton(id);
         QIcon icon;
         if (id == kMetronome)
             icon = MetronomeIcon();
@@ -333,14 +353,11 @@ void CMainToolBar::AddButton(int id) {
         else
             icon = DrawnIcon(id);
         if (icon.isNull() && b && b->fallback != QStyle::SP_CustomBase) icon = style()->standardIcon(b->fallback);
-        action = addAction(icon, b ? QString::fromLatin1(b->text) : QString::number(id));
+        action->setIcon(icon);
         if (icon.isNull())
             if (QToolButton* button = qobject_cast<QToolButton*>(widgetForAction(action)))
                 button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        connect(action, &QAction::triggered, this, [this, id] { OnTriggered(id); });
     }
-    action->setData(id);
-    m_actions.insert(id, action);
 }
 
 QToolButton* CMainToolBar::Button(int id) const {

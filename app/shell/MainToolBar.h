@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QMap>
 #include <QToolBar>
+#include <QVector>
 #include <functional>
 
 #include "app/shell/CommandId.h"
@@ -93,14 +94,20 @@ public:
     // Opens the tempo dialog with the percent.
     void SetTempoDialog(std::function<void(int percent)> open) { m_tempoDialog = std::move(open); }
 
+    // The bar starts hidden: its pictures, some looked up in the desktop's
+    // icon theme, are made as it is first shown.
+    void setVisible(bool visible) override;
+
 private:
     void AddButton(int id);
+    void MakeIcons();
     void OnTriggered(int id);
     void SetButtonTip(int id, const QString& text);
     void SetPressed(int id, bool on);
 
     CMainFrame* m_frame;
     QMap<int, QAction*> m_actions;
+    QVector<int> m_iconsToMake;
     QLabel* m_songTime = nullptr;
     QSpinBox* m_percent = nullptr;
     QSlider* m_volume = nullptr;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -165,7 +166,7 @@ void Circled(QPainter& p, const QRectF& r, const QString& text) {
 }
 
 // Draws at one and at two device pixels per point, so the icon stays sharp.
-QIcon MakeIcon(int size, const Painter& paint) {
+QIcon DrawIcon(int size, const Painter& paint) {
     QIcon icon;
     for (int scale : {1, 2}) {
         QPixmap pm(size * scale, size * scale);
@@ -180,6 +181,53 @@ QIcon MakeIcon(int size, const Painter& paint) {
     }
     return icon;
 }
+
+// The palette is hidden until a score opens, and most of its pictures are
+// never looked at: each is drawn the first time a picture of it is asked
+// for, and from then on answers as the drawn icon does.
+class CDeferredIconEngine final : public QIconEngine {
+public:
+    CDeferredIconEngine(int size, Painter paint) : m_size(size), m_paint(std::move(paint)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const QPaintDevice* device = painter->device();
+        const qreal dpr = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * dpr, mode, state, dpr));
+    }
+    // The drawn icon's size at one pixel per point, fitted into the asked size.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        QSize actual(m_size, m_size);
+        if (actual.width() > size.width() || actual.height() > size.height()) actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Drawn().pixmap(size, 1.0, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        if (!(scale > 1.0)) return pixmap(size, mode, state);
+        return Drawn().pixmap(size / scale, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Drawn().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new CDeferredIconEngine(*this); }
+
+private:
+    const QIcon& Drawn() {
+        if (m_paint) {
+            m_drawn = DrawIcon(m_size, m_paint);
+            m_paint = nullptr;
+        }
+        return m_drawn;
+    }
+
+    int m_size;
+    Painter m_paint;
+    QIcon m_drawn;
+};
+
+QIcon MakeIcon(int size, const Painter& paint) { return QIcon(new CDeferredIconEngine(size, paint)); }
 
 QRectF Inset(const QRectF& r, qreal f) {
     return r.adjusted(r.width() * f, r.height() * f, -r.width() * f, -r.height() * f);

@@ -49,13 +49,31 @@ bool CSingleInstance::HandOver(const QString& path, const QString& socketPath) {
 }
 
 bool CSingleInstance::Listen(const QString& socketPath) {
+    // The listening copy holds this lock for its life, so a copy that takes
+    // it knows that a socket at the path was left by a killed copy, and need
+    // not wait to see whether it wakes.
+    auto life = std::make_unique<QLockFile>(socketPath + QStringLiteral(".lock"));
+    life->setStaleLockTime(0);  // only a dead holder frees it, never age
+    if (life->tryLock(0)) {
+        if (!m_server.listen(socketPath)) {
+            if (m_server.serverError() != QAbstractSocket::AddressInUseError) return false;
+            // A copy that listens without the lock still keeps its socket.
+            QLocalSocket probe;
+            probe.connectToServer(socketPath);
+            if (probe.waitForConnected(kConnectTimeoutMs)) return false;
+            QLocalServer::removeServer(socketPath);
+            if (!m_server.listen(socketPath)) return false;
+        }
+        m_life = std::move(life);
+        return true;
+    }
     if (m_server.listen(socketPath)) return true;
     if (m_server.serverError() != QAbstractSocket::AddressInUseError) return false;
-    // Two copies finding a dead socket together: only one may replace it.
-    QLockFile lock(socketPath + QStringLiteral(".lock"));
+    // Two copies finding a silent socket together: only one may replace it.
+    QLockFile lock(socketPath + QStringLiteral(".takeover.lock"));
     if (!lock.tryLock(2000)) return false;
     // A copy starting at this moment may have bound the socket but not yet
-    // listen on it: only one that stays silent was left by a killed copy.
+    // listen on it: only one that stays silent is taken over.
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt) QThread::msleep(50);
         QLocalSocket probe;

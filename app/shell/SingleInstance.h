@@ -3,9 +3,11 @@
 // socket in the runtime folder; a later copy hands it the file to open (an
 // absolute path, length-prefixed UTF-8) and ends.
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace CX {
 
@@ -33,6 +35,8 @@ public:
 private:
     void onConnection();
 
+    // Declared first so that it is freed after the server has closed.
+    std::unique_ptr<QLockFile> m_life;
     QLocalServer m_server;
     std::function<void(const QString&)> m_activated;
 };
