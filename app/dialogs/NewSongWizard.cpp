@@ -38,11 +38,14 @@
 #include "app/view/PrinterPageSetupMgr.h"
 #include "app/view/StaffCommands.h"
 #include "scrivel/draw/ScrivelDC.h"
+#include "scrivel/engrave/EngravePageText.h"
+#include "scrivel/engrave/EngravePageTextList.h"
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/PageText.h"
 
 namespace CX {
 
@@ -55,6 +58,25 @@ std::map<const CCantrixView*, CNewSongWizard*>& activeWizards() {
 
 constexpr const char* kMidiFileTemplate = "MidiFileDefault";
 constexpr const char* kExtractedPartTemplate = "Extracted Part";
+constexpr const char* kTitleField = "<songtitle>";
+
+// The title the last step asks for shows through a page text holding the
+// song-title field; a template without one gets it, centred at the top of
+// the first page.
+void EnsureTitleText(KE::CSong& song) {
+    KE::CEngravePageTextList* texts = KE::CEngravePageTextList::GetOrAdd(nullptr, song, true);
+    if (!texts) return;
+    for (KE::POSITION pos = texts->GetHeadPosition(); pos;)
+        if (KE::CEngravePageText* text = texts->GetNext(pos);
+            text && text->GetText().find(kTitleField) != std::string::npos)
+            return;
+    auto* title = new KE::CEngravePageText(nullptr, texts);
+    title->SetText(nullptr, kTitleField);
+    title->SetPosition(nullptr, 1, 1, 0, 0);
+    title->SetPages(nullptr, 1, 0, 0);
+    title->SetAlignment(nullptr, KE::kPageTextCentred);
+    song.SetPageTextsChanged();
+}
 
 }  // namespace
 
@@ -582,6 +604,7 @@ void CNewSongWizard::ApplyToSong(bool reload) {
     KE::CSong* song = m_document.GetSong();
     if (song) {
         song->SetUndoEnabled(0);
+        EnsureTitleText(*song);
         song->SetHideRestingStaves(0);
         song->MarkAllMeasuresDirty(true);
     }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -143,7 +144,15 @@ QPoint CTrackControls::StaffOrigin(const KE::CTrack* track, const KE::CSystem* s
         auto dc = m_view->ClientContextForRegion();
         score->GetPageLayoutMetrics(dc.get(), m_view->IsPageView(), metrics);
     }
-    return device + QPoint(int(metrics.left / 2), 0);
+    LONG margin = metrics.left;
+    // The layout keeps the room for the buttons right of the part's own left
+    // margin: a narrower one than the window's must not push them over the
+    // staff names.
+    if (const KE::CPage* page = system->GetPage()) {
+        const QRect content = m_view->PageToDevice(QRect(int(page->GetContentRect().left), 0, 1, 1));
+        margin = std::min<LONG>(margin, std::max(0, content.left() - m_view->PageToDevice(QRect(0, 0, 1, 1)).left()));
+    }
+    return device + QPoint(int(margin / 2), 0);
 }
 
 QRect CTrackControls::GetButtonRect(int id, const KE::CTrack* track, const KE::CSystem* system) const {

@@ -19,6 +19,7 @@
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/symbols/Barline.h"
+#include "scrivel/symbols/CellKinds.h"
 #include "scrivel/symbols/Clef.h"
 #include "scrivel/symbols/Ending.h"
 #include "scrivel/symbols/EngraveServices.h"
@@ -163,5 +164,12 @@ void CSymbolLayoutHooks::RebuildAdjustmentBarlines(CSystem& system, LONG& number
 }
 
 void CSymbolLayoutHooks::RebuildLayoutMarks(CSystem& system) { CVerticalMeasureLayoutObject::RebuildForSystem(system); }
+
+bool CSymbolLayoutHooks::StaffHasContent(const CStaff& staff) {
+    if (CLayoutHooks::StaffHasContent(staff)) return true;
+    for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot)
+        if (CMeasure* m = staff.GetMeasureAtSlot(slot); m && !m->GetCellsOfKind(kChordNameKind).empty()) return true;
+    return false;
+}
 
 }  // namespace KE

@@ -21,6 +21,9 @@ public:
     LONG GetHeadingRoom(CPage& page, bool pageView, CLayoutDC* dc) override;
     void RebuildAdjustmentBarlines(CSystem& system, LONG& number) override;
     void RebuildLayoutMarks(CSystem& system) override;
+    // A resting staff that carries the system's chord names stays: hiding it
+    // would hide them with it.
+    bool StaffHasContent(const CStaff& staff) override;
 
     // The clef and key-signature steps of one staff measure.
     static void UpdateClef(CMeasure& measure, bool firstInSystem, const CMeasure* previous);
