@@ -59,10 +59,6 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     if (CX::CQVApp::HandOverToRunningCopy(arguments)) return 0;
 
-#ifdef CANTRIX_HAVE_WEBENGINE
-    // The browser engine shares its drawing contexts; this must precede the application object.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-#endif
     CX::CShellApplication qapp(argc, argv);
     QApplication::setOrganizationName("Ondrel");
     QApplication::setApplicationName("Cantrix");

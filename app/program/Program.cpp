@@ -33,7 +33,21 @@
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
 #ifdef KE_HAVE_APP_WEB
-#include "app/web/WebSiteView.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QOpenGLContext>
+
+#include "app/shell/CustomStatusBar.h"
+#include "app/shell/WebPageOpener.h"
+
+// The browser engine draws through the application's shared drawing context;
+// it makes one itself only while it is loaded before the application object.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 #endif
 
 namespace CX {
@@ -66,6 +80,66 @@ QStringList PlayListGeometryLines() {
                       songs->visualItemRect(songs->item(i)));
     return lines;
 }
+
+#ifdef KE_HAVE_APP_WEB
+QOpenGLContext* g_webShareContext = nullptr;
+
+void DeleteWebShareContext() {
+    if (qt_gl_global_share_context() == g_webShareContext) qt_gl_set_global_share_context(nullptr);
+    delete g_webShareContext;
+    g_webShareContext = nullptr;
+}
+
+// Made before the engine loads, as the engine would have made it before the application object.
+void ShareDrawingContexts() {
+    if (qt_gl_global_share_context()) return;
+    g_webShareContext = new QOpenGLContext;
+    g_webShareContext->setFormat(QSurfaceFormat::defaultFormat());
+    g_webShareContext->create();
+    qAddPostRoutine(DeleteWebShareContext);
+    qt_gl_set_global_share_context(g_webShareContext);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// Loads the web page window's module from the program's own folder (never a
+// path from outside) and lets it take the addresses; false where it cannot.
+bool LoadWebPageModule(CMainFrame* frame) {
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(CANTRIX_WEB_MODULE));
+    if (!QFileInfo(path).isFile()) {
+        qWarning("The web page window's module %s is missing", qPrintable(path));
+        return false;
+    }
+    ShareDrawingContexts();
+    QLibrary module(path);
+    // Every symbol is bound now: one missing fails here, not mid-call.
+    module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    using FInstall = void (*)(CMainFrame*);
+    const auto install = reinterpret_cast<FInstall>(module.resolve("CantrixWebInstall"));
+    if (!install) {
+        qWarning("The web page window's module did not load: %s", qPrintable(module.errorString()));
+        return false;
+    }
+    // The module stays loaded: its windows live on after this QLibrary.
+    install(frame);
+    return true;
+}
+
+// Until the first web address the engine is not loaded; then the module
+// replaces this opener with its own and takes the address.
+void InstallWebPageStandIn(CMainFrame* frame) {
+    CWebPageOpener::SetBuiltInBrowser([frame](const QString& address) {
+        // Either way this opener is replaced, which ends it: only locals are used after that.
+        CMainFrame* const target = frame;
+        if (!LoadWebPageModule(target)) {
+            CWebPageOpener::SetBuiltInBrowser({});
+            if (target && target->GetStatusBar())
+                target->GetStatusBar()->SetMessage(
+                    QStringLiteral("The built-in browser could not start: the page opens in the desktop browser."));
+        }
+        return CWebPageOpener::OpenUrl(address);
+    });
+}
+#endif
 
 }  // namespace
 
@@ -116,7 +190,7 @@ void CProgram::installCommands() {
             m_frame->AddChild(view)->showMaximized();
     });
 #ifdef KE_HAVE_APP_WEB
-    CWebSiteView::Install(&frame);
+    InstallWebPageStandIn(&frame);
 #endif
 }
 
