@@ -243,7 +243,8 @@ TEST_F(SongDefaultsTest, ATemplateSongIsFittedToTheMeasuresMeterAndKeyAskedFor) 
         EXPECT_EQ(song->GetTitleText(), "Waltz");
         const KE::CPageOptions& page = song->GetCurrentStaffArrangement()->GetPageOptions();
         EXPECT_EQ(page.MarginUnits, units) << row.path.toStdString();
-        EXPECT_NEAR(page.LeftMargin, ours.LeftMargin, 2) << row.path.toStdString();
+        // Within 0.05 mm or 0.005 in: a margin converted between units rounds.
+        EXPECT_NEAR(page.LeftMargin, ours.LeftMargin, 5) << row.path.toStdString();
         std::vector<KE::CTrack*> tracks;
         song->GetTrackList()->CollectTracks(tracks, false);
         ASSERT_EQ(tracks.size(), 1u);

@@ -300,8 +300,10 @@ TEST_F(SongDocumentTest, AFailedSaveKeepsTheOldFileThePathAndTheModifiedState) {
     EXPECT_EQ(ReadAll(first), old);
     EXPECT_EQ(document->GetPathName(), first);
     EXPECT_TRUE(document->IsModified());
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"old.mid", "old.ond"}))
-        << "no temporary file left";
+    QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    // The running copy's own socket and lock are not the save's.
+    left.removeIf([](const QString& name) { return name.startsWith(QLatin1String("cantrix.socket")); });
+    EXPECT_EQ(left, QStringList({"old.mid", "old.ond"})) << "no temporary file left";
 }
 
 class CRecordingView : public CDocumentView {
