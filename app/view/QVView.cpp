@@ -335,7 +335,9 @@ void CQVView::OnUpdate(int hint, const CUpdateHintDoEngraving* object) {
         // An edit that did not say what it changed still left its measures
         // waiting for the engraving pass: lay them out, else the page would
         // show the music as it was.
-        if (const long changed = LowestMeasureToEngrave(); changed >= 0)
+        if (ShownStavesChanged())
+            EngraveAndLayout(0, true);
+        else if (const long changed = LowestMeasureToEngrave(); changed >= 0)
             EngraveAndLayout(changed, true);
         else
             InvalidateScore();
@@ -367,6 +369,19 @@ void CQVView::OnUpdate(int hint, const CUpdateHintDoEngraving* object) {
         break;
     }
 }
+
+std::vector<const KE::CTrack*> CQVView::ShownTracks() const {
+    std::vector<const KE::CTrack*> shown;
+    KE::CStaffArrangement* part = m_song ? m_song->GetCurrentStaffArrangement() : nullptr;
+    if (!part) return shown;
+    KE::POSITION pos = nullptr;
+    for (KE::CStaffDescription* staff = part->GetFirstStaffDescription(pos, false); staff;
+         staff = part->GetNextStaffDescription(pos, false))
+        if (!staff->IsHidden() && staff->GetTrack()) shown.push_back(staff->GetTrack());
+    return shown;
+}
+
+bool CQVView::ShownStavesChanged() const { return m_initialUpdateDone && ShownTracks() != m_laidOutTracks; }
 
 long CQVView::LowestMeasureToEngrave() const {
     if (!m_initialUpdateDone || !m_score || !m_song) return -1;
@@ -478,6 +493,17 @@ void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
     else
         needed = std::max(measure, m_pageMeasure);
     request.neededMeasure = needed;
+    // A staff added, removed or brought back by undo changes every measure's
+    // staves: the layout is built again from the first measure, as on opening.
+    if (std::vector<const KE::CTrack*> shown = ShownTracks(); shown != m_laidOutTracks) {
+        if (!m_laidOutTracks.empty()) {
+            m_score->StopLayoutThread();
+            m_score->ClearLayout();
+            m_song->MarkAllMeasuresDirty(true);
+            m_score->InvalidateSongLayout();
+        }
+        m_laidOutTracks = std::move(shown);
+    }
     // One pass for the view's life: a running worker may still hold it.
     if (!m_pass) m_pass = std::make_unique<KE::CDrawnEngravingPass>();
     KE::EngraveAndRepaginate(*m_song, *m_score, std::move(dc), request, m_pass.get());

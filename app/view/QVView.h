@@ -121,6 +121,9 @@ public:
     QSize GetWindowOrPageSize() const;
     // The first measure of a shown staff that waits for the engraving pass; -1: none.
     long LowestMeasureToEngrave() const;
+    std::vector<const KE::CTrack*> ShownTracks() const;
+    // True when the shown staves are not those of the last layout.
+    bool ShownStavesChanged() const;
 
     // ---- the edit cycle: the undo snapshot's owner fills these in ----
     // Opens an edit; false (nothing opened) while playing when refused then.
@@ -419,6 +422,8 @@ private:
     std::unique_ptr<KE::CScore> m_score;
     // Outlives the layout runs that may engrave through it.
     std::unique_ptr<KE::CEngravingPass> m_pass;
+    // The shown staves' tracks at the last layout.
+    std::vector<const KE::CTrack*> m_laidOutTracks;
     QPrinter* m_printer = nullptr;
     std::unique_ptr<QPrinter> m_pdfPrinter;
     QScrollBar* m_hbar = nullptr;

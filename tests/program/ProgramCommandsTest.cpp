@@ -318,6 +318,7 @@ const std::map<int, int> kFirstRun = {
     {CommandId::ToolbarPreviousPage, CommandId::ViewLastPage},
     {CommandId::ViewNoZoom, CommandId::ViewZoomIn},
     {CommandId::ViewPageLayout, CommandId::ViewWindowView},
+    {CommandId::ToolbarWindowView, CommandId::ToolbarPageView},
     {CommandId::EditPasteChordNames, CommandId::RegionUnselect},
     {CommandId::ViewStretchUp, CommandId::ViewWindowView},
     {CommandId::ViewStretchDown, CommandId::ViewWindowView},

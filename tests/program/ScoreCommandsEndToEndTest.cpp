@@ -362,21 +362,14 @@ void ExpectReopens(CRun& run, size_t staves) {
     EXPECT_FALSE(run.session.ReadOutput().contains(QStringLiteral("damaged")));
 }
 
-// Staves that Split Hands and Merge Staves make are drawn empty until the
-// song is opened again (the saved song is right): an open fault of the
-// view's engraving. Set this when it is mended.
-constexpr bool kNewStavesDrawnAtOnce = false;
-
 void SplitHands(CRun& run) {
     ASSERT_TRUE(run.session.Type(QStringLiteral("qsplh")));
     // The select-staff dialog: the second staff, the piano.
     ASSERT_NO_FATAL_FAILURE(run.Answer(QStringLiteral("Split Hands"), {"Down"}));
     // Four staves, each showing its notes: the hands engraved at once.
-    if (kNewStavesDrawnAtOnce) {
-        const SGeometry g = run.WaitFor([](const SGeometry& g) { return g.EveryStaffHasNotes(4); });
-        EXPECT_TRUE(g.EveryStaffHasNotes(4)) << "after Split Hands the view shows " << Describe(g).toStdString();
-    }
+    const SGeometry g = run.WaitFor([](const SGeometry& g) { return g.EveryStaffHasNotes(4); });
     run.Picture(QStringLiteral("after"));
+    EXPECT_TRUE(g.EveryStaffHasNotes(4)) << "after Split Hands the view shows " << Describe(g).toStdString();
     ASSERT_TRUE(run.SaveByKeys()) << "Ctrl+S wrote no song file";
     const SDump dump = SDump::Of(run.songtool, run.saved);
     ASSERT_TRUE(dump.error.isEmpty()) << dump.error.toStdString();
@@ -396,11 +389,9 @@ void MergeStaves(CRun& run) {
     // Melody and Bass chosen in the list, the new staff named "Both".
     ASSERT_NO_FATAL_FAILURE(run.Answer(QStringLiteral("Merge Staves"),
                                        {"space", "ctrl+Down ctrl+Down ctrl+space", "Tab Tab ctrl+a", "=Both"}));
-    if (kNewStavesDrawnAtOnce) {
-        const SGeometry g = run.WaitFor([](const SGeometry& g) { return g.EveryStaffHasNotes(2); });
-        EXPECT_TRUE(g.EveryStaffHasNotes(2)) << "after Merge Staves the view shows " << Describe(g).toStdString();
-    }
+    const SGeometry g = run.WaitFor([](const SGeometry& g) { return g.EveryStaffHasNotes(2); });
     run.Picture(QStringLiteral("after"));
+    EXPECT_TRUE(g.EveryStaffHasNotes(2)) << "after Merge Staves the view shows " << Describe(g).toStdString();
     ASSERT_TRUE(run.SaveByKeys()) << "Ctrl+S wrote no song file";
     const SDump dump = SDump::Of(run.songtool, run.saved);
     ASSERT_TRUE(dump.error.isEmpty()) << dump.error.toStdString();
