@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "LargeMidiFile.h"
+#include "ProgramWorld.h"
 #include "app/program/Program.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/CantrixMainFrame.h"
@@ -21,39 +21,17 @@
 
 namespace {
 
-struct World {
-    QTemporaryDir home;
-    std::unique_ptr<QApplication> qapp;
-    KE::CLoopbackMidiPortSystem ports;
-    std::unique_ptr<CX::CProgram> program;
-
-    World() {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        QDir().mkpath(home.filePath("run"));
-        QFile::setPermissions(home.filePath("run"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", home.filePath("run").toUtf8());
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_menus";
-        static char* argv[] = {name, nullptr};
-        qapp = std::make_unique<QApplication>(argc, argv);
-        const QString song = home.filePath("song.mid");
-        QFile out(song);
-        const bench::Bytes bytes = bench::MakeLargeMidiFile(2, 400);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        out.close();
-        program = std::make_unique<CX::CProgram>();
-        program->UsePortSystem(&ports);
-        program->App().SetInstanceSocket(home.filePath("socket"));
+struct World : bench::CProgramWorld {
+    World() : CProgramWorld(Name(), 2, 400) {
         program->Start({song});
         QElapsedTimer clock;
         clock.start();
         while (!(program->Frame() && program->Frame()->GetActiveScoreView()) && clock.elapsed() < 20000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    static char* Name() {
+        static char name[] = "bench_menus";
+        return name;
     }
 };
 

@@ -20,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-#include "LargeMidiFile.h"
+#include "ProgramWorld.h"
 #include "app/dialogs/MergeTrackDlg.h"
 #include "app/dialogs/MeterDlg.h"
 #include "app/program/Program.h"
@@ -60,35 +60,14 @@ private:
 
 constexpr int kEvents = 13000;
 
-struct World {
-    QTemporaryDir home;
-    std::unique_ptr<QApplication> qapp;
-    KE::CLoopbackMidiPortSystem ports;
-    std::unique_ptr<CX::CProgram> program;
-
-    World() {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        QDir().mkpath(home.filePath("run"));
-        QFile::setPermissions(home.filePath("run"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", home.filePath("run").toUtf8());
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
+struct World : bench::CProgramWorld {
+    static char* Name() {
         static char name[] = "bench_score_commands";
-        static char* argv[] = {name, nullptr};
-        qapp = std::make_unique<QApplication>(argc, argv);
-        const QString song = home.filePath("song.mid");
-        QFile out(song);
-        // Two staves of dense notes: about thirty window-view pages.
-        const bench::Bytes bytes = bench::MakeLargeMidiFile(2, kEvents);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        out.close();
-        program = std::make_unique<CX::CProgram>();
-        program->UsePortSystem(&ports);
-        program->App().SetInstanceSocket(home.filePath("socket"));
+        return name;
+    }
+
+    // Two staves of dense notes: about thirty window-view pages.
+    World() : CProgramWorld(Name(), 2, kEvents) {
         // What the import asks (corrections it recommends) is declined.
         CModalAnswer decline([](QDialog& dialog) { dialog.reject(); });
         program->Start({song});
