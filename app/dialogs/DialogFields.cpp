@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -62,6 +63,19 @@ CCantrixView* ViewOfDialogs(const CViewCommandDialogs& dialogs) {
     for (QWidget* widget : QApplication::allWidgets())
         if (auto* view = dynamic_cast<CCantrixView*>(widget); view && &view->CommandDialogs() == &dialogs) return view;
     return nullptr;
+}
+
+QGridLayout* MakeStaffCombos(QWidget* parent, QComboBox*& from, QComboBox*& to) {
+    auto* staves = new QGridLayout;
+    from = new QComboBox(parent);
+    from->setObjectName(QStringLiteral("1383"));
+    to = new QComboBox(parent);
+    to->setObjectName(QStringLiteral("1386"));
+    staves->addWidget(new QLabel(QStringLiteral("From Staff:"), parent), 0, 0);
+    staves->addWidget(from, 0, 1);
+    staves->addWidget(new QLabel(QStringLiteral("To Staff:"), parent), 1, 0);
+    staves->addWidget(to, 1, 1);
+    return staves;
 }
 
 QGroupBox* MakeRangeFields(QWidget* parent, QLineEdit* (&fields)[6]) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 class QBoxLayout;
+class QComboBox;
+class QGridLayout;
 class QDialogButtonBox;
 class QGroupBox;
 class QLineEdit;
@@ -36,6 +38,9 @@ std::vector<KE::CStaffArrangement*> ChosenFontParts(QListWidget* list, KE::CSong
 // and reject; more buttons can be added to the box.
 QDialogButtonBox* AddDialogButtons(CDialogWithHelp* dialog, QBoxLayout* layout);
 
+// The region dialogs' "From Staff:" and "To Staff:" rows (rows 0 and 1 of
+// the grid returned).
+QGridLayout* MakeStaffCombos(QWidget* parent, QComboBox*& from, QComboBox*& to);
 // The region dialogs' "Range" box: From and To rows of measure, beat and
 // tick fields, filled into `fields` in that order.
 QGroupBox* MakeRangeFields(QWidget* parent, QLineEdit* (&fields)[6]);

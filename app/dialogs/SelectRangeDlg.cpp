@@ -48,15 +48,7 @@ CSelectRangeDlg::CSelectRangeDlg(CCantrixView& view, QWidget* parent)
     : CDialogWithHelp(kTemplateId, parent), m_view(view) {
     setWindowTitle(QStringLiteral("Select Region"));
     auto* layout = new QVBoxLayout(this);
-    auto* staves = new QGridLayout;
-    m_fromCombo = new QComboBox(this);
-    m_fromCombo->setObjectName(QStringLiteral("1383"));
-    m_toCombo = new QComboBox(this);
-    m_toCombo->setObjectName(QStringLiteral("1386"));
-    staves->addWidget(new QLabel(QStringLiteral("From Staff:"), this), 0, 0);
-    staves->addWidget(m_fromCombo, 0, 1);
-    staves->addWidget(new QLabel(QStringLiteral("To Staff:"), this), 1, 0);
-    staves->addWidget(m_toCombo, 1, 1);
+    QGridLayout* staves = MakeStaffCombos(this, m_fromCombo, m_toCombo);
     auto* all = new QPushButton(QStringLiteral("Select All Staves"), this);
     all->setObjectName(QStringLiteral("1278"));
     staves->addWidget(all, 2, 1, Qt::AlignLeft);
