@@ -12,6 +12,7 @@
 #include "app/shell/StandInSongDocument.h"
 #include "scrivel/chords/ChordLayer.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
+#include "tests/view/ScoreViewFixture.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/symbols/SymbolsLayer.h"
@@ -73,7 +74,7 @@ inline QString WriteSongFile() {
     file += NamedTrack(kStaffNames[0], 0, 72);
     file += NamedTrack(kStaffNames[1], 1, 67);
     file += NamedTrack(kStaffNames[2], 2, 48);
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/cleanup-dialogs-song.mid");
+    const QString path = test::ScratchPath(QStringLiteral("cleanup-dialogs-song.mid"));
     QFile out(path);
     if (out.open(QIODevice::WriteOnly)) out.write(file);
     return path;

@@ -25,7 +25,7 @@ struct SNote {
 
 // A format-0 song in 4/4 of the notes (in start order, none overlapping).
 inline QString WriteNotes(const QString& name, const std::vector<SNote>& notes) {
-    const QString path = QCoreApplication::applicationDirPath() + "/" + name + ".mid";
+    const QString path = test::ScratchPath(name + ".mid");
     QByteArray track;
     track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
     long now = 0;

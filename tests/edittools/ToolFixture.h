@@ -35,7 +35,7 @@ namespace CX::tooltest {
 
 // A one-staff song of quarter notes (MIDI pitches), four to a 4/4 measure.
 inline QString WriteSong(const QString& name, const std::vector<int>& pitches) {
-    return test::WriteQuarterNotes(QCoreApplication::applicationDirPath() + "/" + name + ".mid", pitches);
+    return test::WriteQuarterNotes(test::ScratchPath(name + ".mid"), pitches);
 }
 
 // Stands for the note tool: the note tool's typed commands, and a record of
@@ -161,7 +161,7 @@ protected:
     int Mode() const { return tools->MouseModes().Mode(); }
     // The song as its file holds it.
     QByteArray SongBytes() const {
-        const QString path = QCoreApplication::applicationDirPath() + "/tool-fixture-bytes.cxs";
+        const QString path = test::ScratchPath("tool-fixture-bytes.cxs");
         EXPECT_TRUE(doc->OnSaveDocument(path));
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdint>
@@ -46,6 +47,13 @@ inline void AppendVarLen(QByteArray& track, unsigned value) {
 }
 
 // A format-0 file of the one track's events (ended by the caller), 480 ticks a quarter.
+// A file name of this test program's own: the test programs share one
+// folder and run at once, so a shared name is rewritten under a reader.
+inline QString ScratchPath(const QString& name) {
+    return QCoreApplication::applicationDirPath() + "/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
+           "-" + name;
+}
+
 inline QString WriteFormat0File(const QString& path, const QByteArray& track) {
     QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
     file.append("MTrk", 4);
@@ -78,7 +86,7 @@ inline QString WriteLongSong(int measures) {
     std::vector<int> pitches;
     for (int i = 0; i < measures * 4; ++i) pitches.push_back(scale[i % 14]);
     return WriteQuarterNotes(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/scoreview-long-%1.mid").arg(measures), pitches);
+        ScratchPath(QStringLiteral("scoreview-long-%1.mid").arg(measures)), pitches);
 }
 
 // Opens the song in a view of that size; page view lays out on a PDF page.
