@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include "MainFrameFakes.h"

@@ -1,0 +1,145 @@
+#include "app/shell/PaletteDrawing.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QHash>
+#include <QPalette>
+#include <QRawFont>
+#include <algorithm>
+
+#include "scrivel/draw/MusicFont.h"
+#include "scrivel/draw/SymbolPreview.h"
+
+namespace CX::palettedraw {
+
+QColor Ink() { return QApplication::palette().color(QPalette::WindowText); }
+QColor Accent() { return QColor(38, 110, 190); }
+
+QPainterPath GlyphPath(unsigned char code) {
+    static QHash<int, QPainterPath> cache;
+    auto it = cache.find(code);
+    if (it != cache.end()) return *it;
+    QPainterPath path;
+    try {
+        const auto font = KE::CMusicFont::Get();
+        const QRawFont raw = font->Load(-200);
+        path = raw.pathForGlyph(font->GlyphIndex(code));
+    } catch (...) {
+        // Without the music font the button keeps its frame and tooltip.
+    }
+    cache.insert(code, path);
+    return path;
+}
+
+// Fills a path scaled to fit the box, centred, keeping its proportions.
+void FitPath(QPainter& p, const QPainterPath& path, const QRectF& box, const QColor& color) {
+    const QRectF b = path.boundingRect();
+    if (b.isEmpty()) return;
+    const qreal scale = std::min(box.width() / b.width(), box.height() / b.height());
+    p.save();
+    p.translate(box.center());
+    p.scale(scale, scale);
+    p.translate(-b.center());
+    p.fillPath(path, color);
+    p.restore();
+}
+
+void Glyph(QPainter& p, unsigned char code, const QRectF& box, const QColor& color) {
+    FitPath(p, GlyphPath(code), box, color);
+}
+
+void Glyphs(QPainter& p, std::initializer_list<unsigned char> codes, const QRectF& box) {
+    QPainterPath all;
+    qreal x = 0;
+    for (unsigned char c : codes) {
+        const QPainterPath g = GlyphPath(c);
+        const QRectF b = g.boundingRect();
+        all.addPath(g.translated(x - b.left(), 0));
+        x += b.width() * 1.08;
+    }
+    FitPath(p, all, box, Ink());
+}
+
+void Text(QPainter& p, const QString& text, const QRectF& box, qreal size, bool bold, bool italic,
+          const QColor& color) {
+    QFont f = QApplication::font();
+    f.setPixelSize(std::max(6, int(size)));
+    f.setBold(bold);
+    f.setItalic(italic);
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
+QPen Pen(qreal width, const QColor& color, Qt::PenStyle style) {
+    QPen pen(color, width, style, Qt::RoundCap, Qt::RoundJoin);
+    return pen;
+}
+
+// A page outline with a folded corner.
+QRectF Page(QPainter& p, const QRectF& r) {
+    const QRectF page(r.left() + r.width() * 0.18, r.top() + 1.5, r.width() * 0.64, r.height() - 3);
+    QPainterPath path;
+    const qreal fold = page.width() * 0.3;
+    path.moveTo(page.topLeft());
+    path.lineTo(page.right() - fold, page.top());
+    path.lineTo(page.right(), page.top() + fold);
+    path.lineTo(page.bottomRight());
+    path.lineTo(page.bottomLeft());
+    path.closeSubpath();
+    p.setPen(Pen(1.0));
+    p.setBrush(QApplication::palette().color(QPalette::Base));
+    p.drawPath(path);
+    return page;
+}
+
+void WaveLine(QPainter& p, qreal x0, qreal x1, qreal y, qreal amp) {
+    QPainterPath path;
+    path.moveTo(x0, y);
+    const qreal step = amp * 1.6;
+    bool up = true;
+    for (qreal x = x0; x < x1 - 0.1; x += step) {
+        path.quadTo(x + step / 2, y + (up ? -amp : amp) * 1.6, std::min(x + step, x1), y);
+        up = !up;
+    }
+    p.setPen(Pen(1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+void Bars(QPainter& p, const QRectF& r, std::initializer_list<qreal> heights, const QColor& color) {
+    const int n = int(heights.size());
+    const qreal w = r.width() / (n * 1.5);
+    int i = 0;
+    for (qreal h : heights) {
+        const qreal x = r.left() + i * w * 1.5 + w * 0.25;
+        p.fillRect(QRectF(x, r.bottom() - r.height() * h, w, r.height() * h), color);
+        ++i;
+    }
+}
+
+void RollBars(QPainter& p, const QRectF& r, const QColor& color) {
+    const qreal h = r.height() / 7;
+    p.fillRect(QRectF(r.left() + 1, r.top() + h, r.width() * 0.45, h), color);
+    p.fillRect(QRectF(r.left() + r.width() * 0.35, r.top() + 3 * h, r.width() * 0.5, h), color);
+    p.fillRect(QRectF(r.left() + r.width() * 0.15, r.top() + 5 * h, r.width() * 0.7, h), color);
+}
+
+void Circled(QPainter& p, const QRectF& r, const QString& text) {
+    const QRectF c = r.adjusted(r.width() * 0.12, r.height() * 0.12, -r.width() * 0.12, -r.height() * 0.12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 140, 170));
+    p.drawEllipse(c);
+    Text(p, text, c, c.height() * 0.6, false, false, Qt::white);
+}
+
+QRectF Inset(const QRectF& r, qreal f) {
+    return r.adjusted(r.width() * f, r.height() * f, -r.width() * f, -r.height() * f);
+}
+
+void NoteValue(QPainter& p, const QRectF& r, int duration) {
+    // The preview leaves room for dots and tuplets that plain values lack.
+    KE::CSymbolPreview::Draw(&p, Inset(r, -0.3).toRect(), duration);
+}
+
+}  // namespace CX::palettedraw
