@@ -2,7 +2,9 @@
 
 #include "scrivel/chords/ChordNameFormat.h"
 #include "scrivel/chords/ChordNameRespelling.h"
+#include "scrivel/chords/ChordSymbolTransposition.h"
 #include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/symbols/ChordName.h"
 
 namespace KE {
@@ -14,6 +16,7 @@ bool IsWholeChordName(const std::string& plain) { return CChordNameFormat().Pars
 void RegisterChordLayer() {
     CEngraveChordName::RegisterAfterEngraving(&CChordNameRespelling::RefreshAfterEngraving);
     CChordName::SetWholeNameTest(&IsWholeChordName);
+    CConductor::RegisterChordSymbolTransposition(&CChordSymbolTransposition::TransposeMeasures);
 }
 
 }  // namespace KE

@@ -156,14 +156,16 @@ void CKeySigDef::SpellPitchClass(LONG pitchClass, char& letter, LONG& accidental
         case 1: sharps && m_count > 0 ? set('C', 1) : set('D', 4); break;
         case 2: set('D', 3); break;
         case 3: sharps && m_count > 1 ? set('D', 1) : set('E', 4); break;
-        case 4: flats && m_count > 1 ? set('F', 4) : set('E', 3); break;
+        // F flat and C flat only in the keys whose scales hold them (Cb and
+        // Gb major): a root E in B flat major reads E, never F flat.
+        case 4: flats && m_count > 6 ? set('F', 4) : set('E', 3); break;
         case 5: set('F', 3); break;
         case 6: sharps && m_count > 0 ? set('F', 1) : set('G', 4); break;
         case 7: set('G', 3); break;
         case 8: sharps && m_count > 0 ? set('G', 1) : set('A', 4); break;
         case 9: set('A', 3); break;
         case 10: set('B', 4); break;
-        default: flats && m_count > 0 ? set('C', 4) : set('B', 3); break;
+        default: flats && m_count > 5 ? set('C', 4) : set('B', 3); break;
         // clang-format on
     }
 }

@@ -112,8 +112,16 @@ void CConductor::TransposeMeasures(CUndoManager* undo, int semitones, int first,
             chord->TransposeXfChord(undo, semitones, cm->GetWrittenKey());
         }
     }
+    if (ChordSymbolTransposition()) ChordSymbolTransposition()(*this, undo, semitones, first, last);
     MarkTracksDirty(first, last);
 }
+
+CConductor::TransposeChordSymbolsFn& CConductor::ChordSymbolTransposition() {
+    static TransposeChordSymbolsFn step = nullptr;
+    return step;
+}
+
+void CConductor::RegisterChordSymbolTransposition(TransposeChordSymbolsFn step) { ChordSymbolTransposition() = step; }
 
 CMidiEvent* CConductor::GetNextEvent(CMidiEvent* event) const {
     CMidiEvent* e = CTrack::GetNextEvent(event);

@@ -57,8 +57,14 @@ public:
     // ---- the track's virtual operations ----
     // Empties the event stream and replaces the measures by an empty array.
     void CreateContents(CUndoManager* undo, bool newStream, bool newMeasures) override;
-    // The track's transposition, then the XF chord events of the range.
+    // The track's transposition, then the XF chord events and the chord
+    // symbols of the range.
     void TransposeMeasures(CUndoManager* undo, int semitones, int first, int last) override;
+    // The chord symbols are read by the chord layer above this one, which
+    // registers their transposition at start.
+    using TransposeChordSymbolsFn = void (*)(CConductor& conductor, CUndoManager* undo, int semitones, int first,
+                                             int last);
+    static void RegisterChordSymbolTransposition(TransposeChordSymbolsFn step);
     int IsConductor() const override { return 1; }
     // Skips note-on and note-off events.
     CMidiEvent* GetNextEvent(CMidiEvent* event) const override;
@@ -249,6 +255,7 @@ public:
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
 
 private:
+    static TransposeChordSymbolsFn& ChordSymbolTransposition();
     CUndoManager* songUndoManager() const;
     // The meter for text conversions: never raises, 4/4 without measures.
     CMeterDef meterForText(int index) const;

@@ -257,5 +257,26 @@ TEST_F(ChordSymbols, APageOfChordSymbolsInTheSongsStyle) {
     CheckAgainstGoldenIn(KE_TEST_DATA_DIR "/../chords/golden", page.copy(0, 0, page.width(), 380), "lead_sheet");
 }
 
+TEST_F(ChordSymbols, TransposingTheSongMovesRootAndBassInTheNewKey) {
+    struct SCase {
+        const char* before;
+        const char* after;
+    };
+    // Two half-steps down from C major: the new key has flats.
+    const SCase cases[] = {
+        {"Amin", "Gmin"}, {"Dmaj7/F#", "Cmaj7/E"}, {"Bb7", "Ab7"}, {"C6/9", "Bb6/9"}, {"N.C.", "N.C."}};
+    std::vector<CEngraveChordName*> names;
+    for (int m = 0; m < int(std::size(cases)); ++m) {
+        names.push_back(Symbol(m, 0, cases[m].before));
+        names.back()->SetSpellingFixed(nullptr, 1);
+    }
+    song.TransposeMeasures(nullptr, -2, 0, int(std::size(cases)) - 1);
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i]->GetTextValue(), cases[i].after) << cases[i].before;
+    // Measures outside the range keep theirs.
+    CEngraveChordName* outside = Symbol(6, 0, "E");
+    song.TransposeMeasures(nullptr, 3, 0, 5);
+    EXPECT_EQ(outside->GetTextValue(), "E");
+}
+
 }  // namespace
 }  // namespace KE::test

@@ -171,10 +171,11 @@ TEST(KeySigDef, ChordRootSpelling) {
     struct Case { LONG count, kind; int pc; char letter; LONG acc; };
     // clang-format on
     const Case cases[] = {
-        {0, kKeyNoAccidentals, 0, 'C', 3}, {0, kKeyNoAccidentals, 1, 'D', 4}, {1, kKeySharps, 1, 'C', 1},
-        {1, kKeySharps, 3, 'E', 4},        {2, kKeySharps, 3, 'D', 1},        {2, kKeyFlats, 4, 'F', 4},
-        {1, kKeyFlats, 4, 'E', 3},         {1, kKeyFlats, 11, 'C', 4},        {0, kKeyNoAccidentals, 11, 'B', 3},
-        {3, kKeySharps, 10, 'B', 4},       {1, kKeySharps, 6, 'F', 1},        {0, kKeyNoAccidentals, 8, 'A', 4},
+        {0, kKeyNoAccidentals, 0, 'C', 3},  {0, kKeyNoAccidentals, 1, 'D', 4}, {1, kKeySharps, 1, 'C', 1},
+        {1, kKeySharps, 3, 'E', 4},         {2, kKeySharps, 3, 'D', 1},        {2, kKeyFlats, 4, 'E', 3},
+        {7, kKeyFlats, 4, 'F', 4},          {1, kKeyFlats, 11, 'B', 3},        {6, kKeyFlats, 11, 'C', 4},
+        {0, kKeyNoAccidentals, 11, 'B', 3}, {3, kKeySharps, 10, 'B', 4},       {1, kKeySharps, 6, 'F', 1},
+        {0, kKeyNoAccidentals, 8, 'A', 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pc);
