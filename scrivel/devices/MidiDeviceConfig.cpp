@@ -289,7 +289,12 @@ void CMidiDeviceConfig::SetDefaultOutputDevice(CMidiDevice* device) {
     SetModified();
     CMidiDevice* previous = m_default;
     m_default = device;
-    if (!m_metronomeDevice || m_metronomeDevice == previous) m_metronomeDevice = device;
+    // An unset metronome has no channel or pitches yet: it starts from the
+    // defaults, or its clicks go out as silent notes on channel 1.
+    if (!m_metronomeDevice)
+        SetMetronomeDefaults(device);
+    else if (m_metronomeDevice == previous)
+        m_metronomeDevice = device;
     if (previous && previous != device) previous->SetReassignPolicy(2);
 }
 

@@ -91,6 +91,8 @@ TEST_F(Configurations, TheSoftwareSynthesizerWinsTheDefault) {
 TEST_F(Configurations, ANewDefaultTakesTheMetronomeOnlyFromTheOldDefault) {
     config->SetDefaultOutputDevice(synth);
     EXPECT_EQ(config->GetMetronomeDevice(), synth) << "unset: it follows";
+    // ... with the metronome's own channel and pitches, not cleared ones.
+    EXPECT_EQ(config->GetMetronomeChannel(), 9);
     config->SetDefaultOutputDevice(other);
     EXPECT_EQ(config->GetMetronomeDevice(), other) << "on the old default: it follows";
     EXPECT_EQ(synth->GetReassignPolicy(), 2);
