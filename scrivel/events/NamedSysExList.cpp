@@ -67,6 +67,13 @@ int CNamedSysExList::CountUnwritten() const {
     return n;
 }
 
+void CNamedSysExList::SendAutomaticBatches(const BatchSender& send) const {
+    for (POSITION pos = GetHeadPosition(); pos;) {
+        const CNamedSysEx* batch = GetNext(pos);
+        if (batch->GetSendAutomatically() && !batch->GetData().empty()) send(batch->GetDevice(), batch->GetData());
+    }
+}
+
 CNamedSysExList* GetSongSysExList(CSong* song) { return song ? song->GetNamedSysExList() : nullptr; }
 
 }  // namespace KE

@@ -1,6 +1,8 @@
 #pragma once
 // The song's list of named SysEx batches.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "scrivel/events/NamedSysEx.h"
 #include "undo/UndoableObList.h"
@@ -30,6 +32,10 @@ public:
     void ClearWritten();
     void WriteBatchesForDevice(CMidiFile& file, const std::string& device);
     int CountUnwritten() const;
+    // Hands every automatic batch to the sender with its device's name; the
+    // playback engine sends them when it prepares its ports.
+    using BatchSender = std::function<void(const std::string& device, const std::vector<BYTE>& bytes)>;
+    void SendAutomaticBatches(const BatchSender& send) const;
 
     void OnDelete(CUndoManager* undo) override;
 };

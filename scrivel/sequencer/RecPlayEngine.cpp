@@ -8,6 +8,7 @@
 
 #include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
+#include "scrivel/events/NamedSysExList.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/sequencer/MidiInQueue.h"
 #include "scrivel/sequencer/MidiPortManager.h"
@@ -103,8 +104,22 @@ bool CRecPlayEngine::Start(const SStart& s) {
     if (!m_context->Prepare(prepare)) return false;
     // Preparing opened the ports the run plays through.
     if (m_ports) m_ports->AttachPortsToConfig(s.config);
+    SendAutomaticSysEx(s);
     if (m_recordInput) m_recordInput->OnRunPrepared(*m_context, s.record);
     return true;
+}
+
+void CRecPlayEngine::SendAutomaticSysEx(const SStart& s) {
+    CNamedSysExList* batches = s.tracks ? GetSongSysExList(s.tracks->GetSong()) : nullptr;
+    if (!batches || !s.config || !m_ports) return;
+    CMidiDeviceConfig& config = *s.config;
+    CMidiPortManager& ports = *m_ports;
+    batches->SendAutomaticBatches([&config, &ports](const std::string& name, const std::vector<BYTE>& bytes) {
+        CMidiDevice* device = config.FindDevice(name);
+        CMidiOutPort* port = device ? config.GetOutputPortOfDevice(*device) : nullptr;
+        // Before the run: the device's chunk delays apply.
+        if (port) ports.SendSysEx(port, bytes, false);
+    });
 }
 
 void CRecPlayEngine::SetTrackVolume(CTrack* track, int scale) {

@@ -141,6 +141,8 @@ public:
     void StopTimer() override;
 
 private:
+    // The song's automatic SysEx batches, each to its device's open port.
+    void SendAutomaticSysEx(const SStart& start);
     void startTimer();
     void joinTimer();
     void timerLoop();

@@ -23,6 +23,7 @@
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/NamedSysExList.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/NoteAuditionPlayer.h"
@@ -288,6 +289,31 @@ TEST_F(Engine, SysExLeavesInChunksOfTheDeviceBufferAfterItsDelays) {
     loopback.ClearSent();
     EXPECT_FALSE(ports->SendSysEx(port, bytes, false));
     EXPECT_TRUE(loopback.GetSent(kPort).empty());
+}
+
+TEST_F(Engine, AutomaticSysExBatchesGoToTheirDeviceBeforeTheRun) {
+    synth->SetSysExSettings(false, true, 4, 256, 0);
+    Measures(2);
+    Note(AddTrack(), 60, 0, 480);
+    const std::vector<BYTE> reset = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const std::vector<BYTE> other = {0xF0, 0x43, 0x10, 0xF7};
+    CNamedSysExList* batches = song.GetNamedSysExList();
+    ASSERT_NE(batches, nullptr);
+    const auto add = [&](const char* device, const std::vector<BYTE>& bytes, bool automatic) {
+        CNamedSysEx* batch = batches->AddNew(nullptr);
+        batch->SetDevice(nullptr, device);
+        batch->SetData(nullptr, bytes.data(), std::int32_t(bytes.size()));
+        batch->SetSendAutomatically(nullptr, automatic);
+    };
+    add("Synth", reset, true);
+    add("Synth", other, false);     // not automatic
+    add("Elsewhere", other, true);  // no such device here
+    ASSERT_TRUE(engine().Start(Run()));
+    const std::vector<Message> sent = loopback.GetSent(kPort);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), Message(reset.begin(), reset.end()));
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), Message(other.begin(), other.end())), 0);
+    engine().Stop();
 }
 
 TEST(RecordingMaps, DrumGapsTakeTheNearerDrum) {
