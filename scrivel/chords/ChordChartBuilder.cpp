@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scrivel/chords/ChordDisplayForm.h"
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/SliceObjects.h"
@@ -34,8 +35,9 @@ bool hasText(const SChordChartLine& line) { return !line.chordLine.empty() || !l
 // syllables left pending, and a cursor with its text for chords and lyrics.
 class ChartWalk {
 public:
-    ChartWalk(CConductor& conductor, const CTrack* lyricTrack, std::vector<SChordChartLine>& lines)
-        : m_conductor(conductor), m_lyricTrack(lyricTrack), m_lines(lines) {}
+    ChartWalk(CConductor& conductor, const CTrack* lyricTrack, std::vector<SChordChartLine>& lines,
+              const CChordNameDisplayOptions& options)
+        : m_conductor(conductor), m_lyricTrack(lyricTrack), m_lines(lines), m_options(options) {}
 
     void Segment(int first, int last, int verse) {
         m_verse = verse;
@@ -146,7 +148,10 @@ private:
     // A cursor that finds nothing more is done at once rather than stepped on
     // to the end of the song.
     void fetchChord() {
-        if (!CChordChartBuilder::NextChordNameText(m_conductor, m_chord, m_chordAt)) m_chordAt = exhausted();
+        if (!CChordChartBuilder::NextChordNameText(m_conductor, m_chord, m_chordAt))
+            m_chordAt = exhausted();
+        else
+            m_chord = CChordDisplayForm::Displayed(m_chord, m_options);
     }
     void fetchLyric() {
         if (!CChordChartBuilder::NextLyricText(m_lyricTrack, m_verse, m_lyric, m_lyricAt)) m_lyricAt = exhausted();
@@ -155,6 +160,8 @@ private:
     CConductor& m_conductor;
     const CTrack* m_lyricTrack;
     std::vector<SChordChartLine>& m_lines;
+    // The chart names chords in the song's style, as its pages do.
+    CChordNameDisplayOptions m_options;
     SChordChartLine m_line;
     int m_verse = 0;
     bool m_lineBefore = false;
@@ -190,7 +197,7 @@ bool CChordChartBuilder::BuildChordChartText(CSong& song, const CTrack* lyricTra
     if (!conductor || conductor->GetMeasureCount() == 0) return true;
     CPlayOrderList order;
     conductor->BuildPlayOrder(nullptr, order, /*numberIsVisit=*/false, kActiveChain);
-    ChartWalk walk(*conductor, lyricTrack, lines);
+    ChartWalk walk(*conductor, lyricTrack, lines, CChordNameDisplayOptions(song.GetChordNameDisplayOptions()));
     for (const SPlayOrderEntry& segment : order.GetEntries()) {
         if (segment.first >= kContinueAtSongEnd) break;
         walk.Segment(segment.first, segment.last, verse >= 0 ? verse : segment.number);

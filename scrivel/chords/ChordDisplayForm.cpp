@@ -127,6 +127,11 @@ bool CChordDisplayForm::Parse(std::string_view text) {
     return true;
 }
 
+std::string CChordDisplayForm::Displayed(const std::string& text, const CChordNameDisplayOptions& options) {
+    CChordDisplayForm form;
+    return form.Parse(text) ? form.Format(options) : text;
+}
+
 std::string CChordDisplayForm::Format(const CChordNameDisplayOptions& options) const {
     if (m_type == EChordDisplayType::Diminished && m_kind == EChordDisplayKind::DiminishedSeventh)
         return Join(options.m_nDiminishedSeventh == 2 ? "o" : "dim7");

@@ -37,6 +37,9 @@ public:
     bool Parse(std::string_view text);
     // The text in the options' style.
     std::string Format(const CChordNameDisplayOptions& options) const;
+    // A chord text as a song in that style shows it; a text the style does
+    // not read stays as it is.
+    static std::string Displayed(const std::string& text, const CChordNameDisplayOptions& options);
     // Root, root accidental, then "/" and the bass when there is one, then the suffix.
     std::string Join(const std::string& suffix) const;
 

@@ -15,6 +15,7 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "tests/chords/DisplayOptions.h"
 
 using namespace KE;
 
@@ -44,6 +45,8 @@ protected:
         song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
         track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, 4);
+        // Minor chords written "m", as most charts are.
+        song.SetChordNameDisplayOptions(test::DisplayOptions(1, 0, 0, 0, 0).ToStored());
     }
 
     void Chord(int measure, LONG tick, const char* text) {
@@ -118,6 +121,13 @@ TEST_F(ChordChartTest, ChordsWithoutLyricsFollowTwoSpacesEach) {
     Chord(3, 0, "G7");
     EXPECT_EQ(Chart(), (std::vector<Line>{{1, "  C  Am7  G7", " "}}));
     EXPECT_EQ(Chart(-1, false), (std::vector<Line>{{1, "  C  Am7  G7", " "}}));
+}
+
+TEST_F(ChordChartTest, ChordsAreNamedInTheSongsStyleAsOnItsPages) {
+    Chord(0, 0, "Am7");
+    Chord(1, 0, "not a chord");
+    song.SetChordNameDisplayOptions(test::DisplayOptions(0, 0, 0, 0, 0).ToStored());
+    EXPECT_EQ(Chart(-1, false), (std::vector<Line>{{1, "  Amin7  not a chord", " "}}));
 }
 
 TEST_F(ChordChartTest, ChordsStandOverTheSyllablesTheyFallOn) {

@@ -76,8 +76,9 @@ TEST_F(SongtoolChart, ChordsStandOverTheirSyllables) {
     const Output r = run({"chart", std::string(KE_TEST_DATA_DIR) + "/xf.mid"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+    // Named in the song's style, as dump and the pages name them.
     EXPECT_EQ(r.out,
-              "C7                 Ebm\n"
+              "C7                 Ebmin\n"
               "Eve- ning falls on the hill-\n");
 }
 

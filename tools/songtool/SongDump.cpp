@@ -84,13 +84,6 @@ void dumpTrack(std::string& out, const KE::CTrack& track) {
     out += "],\n     \"lyrics\": [" + lyricsOf(track) + "]}";
 }
 
-// A chord text as the song's display options show it; a text the display
-// style does not read stays as it is.
-std::string displayedChordName(const std::string& text, const KE::CChordNameDisplayOptions& options) {
-    KE::CChordDisplayForm form;
-    return form.Parse(text) ? form.Format(options) : text;
-}
-
 // The chord symbols still held as conductor events, and those transcription
 // wrote on the conductor's slices, by tick, in the song's display style.
 std::string chordNamesOf(KE::CConductor& conductor, const KE::CChordNameDisplayOptions& options) {
@@ -108,7 +101,7 @@ std::string chordNamesOf(KE::CConductor& conductor, const KE::CChordNameDisplayO
     std::string out;
     for (const auto& [tick, text] : names) {
         if (!out.empty()) out += ", ";
-        out += "[" + num(tick) + ", " + JsonQuote(displayedChordName(text, options)) + "]";
+        out += "[" + num(tick) + ", " + JsonQuote(KE::CChordDisplayForm::Displayed(text, options)) + "]";
     }
     return out;
 }
