@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QRawFont>
+#include <cmath>
 #include <functional>
 
 #include "app/shell/CommandId.h"
@@ -570,7 +571,18 @@ QIcon CPaletteIcons::DrawOptionIcon(int command, int position) {
         }
     if (const int rest = command >= 37000 && command < 39000 ? RestCode(command - 37000) : 0)
         return MakeIcon(kSize, [rest](QPainter& p, const QRectF& r) {
-            Glyph(p, static_cast<unsigned char>(rest), rest <= kWholeRest + 1 ? Inset(r, 0.3) : Inset(r, 0.15));
+            if (rest > kWholeRest + 1) {
+                Glyph(p, static_cast<unsigned char>(rest), Inset(r, 0.15));
+                return;
+            }
+            // The whole rest hangs from its line and the half rest sits on
+            // it: without the line the two blocks look the same.
+            const qreal y = std::round(r.center().y()) + 0.5;
+            p.setPen(Pen(1.0));
+            p.drawLine(QPointF(r.left() + r.width() * 0.15, y), QPointF(r.right() - r.width() * 0.15, y));
+            const QRectF block(r.center().x() - r.width() * 0.2, 0, r.width() * 0.4, r.height() * 0.2);
+            Glyph(p, static_cast<unsigned char>(rest),
+                  block.translated(0, rest == kWholeRest ? y : y - block.height()));
         });
     if (command >= CommandId::AccentStaccato && command <= CommandId::AccentSquareFermata) {
         const auto code = static_cast<unsigned char>(
