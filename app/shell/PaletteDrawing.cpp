@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPalette>
 #include <QRawFont>
+#include <QTransform>
 #include <algorithm>
 
 #include "scrivel/draw/MusicFont.h"
@@ -17,12 +18,14 @@ QColor Accent() { return QColor(38, 110, 190); }
 
 QPainterPath GlyphPath(unsigned char code) {
     static QHash<int, QPainterPath> cache;
+    // One loaded copy of the music font serves every outline.
+    static QRawFont raw;
     auto it = cache.find(code);
     if (it != cache.end()) return *it;
     QPainterPath path;
     try {
         const auto font = KE::CMusicFont::Get();
-        const QRawFont raw = font->Load(-200);
+        if (!raw.isValid()) raw = font->Load(-200);
         path = raw.pathForGlyph(font->GlyphIndex(code));
     } catch (...) {
         // Without the music font the button keeps its frame and tooltip.
@@ -31,17 +34,17 @@ QPainterPath GlyphPath(unsigned char code) {
     return path;
 }
 
-// Fills a path scaled to fit the box, centred, keeping its proportions.
 void FitPath(QPainter& p, const QPainterPath& path, const QRectF& box, const QColor& color) {
     const QRectF b = path.boundingRect();
     if (b.isEmpty()) return;
     const qreal scale = std::min(box.width() / b.width(), box.height() / b.height());
-    p.save();
-    p.translate(box.center());
-    p.scale(scale, scale);
-    p.translate(-b.center());
-    p.fillPath(path, color);
-    p.restore();
+    // Mapped before filling: filled through a scaled painter, the curves
+    // would be flattened at the font's own size, several times the work.
+    QTransform fit;
+    fit.translate(box.center().x(), box.center().y());
+    fit.scale(scale, scale);
+    fit.translate(-b.center().x(), -b.center().y());
+    p.fillPath(fit.map(path), color);
 }
 
 void Glyph(QPainter& p, unsigned char code, const QRectF& box, const QColor& color) {

@@ -25,21 +25,17 @@ using namespace palettedraw;
 
 namespace {
 
-// Draws at one and at two device pixels per point, so the icon stays sharp.
-QIcon DrawIcon(int size, const Painter& paint) {
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        QPixmap pm(size * scale, size * scale);
-        pm.setDevicePixelRatio(scale);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        paint(p, QRectF(0, 0, size, size));
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+// One picture at a number of device pixels per point.
+QPixmap DrawPixmap(int size, int scale, const Painter& paint) {
+    QPixmap pm(size * scale, size * scale);
+    pm.setDevicePixelRatio(scale);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    paint(p, QRectF(0, 0, size, size));
+    p.end();
+    return pm;
 }
 
 // The palette is hidden until a score opens, and most of its pictures are
@@ -61,29 +57,33 @@ public:
         return actual;
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Drawn().pixmap(size, 1.0, mode, state);
+        return Drawn(1).pixmap(size, 1.0, mode, state);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
         if (!(scale > 1.0)) return pixmap(size, mode, state);
-        return Drawn().pixmap(size / scale, scale, mode, state);
+        return Drawn(2).pixmap(size / scale, scale, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return Drawn().availableSizes(mode, state);
+        return Drawn(1).availableSizes(mode, state);
     }
     bool isNull() override { return false; }
     QIconEngine* clone() const override { return new CDeferredIconEngine(*this); }
 
 private:
-    const QIcon& Drawn() {
-        if (m_paint) {
-            m_drawn = DrawIcon(m_size, m_paint);
-            m_paint = nullptr;
+    // Each scale is drawn the first time it is asked for: a screen shows one.
+    const QIcon& Drawn(int scale) {
+        bool& drawn = scale > 1 ? m_drawnTwice : m_drawnOnce;
+        if (!drawn) {
+            m_drawn.addPixmap(DrawPixmap(m_size, scale > 1 ? 2 : 1, m_paint));
+            drawn = true;
         }
         return m_drawn;
     }
 
     int m_size;
     Painter m_paint;
+    bool m_drawnOnce = false;
+    bool m_drawnTwice = false;
     QIcon m_drawn;
 };
 
