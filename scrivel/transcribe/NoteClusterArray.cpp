@@ -1,12 +1,19 @@
 #include "scrivel/transcribe/NoteClusterArray.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <utility>
 
 #include "scrivel/foundation/OndrelException.h"
 
 namespace KE {
+
+namespace {
+
+size_t pitchBit(int pitch) { return static_cast<size_t>(pitch & 0x7f); }
+
+}  // namespace
 
 void CNoteClusterArray::BuildClusters(bool soloMode) {
     KE_CHECK(m_clusters.empty());
@@ -22,11 +29,20 @@ void CNoteClusterArray::BuildClusters(bool soloMode) {
             m_clusters.push_back(c);
         }
     } else {
+        // A pitch struck again is a note of its own, however soon: one
+        // cluster would write both strikes as one note.
+        std::bitset<128> struck;
         int runStart = 0;
-        for (int i = 1; i <= n; ++i) {
-            if (i < n && notes[i].workStart - notes[i - 1].workStart <= kClusterSpread) continue;
-            splitRun(runStart, i - 1);
+        for (int i = 0; i <= n; ++i) {
+            if (i > 0 && i < n && notes[i].workStart - notes[i - 1].workStart <= kClusterSpread &&
+                !struck.test(pitchBit(notes[i].pitch))) {
+                struck.set(pitchBit(notes[i].pitch));
+                continue;
+            }
+            if (i > 0) splitRun(runStart, i - 1);
             runStart = i;
+            struck.reset();
+            if (i < n) struck.set(pitchBit(notes[i].pitch));
         }
     }
     computeSpans();
@@ -69,8 +85,9 @@ void CNoteClusterArray::addCluster(int first, int last) {
         const std::int32_t d = onset - prev.onset;
         std::int32_t shortestEnd = notes[prev.firstNote].workEnd;
         for (int i = prev.firstNote; i <= last; ++i) shortestEnd = std::min(shortestEnd, notes[i].workEnd);
-        // Rolled chords: the group starts soon after, well inside the shortest note.
-        if (d < kArpeggioLimit && d < (shortestEnd - prev.onset) / 3) {
+        // Rolled chords: the group starts soon after, well inside the shortest
+        // note, and strikes no pitch of the cluster again.
+        if (d < kArpeggioLimit && d < (shortestEnd - prev.onset) / 3 && !strikesAgain(prev.firstNote, first, last)) {
             prev.noteCount = last - prev.firstNote + 1;
             prev.onset = static_cast<std::int32_t>(
                 (std::int64_t(notes[prev.firstNote].workStart) + notes[last].workStart) / 2);
@@ -83,6 +100,15 @@ void CNoteClusterArray::addCluster(int first, int last) {
     c.firstNote = first;
     c.noteCount = last - first + 1;
     m_clusters.push_back(c);
+}
+
+bool CNoteClusterArray::strikesAgain(int clusterFirst, int first, int last) const {
+    const std::vector<STranscribeNote>& notes = m_notes.GetNotes();
+    std::bitset<128> held;
+    for (int i = clusterFirst; i < first; ++i) held.set(pitchBit(notes[i].pitch));
+    for (int i = first; i <= last; ++i)
+        if (held.test(pitchBit(notes[i].pitch))) return true;
+    return false;
 }
 
 void CNoteClusterArray::computeSpans() {

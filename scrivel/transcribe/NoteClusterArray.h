@@ -26,7 +26,8 @@ public:
     const CTranscribeNoteArray& GetNotes() const { return m_notes; }
 
     // Builds the clusters of the gathered notes (internal error when built
-    // already), then their spans. In solo mode every note is its own cluster.
+    // already), then their spans. In solo mode every note is its own cluster;
+    // otherwise a pitch struck again starts a new one.
     void BuildClusters(bool soloMode);
     // The tick time of every cluster: the mean of its notes' ticks, at least
     // 15 after the previous one, rounded to the 15-tick grid unless it is a
@@ -46,6 +47,8 @@ public:
 private:
     void addCluster(int first, int last);
     void splitRun(int first, int last);
+    // Whether notes first..last strike a pitch of the notes from clusterFirst up to first again.
+    bool strikesAgain(int clusterFirst, int first, int last) const;
     void computeSpans();
 
     CTranscribeNoteArray m_notes;

@@ -9,10 +9,11 @@ using namespace KE;
 
 namespace {
 
-// Notes given as (onset ms, length ms); their ticks equal their onsets.
+// Notes given as (onset ms, length ms), each of its own pitch; their ticks equal their onsets.
 CNoteClusterArray* build(CNoteClusterArray& a, const std::vector<std::pair<int, int>>& notes, bool solo = false) {
     for (auto [onset, length] : notes) {
         STranscribeNote n;
+        n.pitch = 60 + a.GetNotes().GetSize();
         n.workStart = onset;
         n.workEnd = onset + length;
         n.tick = onset;

@@ -300,22 +300,20 @@ TEST_F(Driver, VoicesSplitWhenAsked) {
     EXPECT_EQ(got.at(1), "0:0 48/2->0:960");
 }
 
-TEST_F(Driver, SamePitchOnOneSliceBecomesOneNoteWithTheLaterRelease) {
+TEST_F(Driver, SamePitchStruckAgainAtOnceKeepsBothNotes) {
+    // The second strike cuts the first one short when it is read; with no
+    // room before the song's first beat the second is written a 64th later.
     auto song = open(midiFile({{{60, 0, 400}, {60, 10, 900}, {64, 960, 1900}}}, {}, 4, 2, {"Flute"}, 73));
     ASSERT_TRUE(song);
     CTrack* t = tracksOf(*song).at(0);
     std::vector<std::string> got = pieces(*t, 1);
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], "0:0 60->0:960");
-    int noteOns = 0;
-    std::int32_t release = 0;
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], "0:0 60->0:30");
+    EXPECT_EQ(got[1], "0:30 60->0:960");
+    std::vector<std::int32_t> releases;
     for (CMidiEvent* e = t->GetEventStream()->GetHead(); e; e = e->GetNext())
-        if (e->IsNoteOn()) {
-            ++noteOns;
-            if (static_cast<CEventNoteOn*>(e)->GetPitch() == 60) release = static_cast<CEventNoteOn*>(e)->GetEndTime();
-        }
-    EXPECT_EQ(noteOns, 2);
-    EXPECT_EQ(release, 900);
+        if (e->IsNoteOn()) releases.push_back(static_cast<CEventNoteOn*>(e)->GetEndTime());
+    EXPECT_EQ(releases, (std::vector<std::int32_t>{9, 900, 1900}));
 }
 
 TEST_F(Driver, RunIsOneUndoableEdit) {
