@@ -18,6 +18,8 @@
 #include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/OutputDevice.h"
+#include "scrivel/song/OutputDeviceConfig.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
@@ -164,6 +166,17 @@ std::array<int, 4> CBiabAccompaniment::ReadFormSections(const CSong& song) {
     return lengths;
 }
 
+void CBiabAccompaniment::WriteFormSections(CSong& song, int intro, int section2, int ending, CUndoManager* undo) {
+    CConductor* conductor = song.GetConductor();
+    const int count = conductor ? conductor->GetMeasureCount() : 0;
+    for (int m = 0; m < count; ++m) {
+        // Written in that order, the ending's measures keep code 4 when the sections overlap.
+        const int code = m >= count - ending ? 4 : m < intro ? 1 : m < intro + section2 ? 2 : 3;
+        CConductorMeasure* measure = conductor->GetMeasureAt(m);
+        if (measure && measure->GetAccompanimentSection() != code) measure->SetAccompanimentSection(undo, code);
+    }
+}
+
 int CBiabAccompaniment::GetTakeCount(const CSong& song) {
     int count = 0;
     POSITION pos = nullptr;
@@ -231,6 +244,7 @@ bool CBiabAccompaniment::GenerateBiabAccompaniment(CSong& song, const SBiabReque
             message = "Internal error 871. Cannot create BIAB part";
             return false;
         }
+        arrangement->ApplyMuteStatesToTracks(undo);
     }
 
     if (request.documentsFolder.empty() || !fs::is_directory(request.documentsFolder)) {
@@ -255,6 +269,9 @@ bool CBiabAccompaniment::GenerateBiabAccompaniment(CSong& song, const SBiabReque
         for (int m = 0; m < 2; ++m) conductor->GetMeasureAt(m)->SetAccompanimentSection(undo, 1);
         if (moved.rangeStart.m_measure > 0) moved.rangeStart.m_measure += 2;
         moved.rangeEnd.m_measure += 2;
+        // The song's sections follow the music to their new measures; a song
+        // without sections is given none beyond its lead-in.
+        if (form[0] + form[1] + form[2] + form[3] > 0) WriteFormSections(song, form[0] + 2, form[1], form[3], undo);
     }
 
     SBiabInputRecord record;
@@ -283,7 +300,11 @@ bool CBiabAccompaniment::GenerateBiabAccompaniment(CSong& song, const SBiabReque
     if (!ReadBiabOutput(song, record.outputTextFile, takeName, take, arrangement, moved, regions, meter, options,
                         message))
         return false;
-    if (arrangement) song.SetCurrentStaffArrangement(undo, arrangement);
+    if (arrangement) {
+        song.SetCurrentStaffArrangement(undo, arrangement);
+        // The take's new staves play as its part says.
+        arrangement->ApplyMuteStatesToTracks(undo);
+    }
     return true;
 }
 
@@ -308,6 +329,10 @@ bool CBiabAccompaniment::ReadBiabOutput(CSong& song, const std::string& outputPa
     const LONG songStart = conductor->GetMeasureStartTick(regions.songStart);
     const std::string label = "For " + takeName;
     const fs::path folder = fs::path(outputPath).parent_path();
+    // The measures the song has before the parts are read: any the reading
+    // adds after them that hold nothing go again.
+    const int measuresBefore = conductor->GetMeasureCount();
+    COutputDevice* device = request.midiConfig ? request.midiConfig->GetDefaultOutputDevice() : nullptr;
     int placed = 0;
 
     for (const SBiabOutputPart& part : parts) {
@@ -327,6 +352,7 @@ bool CBiabAccompaniment::ReadBiabOutput(CSong& song, const std::string& outputPa
         CTrack* target = nullptr;
         if (newTake || piano) {
             target = conductor->CreateTrack(undo, false, Placement::After, nullptr);
+            if (device) target->SetOutputDeviceName(undo, device->GetName());
             if (part.channel == kPartDrumChannel) {
                 target->SetMidiChannel(undo, kPartDrumChannel - 1);
                 target->InitDrumFlag(undo);
@@ -399,6 +425,7 @@ bool CBiabAccompaniment::ReadBiabOutput(CSong& song, const std::string& outputPa
             return false;
         }
     }
+    if (conductor->GetMeasureCount() > measuresBefore) song.RemoveTrailingEmptyMeasures(undo, measuresBefore);
     if (placed == 0) {
         message =
             "To re-generate part of a Band-in-a-Box accompaniment, select one or more staves in a previous "

@@ -17,10 +17,12 @@
 
 namespace KE {
 
+class COutputDeviceConfig;
 class CSong;
 class CStaffArrangement;
 class CTrack;
 class CTranscriptionOptions;
+class CUndoManager;
 
 // What the caller's run step is given: the folder holding the input file,
 // where the output list and part files are expected, and the folder of the
@@ -44,6 +46,8 @@ struct SBiabRequest {
     CLocation rangeEnd;
     // Volume and pan per slot of the program's output.
     std::vector<std::pair<int, int>> volumeAndPan;
+    // The new tracks play on its default output device (may be null).
+    COutputDeviceConfig* midiConfig = nullptr;
     // Where "BBIOFolder.txt" tells the program the exchange folder.
     std::string documentsFolder;
     // The private exchange folders are made inside this one (the system's
@@ -66,6 +70,9 @@ public:
     // The four form sections' lengths in measures (intro, before the
     // chorus, chorus, ending), from the conductor measures' section codes.
     static std::array<int, 4> ReadFormSections(const CSong& song);
+    // Codes the measures from the start: 1 for the intro's, 2 for the next
+    // `section2`, 3 up to the ending and 4 for the last `ending` measures.
+    static void WriteFormSections(CSong& song, int intro, int section2, int ending, CUndoManager* undo);
 
     // The take count after this run and its name: "Take #N" ("STYLE Take #N"
     // with a style title) for a new take; when generating again in a take,
