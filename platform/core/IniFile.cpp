@@ -149,12 +149,12 @@ void CIniFile::SetText(std::string_view text) {
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
         if (nl == std::string_view::npos) {
-            m_lines.push_back({std::string(text.substr(pos)), ""});
+            m_lines.push_back({std::string(text.substr(pos)), Eol::None});
             break;
         }
         bool crlf = nl > pos && text[nl - 1] == '\r';
         size_t end = crlf ? nl - 1 : nl;
-        m_lines.push_back({std::string(text.substr(pos, end - pos)), crlf ? "\r\n" : "\n"});
+        m_lines.push_back({std::string(text.substr(pos, end - pos)), crlf ? Eol::CrLf : Eol::Lf});
         pos = nl + 1;
     }
     invalidate();
@@ -164,45 +164,48 @@ std::string CIniFile::GetText() const {
     std::string out;
     for (const Line& l : m_lines) {
         out += l.text;
-        out += l.eol;
+        if (l.eol == Eol::CrLf) out += '\r';
+        if (l.eol != Eol::None) out += '\n';
     }
     return out;
 }
 
-std::string CIniFile::newLineEnd() const {
+CIniFile::Eol CIniFile::newLineEnd() const {
     for (const Line& l : m_lines)
-        if (!l.eol.empty()) return l.eol;
-    return "\r\n";
+        if (l.eol != Eol::None) return l.eol;
+    return Eol::CrLf;
+}
+
+std::string CIniFile::foldedHeader(size_t section) const {
+    return fold(parse(m_lines[m_sections[section].header].text).name);
 }
 
 void CIniFile::buildIndex() const {
     if (m_indexValid) return;
     m_index.clear();
     m_sections.clear();
+    m_keys.clear();
     for (size_t i = 0; i < m_lines.size(); ++i) {
         Parsed p = parse(m_lines[i].text);
         if (p.kind != Kind::Header) continue;
-        if (!m_sections.empty()) m_sections.back().second.end = i;
-        m_sections.push_back({fold(p.name), {i, m_lines.size()}});
-    }
-    m_keys.clear();
-    m_keyCount = 0;
-    for (const auto& [name, range] : m_sections) {
-        if (!m_index.emplace(name, range).second) continue;
-        auto& keys = m_keys[range.header];
-        for (size_t i = range.header + 1; i < range.end; ++i) {
-            Parsed p = parse(m_lines[i].text);
-            if (p.kind == Kind::Key && keys.try_emplace(fold(p.name), i).second) ++m_keyCount;
-        }
+        if (!m_sections.empty()) m_sections.back().end = i;
+        m_sections.push_back({i, m_lines.size()});
+        const std::string folded = fold(p.name);
+        const size_t hash = std::hash<std::string_view>()(folded);
+        auto [first, last] = m_index.equal_range(hash);
+        bool seen = false;
+        for (auto it = first; it != last && !seen; ++it) seen = foldedHeader(it->second) == folded;
+        if (!seen) m_index.emplace(hash, m_sections.size() - 1);
     }
     m_indexValid = true;
 }
 
-std::optional<CIniFile::SectionRange> CIniFile::findSection(std::string_view folded) const {
+std::optional<size_t> CIniFile::findSection(std::string_view folded) const {
     buildIndex();
-    auto it = m_index.find(std::string(folded));
-    if (it == m_index.end()) return std::nullopt;
-    return it->second;
+    auto [first, last] = m_index.equal_range(std::hash<std::string_view>()(folded));
+    for (auto it = first; it != last; ++it)
+        if (foldedHeader(it->second) == folded) return it->second;
+    return std::nullopt;
 }
 
 size_t CIniFile::bodyEnd(const SectionRange& range) const {
@@ -217,24 +220,44 @@ size_t CIniFile::bodyEnd(const SectionRange& range) const {
     return end;
 }
 
-std::optional<size_t> CIniFile::findKey(const SectionRange& range, std::string_view foldedKey) const {
+const std::unordered_map<std::string, size_t>& CIniFile::keysOf(size_t section) const {
     buildIndex();
-    if (auto keys = m_keys.find(range.header); keys != m_keys.end()) {
-        auto it = keys->second.find(std::string(foldedKey));
-        if (it == keys->second.end()) return std::nullopt;
-        return it->second;
+    auto [it, made] = m_keys.try_emplace(section);
+    if (made) {
+        const SectionRange& range = m_sections[section];
+        for (size_t i = range.header + 1; i < range.end; ++i) {
+            Parsed p = parse(m_lines[i].text);
+            if (p.kind == Kind::Key) it->second.try_emplace(fold(p.name), i - range.header);
+        }
     }
-    for (size_t i = range.header + 1; i < range.end; ++i) {
-        Parsed p = parse(m_lines[i].text);
-        if (p.kind == Kind::Key && fold(p.name) == foldedKey) return i;
+    return it->second;
+}
+
+std::optional<size_t> CIniFile::findKey(size_t section, std::string_view foldedKey) const {
+    const auto& keys = keysOf(section);
+    auto it = keys.find(std::string(foldedKey));
+    if (it == keys.end()) return std::nullopt;
+    return m_sections[section].header + it->second;
+}
+
+void CIniFile::shiftLines(size_t section, size_t line, int delta) {
+    for (size_t j = section + 1; j < m_sections.size(); ++j) {
+        m_sections[j].header = size_t(std::ptrdiff_t(m_sections[j].header) + delta);
+        m_sections[j].end = size_t(std::ptrdiff_t(m_sections[j].end) + delta);
     }
-    return std::nullopt;
+    SectionRange& range = m_sections[section];
+    range.end = size_t(std::ptrdiff_t(range.end) + delta);
+    if (auto keys = m_keys.find(section); keys != m_keys.end()) {
+        const size_t offset = line - range.header;
+        for (auto& [name, at] : keys->second)
+            if (at >= offset) at = size_t(std::ptrdiff_t(at) + delta);
+    }
 }
 
 std::optional<std::string> CIniFile::Find(std::string_view section, std::string_view key) const {
-    auto range = findSection(foldedName(section));
-    if (!range) return std::nullopt;
-    auto line = findKey(*range, foldedName(key));
+    auto found = findSection(foldedName(section));
+    if (!found) return std::nullopt;
+    auto line = findKey(*found, foldedName(key));
     if (!line) return std::nullopt;
     return TextCodec::Windows1252ToUtf8(unquote(parse(m_lines[*line].text).value));
 }
@@ -257,15 +280,26 @@ std::vector<std::string> CIniFile::GetSectionNames() const {
     buildIndex();
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
-    for (const auto& [folded, range] : m_sections)
-        if (seen.insert(folded).second)
-            names.push_back(TextCodec::Windows1252ToUtf8(parse(m_lines[range.header].text).name));
+    for (const SectionRange& range : m_sections) {
+        const std::string_view name = parse(m_lines[range.header].text).name;
+        if (seen.insert(fold(name)).second) names.push_back(TextCodec::Windows1252ToUtf8(name));
+    }
     return names;
 }
 
 size_t CIniFile::GetKeyCount() const {
     buildIndex();
-    return m_keyCount;
+    size_t count = 0;
+    for (const auto& entry : m_index) {
+        const SectionRange& range = m_sections[entry.second];
+        std::unordered_set<std::string> keys;
+        for (size_t i = range.header + 1; i < range.end; ++i) {
+            Parsed p = parse(m_lines[i].text);
+            if (p.kind == Kind::Key) keys.insert(fold(p.name));
+        }
+        count += keys.size();
+    }
+    return count;
 }
 
 bool CIniFile::IsBlank() const {
@@ -278,10 +312,11 @@ bool CIniFile::IsBlank() const {
 
 std::vector<std::string> CIniFile::GetKeyNames(std::string_view section) const {
     std::vector<std::string> names;
-    auto range = findSection(foldedName(section));
-    if (!range) return names;
+    auto found = findSection(foldedName(section));
+    if (!found) return names;
+    const SectionRange range = m_sections[*found];
     std::unordered_set<std::string> seen;
-    for (size_t i = range->header + 1; i < range->end; ++i) {
+    for (size_t i = range.header + 1; i < range.end; ++i) {
         Parsed p = parse(m_lines[i].text);
         if (p.kind == Kind::Key && seen.insert(fold(p.name)).second)
             names.push_back(TextCodec::Windows1252ToUtf8(p.name));
@@ -293,46 +328,70 @@ void CIniFile::WriteString(std::string_view section, std::string_view key, std::
     const std::string sectionText(trim(fileText(section)));
     const std::string keyText(trim(fileText(key)));
     const std::string valueText = fileText(value);
-    const std::string eol = newLineEnd();
+    const Eol eol = newLineEnd();
 
-    if (auto range = findSection(fold(sectionText))) {
-        if (auto line = findKey(*range, fold(keyText))) {
+    if (auto found = findSection(fold(sectionText))) {
+        const std::string foldedKey = fold(keyText);
+        if (auto line = findKey(*found, foldedKey)) {
             std::string name(parse(m_lines[*line].text).name);
             m_lines[*line].text = name + "=" + valueText;
             return;  // no line moved: the index stays valid
         }
-        size_t at = bodyEnd(*range);
-        while (at > range->header + 1 && parse(m_lines[at - 1].text).kind == Kind::Blank) --at;
-        if (m_lines[at - 1].eol.empty()) m_lines[at - 1].eol = eol;
+        const SectionRange range = m_sections[*found];
+        size_t at = bodyEnd(range);
+        while (at > range.header + 1 && parse(m_lines[at - 1].text).kind == Kind::Blank) --at;
+        if (m_lines[at - 1].eol == Eol::None) m_lines[at - 1].eol = eol;
         m_lines.insert(m_lines.begin() + std::ptrdiff_t(at), Line{keyText + "=" + valueText, eol});
-        invalidate();
+        // A key that reads as a header or a comment changes the sections: read them again.
+        const Parsed added = parse(m_lines[at].text);
+        if (added.kind != Kind::Key || fold(added.name) != foldedKey) {
+            invalidate();
+            return;
+        }
+        shiftLines(*found, at, 1);
+        if (auto keys = m_keys.find(*found); keys != m_keys.end()) keys->second.emplace(foldedKey, at - range.header);
         return;
     }
+    buildIndex();
     if (!m_lines.empty()) {
-        if (m_lines.back().eol.empty()) m_lines.back().eol = eol;
-        if (parse(m_lines.back().text).kind != Kind::Blank) m_lines.push_back({"", eol});
+        if (m_lines.back().eol == Eol::None) m_lines.back().eol = eol;
+        if (parse(m_lines.back().text).kind != Kind::Blank) {
+            m_lines.push_back({"", eol});
+            if (!m_sections.empty()) ++m_sections.back().end;
+        }
     }
     m_lines.push_back({"[" + sectionText + "]", eol});
     m_lines.push_back({keyText + "=" + valueText, eol});
-    invalidate();
+    // A header that does not read back as the name (a "]" in it) is left to a full re-read.
+    if (fold(parse(m_lines[m_lines.size() - 2].text).name) != fold(sectionText) ||
+        parse(m_lines.back().text).kind != Kind::Key) {
+        invalidate();
+        return;
+    }
+    m_sections.push_back({m_lines.size() - 2, m_lines.size()});
+    m_index.emplace(std::hash<std::string_view>()(fold(sectionText)), m_sections.size() - 1);
 }
 
 bool CIniFile::DeleteKey(std::string_view section, std::string_view key) {
-    auto range = findSection(foldedName(section));
-    if (!range) return false;
-    auto line = findKey(*range, foldedName(key));
+    auto found = findSection(foldedName(section));
+    if (!found) return false;
+    const std::string foldedKey = foldedName(key);
+    auto line = findKey(*found, foldedKey);
     if (!line) return false;
     m_lines.erase(m_lines.begin() + std::ptrdiff_t(*line));
-    invalidate();
+    // The same key further down the section becomes the one a look-up finds.
+    m_keys.erase(*found);
+    shiftLines(*found, *line, -1);
     return true;
 }
 
 bool CIniFile::DeleteSection(std::string_view section) {
     const std::string folded = foldedName(section);
     bool any = false;
-    while (auto range = findSection(folded)) {
-        size_t end = bodyEnd(*range);
-        m_lines.erase(m_lines.begin() + std::ptrdiff_t(range->header), m_lines.begin() + std::ptrdiff_t(end));
+    while (auto found = findSection(folded)) {
+        const SectionRange range = m_sections[*found];
+        size_t end = bodyEnd(range);
+        m_lines.erase(m_lines.begin() + std::ptrdiff_t(range.header), m_lines.begin() + std::ptrdiff_t(end));
         invalidate();
         any = true;
     }

@@ -62,9 +62,10 @@ public:
     static constexpr size_t kMaxFileSize = 64u << 20;
 
 private:
+    enum class Eol : char { None, Lf, CrLf };
     struct Line {
         std::string text;  // Windows-1252, without the line end
-        std::string eol;   // "\r\n", "\n", or "" for a last line without one
+        Eol eol = Eol::None;
     };
     // Where each section starts: its header line, then the lines up to the next header.
     struct SectionRange {
@@ -72,19 +73,28 @@ private:
         size_t end;
     };
 
-    std::optional<SectionRange> findSection(std::string_view folded) const;
+    // The first section of that folded name, by its place in m_sections.
+    std::optional<size_t> findSection(std::string_view folded) const;
     size_t bodyEnd(const SectionRange& range) const;
-    std::optional<size_t> findKey(const SectionRange& range, std::string_view foldedKey) const;
+    std::optional<size_t> findKey(size_t section, std::string_view foldedKey) const;
+    const std::unordered_map<std::string, size_t>& keysOf(size_t section) const;
+    std::string foldedHeader(size_t section) const;
+    // Keeps the index in step with one line inserted (delta 1) or removed
+    // (delta -1) at `line` inside section `section`, so that a write to a
+    // long file does not parse it all again.
+    void shiftLines(size_t section, size_t line, int delta);
     void invalidate() { m_indexValid = false; }
     void buildIndex() const;
-    std::string newLineEnd() const;
+    Eol newLineEnd() const;
 
     std::vector<Line> m_lines;
-    mutable std::unordered_map<std::string, SectionRange> m_index;         // folded name -> first section
-    mutable std::vector<std::pair<std::string, SectionRange>> m_sections;  // every header, in file order
-    // Header line of each first section -> folded key -> its first line, so
-    // that reading a long file key by key stays linear.
+    // Every header, in file order. The name index holds only a hash per first
+    // section of each name, so that a file of many small sections costs
+    // little more than its lines.
+    mutable std::vector<SectionRange> m_sections;
+    mutable std::unordered_multimap<size_t, size_t> m_index;  // hash of folded name -> section
+    // Folded key -> its line's offset from the header, made for a section on
+    // its first look-up, so that reading a long file key by key stays linear.
     mutable std::unordered_map<size_t, std::unordered_map<std::string, size_t>> m_keys;
-    mutable size_t m_keyCount = 0;
     mutable bool m_indexValid = false;
 };

@@ -89,6 +89,12 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
     return ini ? ini->GetInt(section, key, def) : def;
 }
 
+std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section, const std::string& file) {
+    std::lock_guard guard(g_lock);
+    CIniFile* ini = fileFor(file);
+    return ini ? ini->GetKeyNames(section) : std::vector<std::string>();
+}
+
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file) {
     if (!section) return true;  // Windows: flush the cache; every write here is already on disk
     std::lock_guard guard(g_lock);

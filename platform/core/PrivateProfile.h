@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The value of the key, or the default (trailing blanks removed) when the
 // file, the section or the key is missing. `nSize` is the size of the
@@ -15,6 +16,10 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     const std::string& file, size_t nSize = 0);
 
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int def, const std::string& file);
+
+// The key names of the section (its first of that name), in file order;
+// none when the file or the section is missing.
+std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section, const std::string& file);
 
 // As Windows: a null key deletes the whole section, a null value deletes the
 // key; the file is created when missing. False when the file cannot be read

@@ -1,5 +1,8 @@
 #include "scrivel/foundation/IniFileEnumSection.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/core/PrivateProfile.h"
 #include "scrivel/foundation/Engine.h"
 
@@ -17,7 +20,25 @@ CIniFileEnumSection::CIniFileEnumSection(std::string iniFilePath, std::string se
 
 std::string CIniFileEnumSection::ItemKey(int index) const { return m_prefix + std::to_string(index); }
 
-int CIniFileEnumSection::GetCount() const { return GetPrivateProfileInt(m_section, m_prefix + "Count", 0, m_path); }
+int CIniFileEnumSection::GetCount() const {
+    const int stated = GetPrivateProfileInt(m_section, m_prefix + "Count", 0, m_path);
+    if (stated <= 0) return 0;
+    // The count is only what the file says: no item lies beyond the last one
+    // the section holds, so a walk over the items is bounded by the file.
+    int held = 0;
+    for (const std::string& key : GetPrivateProfileKeyNames(m_section, m_path)) {
+        if (key.size() <= m_prefix.size() || key.size() > m_prefix.size() + 10) continue;
+        if (!std::equal(m_prefix.begin(), m_prefix.end(), key.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            continue;
+        const std::string digits = key.substr(m_prefix.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        const long long index = std::stoll(digits);
+        if (index < stated && ItemKey(int(index)).size() == key.size()) held = std::max(held, int(index) + 1);
+    }
+    return std::min(stated, held);
+}
 
 bool CIniFileEnumSection::ReadItem(int index, std::string& text) const {
     text = GetPrivateProfileString(m_section, ItemKey(index), kAbsent, m_path, kItemBuffer);

@@ -126,8 +126,12 @@ CMeterDef ReadTime(const XMLElement* time) {
     std::string trimmed;
     for (char c : beats)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r') trimmed += c;
+    // Every group the song's meter holds reads back, as long as the groups
+    // together still fit the numerator's byte.
     bool fits = meter.ParseNumerator(trimmed);
-    for (BYTE group : meter.m_groups) fits = fits && group <= 99;
+    int sum = 0;
+    for (BYTE group : meter.m_groups) sum += group;
+    fits = fits && sum <= 255;
     if (!fits) Fail("The time signature \"" + beats + "\" has beats that cannot be read.");
     meter.m_den = BYTE(type);
     return meter;

@@ -30,7 +30,9 @@ constexpr std::int32_t kMusicXmlImportError = 17241;
 
 // The largest MusicXML file the importer reads.
 constexpr size_t kMaxMusicXmlFileSize = 32u << 20;
-constexpr long kMaxMusicXmlParts = 64;
+// As many parts as a MIDI file may bring in as tracks, so that a song read
+// from MIDI and written as MusicXML reads back.
+constexpr long kMaxMusicXmlParts = 1024;
 constexpr long kMaxMusicXmlMeasures = 9999;
 // Tracks (staves) times measures: what a song of that many measures may hold.
 constexpr long kMaxMusicXmlStaffMeasures = 100000;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "scrivel/events/EventNoteOff.h"
@@ -19,6 +21,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/TextLineEdits.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -682,6 +685,8 @@ int CTrack::ImportLyricText(CUndoManager* undo, const std::string& text, const C
     bool verseStarts = true;
     bool dropping = false;
     CTrackMeasureSlice* position = nullptr;
+    std::vector<std::pair<CTrackMeasureSliceEngrave*, CTextLineEdits>> edits;
+    std::unordered_map<CTrackMeasureSlice*, size_t> editIndex;
     for (size_t i = 0; i < tokens.size();) {
         std::string syllable = tokens[i++];
         if (startsWith(syllable, kVerseMarker)) {
@@ -708,9 +713,16 @@ int CTrack::ImportLyricText(CUndoManager* undo, const std::string& text, const C
                 continue;
             }
         }
-        position->FindOrAddEngraveLyric(undo, CreateMissing::Yes)->SetLine(undo, verse, syllable);
+        auto [entry, added] = editIndex.try_emplace(position, edits.size());
+        if (added) {
+            CTrackMeasureSliceEngrave* lyric = position->FindOrAddEngraveLyric(undo, CreateMissing::Yes);
+            edits.emplace_back(lyric, CTextLineEdits(lyric->GetText()));
+        }
+        edits[entry->second].second.Set(verse, syllable);
         if (!(position->GetLocation() < to)) dropping = true;
     }
+    // Each lyric's text is written once, so that many verses on one note stay linear.
+    for (auto& [lyric, lines] : edits) lyric->SetText(undo, lines.Text());
     return 1;
 }
 
