@@ -5,8 +5,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
+#include <utility>
 
 #include "app/shell/AppSettings.h"
 #include "app/shell/CustomFileDialog.h"
@@ -14,7 +15,7 @@
 #include "app/shell/OpenZippedMidiFileDlg.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
-#include "app/shell/ZipExtractor.h"
+#include "app/shell/WebAddress.h"
 #include "scrivel/foundation/OndrelException.h"
 
 namespace CX {
@@ -30,19 +31,6 @@ CWebDownload::EKind KindOfName(const QString& name) {
     if (CZipExtractor::IsMidiName(name)) return CWebDownload::EKind::Midi;
     if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) return CWebDownload::EKind::Zip;
     return CWebDownload::EKind::Page;
-}
-
-// The file name a Content-Disposition header gives, RFC 6266 form first.
-QString DispositionName(const QString& header) {
-    static const QRegularExpression extended(QStringLiteral("filename\\*\\s*=\\s*[^']*'[^']*'([^;]+)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression plain(QStringLiteral("filename\\s*=\\s*(\"([^\"]*)\"|[^;]+)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatch match = extended.match(header);
-    if (match.hasMatch()) return QUrl::fromPercentEncoding(match.captured(1).trimmed().toUtf8());
-    match = plain.match(header);
-    if (match.hasMatch()) return match.captured(2).isEmpty() ? match.captured(1).trimmed() : match.captured(2);
-    return {};
 }
 
 QString AskSavePathWithDialog(QWidget* owner, const QString& proposed, CWebDownload::EKind kind) {
@@ -82,11 +70,7 @@ CWebDownload::EKind CWebDownload::ClassifyDownload(const QString& fileName, cons
 }
 
 QString CWebDownload::SafeFileName(const QUrl& address, const QString& contentDisposition) {
-    QString name = DispositionName(contentDisposition);
-    if (name.isEmpty()) name = address.path(QUrl::FullyDecoded).section(QLatin1Char('/'), -1);
-    // Whatever the server sends, only the last part of a path is a name.
-    name = name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
-    return CZipExtractor::MakeSafeName(name);
+    return WebAddress::SafeFileName(address, contentDisposition);
 }
 
 QString CWebDownload::BadDownloadText(const QString& path, const QString& engineError) {
@@ -124,10 +108,19 @@ CWebDownload::CWebDownload(QWidget* owner, QObject* parent)
 
 CWebDownload::~CWebDownload() {
     if (m_reply) m_reply->abort();
+    stopWorker();
 }
 
 void CWebDownload::say(const QString& text) {
     CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Warning, m_owner);
+}
+
+void CWebDownload::stopWorker() {
+    m_cancelUnpack = true;
+    if (m_worker.joinable()) m_worker.join();
+    // Whatever the stopped worker still posts is for a job that no longer counts.
+    ++m_job;
+    m_unpacking = false;
 }
 
 bool CWebDownload::Start(const QUrl& address, EKind kind) {
@@ -136,9 +129,11 @@ bool CWebDownload::Start(const QUrl& address, EKind kind) {
         return false;
     }
     if (m_reply) m_reply->abort();
+    if (m_unpacking) stopWorker();
     m_address = address;
     m_kind = kind == EKind::Page ? EKind::Midi : kind;
     m_tooLarge = false;
+    m_data.clear();
     m_saved.clear();
     m_opened.clear();
     if (m_hooks.statusText)
@@ -150,7 +145,11 @@ bool CWebDownload::Start(const QUrl& address, EKind kind) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(10);
     m_reply = m_network->get(request);
+    // The network thread reads no further ahead than this, so a server that
+    // never stops sending cannot fill the memory faster than we count.
+    m_reply->setReadBufferSize(256 * 1024);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &CWebDownload::onProgress);
+    connect(m_reply, &QNetworkReply::readyRead, this, &CWebDownload::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &CWebDownload::onFinished);
     if (m_showProgress) {
         m_progress = std::make_unique<QProgressDialog>(QStringLiteral("Downloading %1").arg(SafeFileName(address)),
@@ -164,12 +163,18 @@ bool CWebDownload::Start(const QUrl& address, EKind kind) {
 
 void CWebDownload::Cancel() {
     if (m_reply) m_reply->abort();
+    m_cancelUnpack = true;
+}
+
+void CWebDownload::stopTooLarge() {
+    m_tooLarge = true;
+    m_data.clear();
+    if (m_reply) m_reply->abort();
 }
 
 void CWebDownload::onProgress(qint64 received, qint64 total) {
     if (received > m_maxBytes || total > m_maxBytes) {
-        m_tooLarge = true;
-        if (m_reply) m_reply->abort();
+        stopTooLarge();
         return;
     }
     if (m_progress && total > 0) {
@@ -178,13 +183,25 @@ void CWebDownload::onProgress(qint64 received, qint64 total) {
     }
 }
 
+void CWebDownload::onReadyRead() {
+    if (!m_reply || m_tooLarge) return;
+    // Counted here, as the bytes come: the progress signal may come late or
+    // not at all (a reply without a length).
+    const qint64 room = m_maxBytes - m_data.size();
+    const QByteArray chunk = m_reply->read(room + 1);
+    m_data += chunk;
+    if (m_data.size() > m_maxBytes) stopTooLarge();
+}
+
 void CWebDownload::onFinished() {
     QNetworkReply* reply = m_reply;
     if (!reply) return;
+    if (!m_tooLarge && reply->error() == QNetworkReply::NoError) onReadyRead();
     reply->deleteLater();
     m_reply = nullptr;
     if (m_progress) m_progress->reset();
     m_progress.reset();
+    const QByteArray data = std::exchange(m_data, QByteArray());
 
     if (m_tooLarge) {
         say(QString::fromLatin1(kTooLarge).arg(m_address.toDisplayString()).arg(m_maxBytes / (1024 * 1024)));
@@ -208,19 +225,27 @@ void CWebDownload::onFinished() {
         const QString last = SafeFileName(reply->url());
         if (KindOfName(last) != EKind::Page) proposed = last;
     }
-    finish(saveAndOpen(reply->readAll(), proposed));
+    saveAndOpen(data, proposed);
 }
 
-bool CWebDownload::saveAndOpen(const QByteArray& data, const QString& proposed) {
+void CWebDownload::saveAndOpen(const QByteArray& data, const QString& proposed) {
     const QString path = m_hooks.askSavePath ? m_hooks.askSavePath(proposed, m_kind) : QString();
-    if (path.isEmpty()) return false;
+    if (path.isEmpty()) {
+        finish(false);
+        return;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         say(QStringLiteral("Cannot save the downloaded file as %1.").arg(path));
-        return false;
+        finish(false);
+        return;
     }
     m_saved = path;
-    return m_kind == EKind::Zip ? openZip(path) : openMidi(path);
+    if (m_kind == EKind::Zip) {
+        startUnzip(path);
+        return;
+    }
+    finish(openMidi(path));
 }
 
 bool CWebDownload::openMidi(const QString& path) {
@@ -232,16 +257,10 @@ bool CWebDownload::openMidi(const QString& path) {
     return false;
 }
 
-bool CWebDownload::openZip(const QString& zipPath) {
-    const QString folder = QFileInfo(zipPath).absolutePath();
-    CZipExtractor zip(zipPath, m_maxBytes);
-    QStringList written;
-    const CZipExtractor::EResult result = zip.Extract(folder, written, m_hooks.confirmOverwrite);
-    bool opened = false;
-    QStringList names;
+void CWebDownload::sayZipResult(CZipExtractor::EResult result) {
     switch (result) {
     case CZipExtractor::EResult::Ok:
-        zip.List(names);
+    case CZipExtractor::EResult::Cancelled:
         break;
     case CZipExtractor::EResult::Unreadable:
         say(QString::fromLatin1(kZipNotDetermined));
@@ -257,7 +276,103 @@ bool CWebDownload::openZip(const QString& zipPath) {
         say(QString::fromLatin1(kZipFailed));
         break;
     }
-    if (!names.isEmpty()) {
+}
+
+void CWebDownload::startUnzip(const QString& zipPath) {
+    stopWorker();
+    m_cancelUnpack = false;
+    m_unpacking = true;
+    const unsigned job = m_job;
+    if (m_hooks.statusText) m_hooks.statusText(QStringLiteral("Unpacking MIDI zip file..."));
+    if (m_showProgress) {
+        m_progress = std::make_unique<QProgressDialog>(
+            QStringLiteral("Unpacking %1").arg(QFileInfo(zipPath).fileName()), QStringLiteral("Cancel"), 0, 0, m_owner);
+        m_progress->setWindowTitle(QStringLiteral("Download"));
+        m_progress->setMinimumDuration(300);
+        connect(m_progress.get(), &QProgressDialog::canceled, this, &CWebDownload::Cancel);
+    }
+    const qint64 maxBytes = m_maxBytes;
+    m_worker = std::thread([this, job, zipPath, maxBytes] {
+        CZipExtractor zip(zipPath, maxBytes);
+        QStringList names;
+        CZipExtractor::EResult result = CZipExtractor::EResult::Unreadable;
+        zip.List(names, &result);
+        const int midiEntries = zip.MidiEntryCount();
+        QMetaObject::invokeMethod(
+            this, [=, this] { onListed(job, zipPath, names, result, midiEntries); }, Qt::QueuedConnection);
+    });
+}
+
+void CWebDownload::onListed(unsigned job, const QString& zipPath, const QStringList& names,
+                            CZipExtractor::EResult result, int midiEntries) {
+    if (job != m_job) return;
+    if (m_worker.joinable()) m_worker.join();
+    if (m_cancelUnpack) result = CZipExtractor::EResult::Cancelled;
+    const QString folder = QFileInfo(zipPath).absolutePath();
+    if (result != CZipExtractor::EResult::Ok) {
+        onUnpacked(job, zipPath, names, {}, result, {}, midiEntries);
+        return;
+    }
+    // Replacing a file is the user's choice, asked here on the UI thread.
+    QStringList fresh;
+    QSet<QString> replace;
+    for (const QString& name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(path))
+            fresh << name;
+        else if (m_hooks.confirmOverwrite && m_hooks.confirmOverwrite(path))
+            replace.insert(path);
+        if (m_cancelUnpack) break;
+    }
+    if (m_cancelUnpack) {
+        onUnpacked(job, zipPath, names, {}, CZipExtractor::EResult::Cancelled, {}, midiEntries);
+        return;
+    }
+    const qint64 maxBytes = m_maxBytes;
+    m_worker = std::thread([this, job, zipPath, folder, names, fresh, replace, maxBytes] {
+        CZipExtractor zip(zipPath, maxBytes);
+        QStringList written;
+        const CZipExtractor::EResult done = zip.Extract(
+            folder, written, [&replace](const QString& path) { return replace.contains(path); },
+            [this, job](int count, int total) {
+                if (m_cancelUnpack) return false;
+                QMetaObject::invokeMethod(
+                    this, [=, this] { onUnpackProgress(job, count, total); }, Qt::QueuedConnection);
+                return true;
+            });
+        const int midiEntries = zip.MidiEntryCount();
+        QMetaObject::invokeMethod(
+            this, [=, this] { onUnpacked(job, zipPath, names, fresh, done, written, midiEntries); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CWebDownload::onUnpackProgress(unsigned job, int done, int total) {
+    if (job != m_job || !m_progress) return;
+    m_progress->setMaximum(total);
+    m_progress->setValue(done);
+}
+
+void CWebDownload::onUnpacked(unsigned job, const QString& zipPath, const QStringList& names, const QStringList& fresh,
+                              CZipExtractor::EResult result, const QStringList& written, int midiEntries) {
+    if (job != m_job) return;
+    if (m_worker.joinable()) m_worker.join();
+    m_unpacking = false;
+    if (m_progress) m_progress->reset();
+    m_progress.reset();
+    const QString folder = QFileInfo(zipPath).absolutePath();
+    if (result == CZipExtractor::EResult::Cancelled) {
+        // Stopped by the user: the files this run made go again, the zip stays.
+        for (const QString& name : written)
+            if (fresh.contains(name)) QFile::remove(folder + QLatin1Char('/') + name);
+        finish(false);
+        return;
+    }
+    sayZipResult(result);
+    bool opened = false;
+    if (result == CZipExtractor::EResult::Ok && !names.isEmpty()) {
+        if (midiEntries > CZipExtractor::kMaxEntries)
+            say(QString::fromLatin1(kTooManyFiles).arg(midiEntries).arg(CZipExtractor::kMaxEntries));
         QString chosen = names.front();
         if (names.size() > 1) chosen = m_hooks.chooseFile ? m_hooks.chooseFile(names, folder) : QString();
         if (!chosen.isEmpty()) opened = openMidi(folder + QLatin1Char('/') + chosen);
@@ -265,7 +380,7 @@ bool CWebDownload::openZip(const QString& zipPath) {
     // The zip itself is no longer wanted once its files are out.
     QFile::remove(zipPath);
     m_saved = opened ? m_opened : QString();
-    return opened;
+    finish(opened);
 }
 
 void CWebDownload::finish(bool opened) {

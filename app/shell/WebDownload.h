@@ -7,8 +7,12 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
+
+#include "app/shell/ZipExtractor.h"
 
 class QNetworkAccessManager;
 class QProgressDialog;
@@ -32,6 +36,7 @@ public:
         "The zip file holds entries that would be written outside the chosen folder, or is too large; "
         "nothing was unpacked.";
     static constexpr const char* kOnlyWeb = "Only web addresses (http or https) can be downloaded.";
+    static constexpr const char* kTooManyFiles = "The zip file holds %1 MIDI files; only the first %2 were unpacked.";
 
     // What a link leads to: a MIDI, karaoke, RIFF MIDI or song file, a zip,
     // or a page to browse (anything with a query, any other name).
@@ -62,15 +67,18 @@ public:
     ~CWebDownload() override;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    const Hooks& GetHooks() const { return m_hooks; }
     void SetMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
     void SetShowProgress(bool on) { m_showProgress = on; }
     // Told when a download ends, with whether a file opened.
     void SetFinishedHandler(std::function<void(bool opened)> done) { m_done = std::move(done); }
     QNetworkAccessManager* Network() const { return m_network; }
 
-    // Starts the download; false (after saying why) for anything but http or https.
+    // Starts the download; false (after saying why) for anything but http or
+    // https. A download or unpacking still running is stopped first.
     bool Start(const QUrl& address, EKind kind);
-    bool IsRunning() const { return m_reply != nullptr; }
+    // Downloading, or unpacking a downloaded zip (which runs off the UI thread).
+    bool IsRunning() const { return m_reply != nullptr || m_unpacking; }
     void Cancel();
     // The file saved last (empty when none) and the one opened.
     QString SavedPath() const { return m_saved; }
@@ -78,11 +86,22 @@ public:
 
 private:
     void onProgress(qint64 received, qint64 total);
+    void onReadyRead();
     void onFinished();
+    void stopTooLarge();
     void finish(bool opened);
-    bool saveAndOpen(const QByteArray& data, const QString& proposedName);
+    void saveAndOpen(const QByteArray& data, const QString& proposedName);
     bool openMidi(const QString& path);
-    bool openZip(const QString& zipPath);
+    // A zip is listed, then unpacked, each on a worker thread; the questions
+    // between the two and the choice at the end stay on the UI thread.
+    void startUnzip(const QString& zipPath);
+    void onListed(unsigned job, const QString& zipPath, const QStringList& names, CZipExtractor::EResult result,
+                  int midiEntries);
+    void onUnpacked(unsigned job, const QString& zipPath, const QStringList& names, const QStringList& fresh,
+                    CZipExtractor::EResult result, const QStringList& written, int midiEntries);
+    void onUnpackProgress(unsigned job, int done, int total);
+    void sayZipResult(CZipExtractor::EResult result);
+    void stopWorker();
     void say(const QString& text);
 
     QWidget* m_owner;
@@ -96,6 +115,11 @@ private:
     qint64 m_maxBytes = kDefaultMaxBytes;
     bool m_showProgress = true;
     bool m_tooLarge = false;
+    QByteArray m_data;  // what has come so far, never more than the limit
+    std::thread m_worker;
+    std::atomic<bool> m_cancelUnpack{false};
+    bool m_unpacking = false;
+    unsigned m_job = 0;  // the unpacking whose results count
     QString m_saved;
     QString m_opened;
 };

@@ -47,7 +47,8 @@ ZipPtr OpenZip(const QString& path) {
 }
 
 // The MIDI entries, or why there are none to take.
-CZipExtractor::EResult ReadEntries(zip_t* zip, qint64 maxBytes, std::vector<SEntry>& entries) {
+CZipExtractor::EResult ReadEntries(zip_t* zip, qint64 maxBytes, std::vector<SEntry>& entries, int& midiEntries) {
+    midiEntries = 0;
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     if (count < 0) return CZipExtractor::EResult::Unreadable;
     qint64 total = 0;
@@ -59,6 +60,9 @@ CZipExtractor::EResult ReadEntries(zip_t* zip, qint64 maxBytes, std::vector<SEnt
         const QString stored = QString::fromUtf8(stat.name);
         if (stored.endsWith(QLatin1Char('/')) || !CZipExtractor::IsMidiName(stored)) continue;
         if (IsUnsafePath(stored) || IsSymbolicLink(zip, i)) return CZipExtractor::EResult::UnsafeEntry;
+        // Past the cap an entry is only counted (and checked above, so that
+        // a hostile zip is refused whole wherever its bad entry stands).
+        if (++midiEntries > CZipExtractor::kMaxEntries) continue;
         const zip_uint64_t size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
         total += qint64(size);
         if (total > maxBytes) return CZipExtractor::EResult::TooLarge;
@@ -98,24 +102,27 @@ bool CZipExtractor::List(QStringList& names, EResult* why) {
     ZipPtr zip = OpenZip(m_zip);
     EResult result = EResult::Unreadable;
     std::vector<SEntry> entries;
-    if (zip) result = ReadEntries(zip.get(), m_maxBytes, entries);
+    if (zip) result = ReadEntries(zip.get(), m_maxBytes, entries, m_midiEntries);
     if (why) *why = result;
     for (const SEntry& entry : entries) names << entry.name;
     return result == EResult::Ok;
 }
 
 CZipExtractor::EResult CZipExtractor::Extract(const QString& folder, QStringList& written,
-                                              const std::function<bool(const QString&)>& overwrite) {
+                                              const std::function<bool(const QString&)>& overwrite,
+                                              const Progress& progress) {
     written.clear();
     ZipPtr zip = OpenZip(m_zip);
     if (!zip) return EResult::Unreadable;
     std::vector<SEntry> entries;
-    const EResult listed = ReadEntries(zip.get(), m_maxBytes, entries);
+    const EResult listed = ReadEntries(zip.get(), m_maxBytes, entries, m_midiEntries);
     if (listed != EResult::Ok) return listed;
 
     const QDir target(folder);
     qint64 total = 0;
+    int done = 0;
     for (const SEntry& entry : entries) {
+        if (progress && !progress(done++, int(entries.size()))) return EResult::Cancelled;
         const QString path = target.filePath(entry.name);
         if (QFileInfo::exists(path) && !(overwrite && overwrite(path))) continue;
         std::unique_ptr<zip_file_t, SFileCloser> file(zip_fopen_index(zip.get(), entry.index, 0));
