@@ -18,6 +18,7 @@
 #include "app/shell/QVApp.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
 
 namespace {
@@ -54,6 +55,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past the file-size limit a write fails and is reported; the signal would end the program.
+    CAtomicFile::IgnoreFileSizeSignal();
     // A later start hands its file over before it connects to the display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);

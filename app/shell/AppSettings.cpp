@@ -5,13 +5,14 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/shell/AppFolders.h"
+#include "app/shell/AutoSaveFreqDlg.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/UiUtil.h"
 #include "platform/core/PrivateProfile.h"
-#include "scrivel/foundation/PageOptions.h"
 #include "scrivel/chords/ChordNameDisplayOptions.h"
 #include "scrivel/devices/ListMidiBank.h"
 #include "scrivel/devices/MidiBank.h"
@@ -19,6 +20,8 @@
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/draw/PitchColors.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
+#include "scrivel/foundation/PageOptions.h"
+#include "scrivel/song/StaffArrangement.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 
 namespace CX {
@@ -34,12 +37,12 @@ constexpr const char* kOldFonts = "Fonts";
 
 // In the order of ESetting.
 constexpr SSettingDef kDefs[] = {
-    {kSetup, "LowMemoryPercentage2", 95, true},
+    {kSetup, "LowMemoryPercentage2", 95, true, 1, 1000},
     {kSetup, "PointSizesAreIn10ths", 0, true},
-    {kSetup, "ZoomPercentage", 100, true},
-    {kSetup, "MinPixelsPerRulerMark", 8, true},
+    {kSetup, "ZoomPercentage", 100, true, 10, 1000},
+    {kSetup, "MinPixelsPerRulerMark", 8, true, 0, 20},
     {kSetup, "DoesEveryNthMeasureNumbering", 1, true},
-    {kSetup, "EveryNthMeasureNumbering", 5, true},
+    {kSetup, "EveryNthMeasureNumbering", 5, true, 0, 999},
     {kSetup, "CollapseMultipleMeasureRests", 0, true},
     {kSetup, "HideEmptyStaves", 1, true},
     {kSetup, "AutoShowEmptyStavesForNewMeasures", 1, true},
@@ -50,36 +53,36 @@ constexpr SSettingDef kDefs[] = {
     {kSetup, "ShowInstNameWindowSecondSystem", 1, true},
     {kSetup, "ShowInstNamePrintFirstSystem", 0, true},
     {kSetup, "ShowInstNamePrintSecondSystem", 1, true},
-    {kSetup, "PlaybackNoteColor", 16711935, true},
-    {kSetup, "PlaybackCursorColor", 16711680, true},
-    {kSetup, "PlaybackLyricsColor", 255, true},
-    {kSetup, "MinRestNotRemoved", KE::kNeverRemoveRests, true},
+    {kSetup, "PlaybackNoteColor", 16711935, true, 0, 0xFFFFFF},
+    {kSetup, "PlaybackCursorColor", 16711680, true, 0, 0xFFFFFF},
+    {kSetup, "PlaybackLyricsColor", 255, true, 0, 0xFFFFFF},
+    {kSetup, "MinRestNotRemoved", KE::kNeverRemoveRests, true, 0, 0xFFFF},
     {kSetup, "RemoveOverlappingNotes", 1, true},
     {kSetup, "TranscribeSplitVoices", 1, true},
     {kSetup, "TranscribeGraceNotes", 1, true},
     {kSetup, "TranscribeTrills", 1, true},
     {kSetup, "TranscribeTremelos", 1, true},
     {kSetup, "DragNotePitches", 0, true},
-    {kSetup, "TempoGraphMin", 20, true},
-    {kSetup, "TempoGraphMax", 240, true},
-    {kSetup, "HideLyricsGreaterThanLength", 12, true},
-    {kSetup, "StretchPercentage", 100, false},
-    {kSetup, "MinVertSpacingBetweenStaves", 64, false},
-    {kSetup, "MaxVertSpacingBetweenStaves", 96, false},
+    {kSetup, "TempoGraphMin", 20, true, 10, 500},
+    {kSetup, "TempoGraphMax", 240, true, 10, 500},
+    {kSetup, "HideLyricsGreaterThanLength", 12, true, 0, 999},
+    {kSetup, "StretchPercentage", 100, false, 25, 300},
+    {kSetup, "MinVertSpacingBetweenStaves", 64, false, 0, KE::kMaxStaffGap},
+    {kSetup, "MaxVertSpacingBetweenStaves", 96, false, 0, KE::kMaxSystemGap},
     {kSetup, "HearMetronomeDuringPlayback", 0, false},
     {kSetup, "HearMetronomeDuringRecording", 1, false},
-    {kSetup, "AdditionalPickupBeats", 0, true},
-    {kSetup, "CountPartialStartMeasure", 1, true},
-    {kSetup, "FullMeasures", 2, true},
-    {kSetup, "CountHangoverBeats", 1, true},
-    {kSetup, "AdditionalHangoverMeasures", 1, true},
+    {kSetup, "AdditionalPickupBeats", 0, true, 0, 99},
+    {kSetup, "CountPartialStartMeasure", 1, true, 0, 99},
+    {kSetup, "FullMeasures", 2, true, 0, 99},
+    {kSetup, "CountHangoverBeats", 1, true, 0, 99},
+    {kSetup, "AdditionalHangoverMeasures", 1, true, 0, 99},
     {kSetup, "PlayPickupBeatsBeforePlaybackOrRecordingEvenIfNoMetronome", 1, true},
     {kSetup, "PickupRecordingOnlyOrElseBothPlaybackAndRecording", 1, true},
-    {kSetup, "PickupMeasureCountForPractice", 1, true},
+    {kSetup, "PickupMeasureCountForPractice", 1, true, 0, 99},
     {kSetup, "HighlightActiveNotes", 1, false},
     {kSetup, "ShowVerticalCursor", 1, false},
     {kSetup, "HighlightLyrics", 1, false},
-    {kSetup, "TickLyricsAnticipation", 240, false},
+    {kSetup, "TickLyricsAnticipation", 240, false, 0, 480},
     {kSetup, "HighlightChordNames", 1, false},
     {kSetup, "PlaySelectedNotes", 1, false},
     {kSetup, "AutoRecommendSplitHands", 1, false},
@@ -89,19 +92,19 @@ constexpr SSettingDef kDefs[] = {
     {kSetup, "AutoRecommendKeyboardAtTop", 1, false},
     {kSetup, "ShowMdiTabs", 1, false},
     {kSetup, "ShowKaraokeLineBreaks", 1, false},
-    {kSetup, "IndexExampleFeature", 0, false},
-    {kSetup, "FeatureExampleColorIndex", 0, false},
+    {kSetup, "IndexExampleFeature", 0, false, 0, 255},
+    {kSetup, "FeatureExampleColorIndex", 0, false, 0, 255},
     {kSetup, "DefaultWindowViewElsePageView", 1, false},
     {kSongs, "EnableAutoSave", 1, true},
-    {kSongs, "AutoSaveFrequencyInMinutes", 10, false},
-    {kSongs, "AutoSaveBackupFileCount", 5, false},
-    {kPractice, "RepeatCount", 3, false},
-    {kPractice, "InitialPause", 5, false},
-    {kPractice, "PauseBetweenLoops", 4, false},
-    {kPractice, "StartTempoPercent", 100, false},
-    {kPractice, "StartEndPercent", 100, false},
+    {kSongs, "AutoSaveFrequencyInMinutes", 10, false, 1, CAutoSaveFreqDlg::kMaxMinutes},
+    {kSongs, "AutoSaveBackupFileCount", 5, false, 1, CAutoSaveFreqDlg::kMaxCopies},
+    {kPractice, "RepeatCount", 3, false, 1, 999},
+    {kPractice, "InitialPause", 5, false, 0, 999},
+    {kPractice, "PauseBetweenLoops", 4, false, 0, 999},
+    {kPractice, "StartTempoPercent", 100, false, 10, 150},
+    {kPractice, "StartEndPercent", 100, false, 10, 150},
     {kPractice, "EnablePitchToCommand", 1, true},
-    {kPractice, "PitchToCommandTriggerKey", 108, true},
+    {kPractice, "PitchToCommandTriggerKey", 108, true, 0, 127},
     {"ChordNames", "DisplayMinor", 0, false},
     {"ChordNames", "DisplayDim7", 0, false},
     {"ChordNames", "DisplayHalfDim", 0, false},
@@ -166,15 +169,31 @@ CAppSettings::CAppSettings(CAppFolders& folders, CSettingsStore profile, CSettin
 
 const SSettingDef& CAppSettings::Def(ESetting id) { return kDefs[size_t(id)]; }
 
-int CAppSettings::readInt(ESetting id) const {
+int CAppSettings::readInt(ESetting id) {
     const SSettingDef& d = Def(id);
-    return m_profile.GetProfileInt(d.section, d.key, d.def);
+    return clampToRange(id, m_profile.GetProfileInt(d.section, d.key, d.def));
+}
+
+// A damaged or hand-edited file must not reach code that multiplies the
+// value (zoom, spacing, the auto-save period in ms). The file keeps what it
+// holds until the user sets the value again.
+int CAppSettings::clampToRange(ESetting id, int value) {
+    const SSettingDef& d = Def(id);
+    // The auto-save values keep a stored 0: it counts as not yet read.
+    if (value == 0 && (id == ESetting::AutoSaveFrequencyInMinutes || id == ESetting::AutoSaveBackupFileCount)) return 0;
+    const int clamped = std::clamp(value, d.low, d.high);
+    if (clamped != value && !m_warnedRange[size_t(id)]) {
+        m_warnedRange[size_t(id)] = true;
+        std::fprintf(stderr, "Cantrix: the setting %s/%s holds %d, outside %d to %d; %d is used.\n", d.section, d.key,
+                     value, d.low, d.high, clamped);
+    }
+    return clamped;
 }
 
 int CAppSettings::Get(ESetting id) {
     const size_t i = size_t(id);
     if (m_cached[i]) return m_cache[i];
-    int value = readInt(id);
+    int value = 0;
     switch (id) {
     case ESetting::LowMemoryPercentage:
         // An absent or zero value would warn at once: put the default back.
@@ -183,9 +202,11 @@ int CAppSettings::Get(ESetting id) {
             value = Def(id).def;
             m_profile.WriteProfileInt(Def(id).section, Def(id).key, value);
         }
+        value = clampToRange(id, value);
         break;
     case ESetting::AutoSaveFrequencyInMinutes:
     case ESetting::AutoSaveBackupFileCount:
+        value = readInt(id);
         // A stored 0 counts as not yet read.
         if (value != 0) {
             m_cache[i] = value;
@@ -193,6 +214,7 @@ int CAppSettings::Get(ESetting id) {
         }
         return value;
     default:
+        value = readInt(id);
         break;
     }
     if (Def(id).loaded) {

@@ -7,6 +7,7 @@
 // tip options in the INI file of the data folder.
 #include <QString>
 #include <array>
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -138,6 +139,10 @@ struct SSettingDef {
     const char* key;
     int def;
     bool loaded;  // read once at start and then served from the cache
+    // What the setting's dialog allows; a stored value outside is read as
+    // the nearest end. Switches keep the whole range: any value but 0 is on.
+    int low = INT_MIN;
+    int high = INT_MAX;
 };
 
 // Page set-up defaults for new songs; margins in hundredths of a millimetre
@@ -294,7 +299,9 @@ public:
 
 private:
     void loadFonts();
-    int readInt(ESetting id) const;
+    int readInt(ESetting id);
+    // The value within the setting's range; one warning per setting and run.
+    int clampToRange(ESetting id, int value);
     int getLocking(ESetting id, bool reread);
 
     CAppFolders& m_folders;
@@ -306,6 +313,7 @@ private:
     QString m_midiFilesUrl;
     std::array<int, size_t(ESetting::Count)> m_cache{};
     std::array<bool, size_t(ESetting::Count)> m_cached{};
+    std::array<bool, size_t(ESetting::Count)> m_warnedRange{};
     bool m_useEnumFontFamilies = true;
     int m_musicFontCharSet = 1;
     bool m_usePitchColors = false;

@@ -1,6 +1,7 @@
 #include "app/shell/CantrixApp.h"
 
 #include "app/shell/HostMidiProcedures.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/midi/MidiInPort.h"
 #include "platform/midi/MidiPortSystem.h"
@@ -15,6 +16,9 @@ namespace CX {
 CCantrixApp* GetCantrixApp() { return dynamic_cast<CCantrixApp*>(GetQVApp()); }
 
 CCantrixApp::CCantrixApp() {
+    // A save past the file-size limit (ulimit -f) then fails and is reported,
+    // instead of ending the program with the song's edits.
+    CAtomicFile::IgnoreFileSizeSignal();
     // Another configuration listens on other inputs.
     GetMidiConfig().SetSwitchedProc([this](KE::CMidiDeviceConfig*) { OpenMidiInputs(GetConfiguredInputs()); });
 }

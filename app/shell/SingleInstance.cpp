@@ -1,17 +1,37 @@
 #include "app/shell/SingleInstance.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <cerrno>
 
 namespace CX {
+
+namespace {
+
+// Only a socket in a private folder is ours: another user could have made
+// a folder of the same name first, or planted a socket to listen on.
+bool socketFolderIsPrivate(const QString& socketPath) {
+    if (socketPath.isEmpty() || !QDir::isAbsolutePath(socketPath)) return false;
+    const QString folder = QFileInfo(socketPath).absolutePath();
+    if (CSingleInstance::IsPrivateFolder(folder)) return true;
+    qWarning("Cantrix: the folder %s is not private to this user; this copy starts on its own.",
+             qPrintable(QDir::toNativeSeparators(folder)));
+    return false;
+}
+
+bool isOwnUser(qintptr descriptor) { return CSingleInstance::PeerUserId(descriptor) == (long long)::geteuid(); }
+
+}  // namespace
 
 CSingleInstance::CSingleInstance(QObject* parent) : QObject(parent) {
     // No access option: with one, listen binds in a scratch folder and
@@ -22,20 +42,51 @@ CSingleInstance::CSingleInstance(QObject* parent) : QObject(parent) {
 
 CSingleInstance::~CSingleInstance() = default;
 
+bool CSingleInstance::IsPrivateFolder(const QString& folder) {
+    struct stat info {};
+    if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+long long CSingleInstance::PeerUserId(qintptr descriptor) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return -1;
+    return (long long)credentials.uid;
+}
+
 QString CSingleInstance::SocketPath() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QFileInfo info(folder);
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (folder.isEmpty() || !info.isDir() || info.ownerId() != ::getuid() || (info.permissions() & others))
-        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(folder).filePath(QStringLiteral("cantrix-%1.socket").arg(::getuid()));
+    const QString name = QStringLiteral("cantrix-%1.socket").arg(::geteuid());
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (IsPrivateFolder(runtime)) return QDir(runtime).filePath(name);
+    // No runtime folder of our own (su, cron, ssh without a login manager):
+    // a folder of this user's in the temporary folder, never one that
+    // someone else made first.
+    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("cantrix-%1").arg(::geteuid()));
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
+        qWarning("Cantrix: cannot make the folder %s; this copy starts on its own.",
+                 qPrintable(QDir::toNativeSeparators(own)));
+        return {};
+    }
+    if (!IsPrivateFolder(own)) {
+        qWarning("Cantrix: the folder %s is not private to this user; this copy starts on its own.",
+                 qPrintable(QDir::toNativeSeparators(own)));
+        return {};
+    }
+    return QDir(own).filePath(name);
 }
 
 bool CSingleInstance::HandOver(const QString& path, const QString& socketPath) {
+    if (!socketFolderIsPrivate(socketPath)) return false;
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
+    if (!isOwnUser(socket.socketDescriptor())) {
+        qWarning("Cantrix: the program at %s runs as another user; nothing is handed over.",
+                 qPrintable(QDir::toNativeSeparators(socketPath)));
+        socket.abort();
+        return false;
+    }
     QByteArray bytes = path.toUtf8();
     if (bytes.size() > kMaxPathBytes) bytes.clear();  // too long for any file system: only raise
     char length[4];
@@ -49,6 +100,7 @@ bool CSingleInstance::HandOver(const QString& path, const QString& socketPath) {
 }
 
 bool CSingleInstance::Listen(const QString& socketPath) {
+    if (!socketFolderIsPrivate(socketPath)) return false;
     // The listening copy holds this lock for its life, so a copy that takes
     // it knows that a socket at the path was left by a killed copy, and need
     // not wait to see whether it wakes.
@@ -88,6 +140,12 @@ void CSingleInstance::onConnection() {
     while (QLocalSocket* raw = m_server.nextPendingConnection()) {
         QPointer<QLocalSocket> socket(raw);
         connect(raw, &QLocalSocket::disconnected, raw, &QObject::deleteLater);
+        if (!isOwnUser(raw->socketDescriptor())) {
+            qWarning("Cantrix: a program of another user asked to hand over a file; it was refused.");
+            raw->abort();
+            raw->deleteLater();
+            continue;
+        }
         auto readAll = [this, socket] {
             if (!socket) return;
             if (socket->bytesAvailable() < 4) return;

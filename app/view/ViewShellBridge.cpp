@@ -111,9 +111,11 @@ bool CViewShellBridge::SerializeForAutoSave(std::vector<std::uint8_t>& image) {
 }
 
 bool CViewShellBridge::IsAutoSaveNeeded() const {
-    // A save clears the document's modified flag and with it the need.
+    // A save clears the modified flags and with them the need; an edit
+    // marks the song, undo and redo the document.
     const CQVDoc* doc = Doc();
-    return m_autoSaveNeeded && (!doc || doc->IsModified());
+    const KE::CSong* song = doc ? doc->GetSong() : nullptr;
+    return m_autoSaveNeeded && (!doc || doc->IsModified() || (song && song->GetModified(0)));
 }
 
 void CViewShellBridge::OnUpdate(int hint, const CUpdateHintDoEngraving* engraving) {

@@ -1,12 +1,19 @@
 #include "platform/core/SettingsStore.h"
 
+#include <sys/stat.h>
+
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QVariant>
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -16,6 +23,35 @@ std::string g_application = "Cantrix";
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 QString keyPath(std::string_view section, std::string_view key) { return qs(section) + u'/' + qs(key); }
+
+// Where QSettings keeps the user's store of the maker and an application.
+QString userStorePath(const std::string& application) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString maker = QString::fromLatin1(CSettingsStore::kOrganization);
+    return application.empty() ? QDir(folder).filePath(maker + QStringLiteral(".conf"))
+                               : QDir(folder).filePath(maker + u'/' + qs(application) + QStringLiteral(".conf"));
+}
+
+// Missing, a regular file, or a link to one. Renaming the new settings over
+// a device, a FIFO or a folder would destroy what is not ours; reading one
+// could block or never end.
+bool isUsableFile(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return true;
+    return S_ISREG(info.st_mode);
+}
+
+// Said once per file and run: a store is opened at every call.
+void reportRefused(const QString& path) {
+    static std::mutex lock;
+    static std::set<QString> told;
+    std::lock_guard guard(lock);
+    if (!told.insert(path).second) return;
+    std::fprintf(stderr,
+                 "Cantrix: the settings file %s is not a regular file; the settings are neither read from it nor "
+                 "saved to it.\n",
+                 qPrintable(QDir::toNativeSeparators(path)));
+}
 
 }  // namespace
 
@@ -39,15 +75,36 @@ std::string CSettingsStore::ApplicationName() {
     return g_application;
 }
 
+std::string CSettingsStore::FilePath() const {
+    return m_file.empty() ? userStorePath(m_application).toStdString() : m_file;
+}
+
 // One QSettings per call: QSettings objects are not shared between threads,
-// and instances of one process see each other's changes at once.
+// and instances of one process see each other's changes at once. Null when
+// the store's file is not a regular file. QSettings writes through QSaveFile,
+// which follows a link to its target and renames a temporary file over it.
 std::unique_ptr<QSettings> CSettingsStore::open() const {
-    if (!m_file.empty()) return std::make_unique<QSettings>(qs(m_file), QSettings::IniFormat);
+    const QString path = QString::fromStdString(FilePath());
+    if (!isUsableFile(path)) {
+        reportRefused(path);
+        return nullptr;
+    }
+    if (!m_file.empty()) return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    // The maker's store is read as a fallback too: where it is unusable, the
+    // program's own file is opened alone.
+    if (!m_application.empty()) {
+        const QString maker = userStorePath({});
+        if (!isUsableFile(maker)) {
+            reportRefused(maker);
+            return std::make_unique<QSettings>(path, QSettings::IniFormat);
+        }
+    }
     return std::make_unique<QSettings>(QString::fromLatin1(kOrganization), qs(m_application));
 }
 
 int CSettingsStore::GetProfileInt(std::string_view section, std::string_view key, int def) const {
     auto s = open();
+    if (!s) return def;
     QVariant v = s->value(keyPath(section, key));
     bool ok = false;
     int i = v.toInt(&ok);
@@ -57,6 +114,7 @@ int CSettingsStore::GetProfileInt(std::string_view section, std::string_view key
 std::string CSettingsStore::GetProfileString(std::string_view section, std::string_view key,
                                              std::string_view def) const {
     auto s = open();
+    if (!s) return std::string(def);
     QVariant v = s->value(keyPath(section, key));
     if (!v.isValid() || v.metaType().id() == QMetaType::QByteArray) return std::string(def);
     return v.toString().toStdString();
@@ -64,8 +122,9 @@ std::string CSettingsStore::GetProfileString(std::string_view section, std::stri
 
 bool CSettingsStore::GetProfileBinary(std::string_view section, std::string_view key, std::vector<BYTE>& out) const {
     auto s = open();
-    QVariant v = s->value(keyPath(section, key));
     out.clear();
+    if (!s) return false;
+    QVariant v = s->value(keyPath(section, key));
     if (!v.isValid()) return false;
     QByteArray bytes = v.toByteArray();
     out.assign(bytes.begin(), bytes.end());
@@ -74,6 +133,7 @@ bool CSettingsStore::GetProfileBinary(std::string_view section, std::string_view
 
 bool CSettingsStore::WriteProfileInt(std::string_view section, std::string_view key, int value) {
     auto s = open();
+    if (!s) return false;
     s->setValue(keyPath(section, key), value);
     s->sync();
     return s->status() == QSettings::NoError;
@@ -81,6 +141,7 @@ bool CSettingsStore::WriteProfileInt(std::string_view section, std::string_view 
 
 bool CSettingsStore::WriteProfileString(std::string_view section, const char* key, const char* value) {
     auto s = open();
+    if (!s) return false;
     if (!key)
         s->remove(qs(section));
     else if (!value)
@@ -93,6 +154,7 @@ bool CSettingsStore::WriteProfileString(std::string_view section, const char* ke
 
 bool CSettingsStore::WriteProfileBinary(std::string_view section, std::string_view key, const void* data, size_t size) {
     auto s = open();
+    if (!s) return false;
     s->setValue(keyPath(section, key), QByteArray(static_cast<const char*>(data), qsizetype(size)));
     s->sync();
     return s->status() == QSettings::NoError;

@@ -3,6 +3,10 @@
 // "Software\<maker>\<program>": a QSettings store of the organisation "Ondrel"
 // and the program's name, with the same section and key names. Every call
 // opens the store afresh, so a CSettingsStore may be used from any thread.
+// A write goes to a temporary file in the store's folder that is renamed
+// over the store's file. A store whose file is anything but a regular file
+// (or a link to one) is neither read nor written: reads give the defaults,
+// writes fail and say so once on the standard error.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -24,6 +28,9 @@ public:
     explicit CSettingsStore(std::string application);
     // A store in one INI-format file (tests, portable set-ups).
     static CSettingsStore AtFile(std::string path);
+
+    // The file the store lives in.
+    std::string FilePath() const;
 
     static void SetApplicationName(std::string name);
     static std::string ApplicationName();
