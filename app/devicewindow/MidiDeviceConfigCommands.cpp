@@ -19,6 +19,7 @@
 #include "app/devicewindow/SelectPortDlg.h"
 #include "app/shell/HelpService.h"
 #include "app/shell/PromptService.h"
+#include "scrivel/devices/DeviceDescriptionLibrary.h"
 #include "scrivel/devices/ListMidiBank.h"
 #include "scrivel/devices/ListMidiDevice.h"
 #include "scrivel/devices/ListMidiDeviceConfig.h"
@@ -616,7 +617,7 @@ void CMidiDeviceConfigCommands::description(bool import) {
                            "(*.ins);;MIDI Device Description (*.mdd);;All Files (*)"));
         if (path.isEmpty()) return;
     }
-    const bool instruments = QFileInfo(path).suffix().compare(QStringLiteral("INS"), Qt::CaseInsensitive) == 0;
+    const bool instruments = KE::CDeviceDescriptionLibrary::IsInstrumentDefinitionFile(path.toStdString());
     if (m_services.deviceDescription) m_services.deviceDescription(path, instruments, import);
     observers();
     m_view.viewport()->update();

@@ -126,15 +126,13 @@ CMidiDeviceDescriptionDlg::CMidiDeviceDescriptionDlg(const QString& path, bool i
     CWaitCursor wait;
     fillLeft(nullptr);
     // A description file that is not there yet opens empty; an export creates it.
-    KE::CEngineResult opened = m_file.Open(path.toStdString());
-    if (opened && instrumentDefinition)
-        opened = m_library.ImportInstrumentDefinitions(path.toStdString());
-    else if (opened)
-        opened = m_library.ReadLibrary(m_file);
+    // An instrument definition file is no ".mdd": each kind has its own reader.
+    const KE::CEngineResult opened = m_library.ReadFileOfKind(path.toStdString(), m_file);
     if (!opened) {
-        tell(QString::fromLatin1(kReadFailed));
+        tell(ReadFailedText(instrumentDefinition, opened));
         return;
     }
+    if (opened.HasWarning()) tell(QString::fromStdString(opened.Text()));
     m_read = true;
     fillRight(nullptr);
 }
@@ -142,6 +140,12 @@ CMidiDeviceDescriptionDlg::CMidiDeviceDescriptionDlg(const QString& path, bool i
 CMidiDeviceDescriptionDlg::~CMidiDeviceDescriptionDlg() = default;
 
 QString CMidiDeviceDescriptionDlg::Path() const { return m_pathEdit->text(); }
+
+QString CMidiDeviceDescriptionDlg::ReadFailedText(bool instrumentDefinition, const KE::CEngineResult& result) {
+    QString text = QString::fromLatin1(instrumentDefinition ? kInsReadFailed : kReadFailed);
+    if (!result.message.empty()) text += QStringLiteral("\n\n") + QString::fromStdString(result.Text());
+    return text;
+}
 
 void CMidiDeviceDescriptionDlg::tell(const QString& text) {
     CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Warning, this);

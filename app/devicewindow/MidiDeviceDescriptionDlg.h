@@ -31,6 +31,7 @@ class CMidiDeviceDescriptionDlg : public CDialogWithHelp {
 public:
     static constexpr int kTemplateId = 203;
     static constexpr const char* kReadFailed = "Cannot read the MIDI Device Description (.mdd) file";
+    static constexpr const char* kInsReadFailed = "Cannot read the instrument definition (.ins) file";
     static constexpr const char* kNameTaken =
         "Cannot import device, because another one already exists with the same name.";
     static constexpr const char* kImportWhat =
@@ -55,6 +56,9 @@ public:
     std::function<QString()> askManufacturer;
     // Where "Save As..." writes; empty: cancelled.
     std::function<QString(const QString& current)> askSavePath;
+
+    // What a file that cannot be read is reported as, with the reason.
+    static QString ReadFailedText(bool instrumentDefinition, const KE::CEngineResult& result);
 
     void OnAction();
     void OnRemove();

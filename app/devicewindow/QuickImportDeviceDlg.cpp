@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "app/devicewindow/MidiDeviceDescriptionDlg.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/UiUtil.h"
 #include "scrivel/devices/DeviceDescription.h"
@@ -46,15 +47,12 @@ CQuickImportDeviceDlg::CQuickImportDeviceDlg(const QString& path, bool instrumen
 
     CWaitCursor wait;
     KE::CDeviceDescriptionFile file;
-    KE::CEngineResult read = file.Open(path.toStdString());
-    if (read && instrumentDefinition)
-        read = m_library.ImportInstrumentDefinitions(path.toStdString());
-    else if (read)
-        read = m_library.ReadLibrary(file);
+    const KE::CEngineResult read = m_library.ReadFileOfKind(path.toStdString(), file);
     if (!read) {
-        Tell(this, QStringLiteral("Cannot read the MIDI Device Description (.mdd) file"));
+        Tell(this, CMidiDeviceDescriptionDlg::ReadFailedText(instrumentDefinition, read));
         return;
     }
+    if (read.HasWarning()) Tell(this, QString::fromStdString(read.Text()));
     m_read = true;
     for (const auto& maker : m_library.GetManufacturers())
         for (const auto& device : maker->GetDevices()) {

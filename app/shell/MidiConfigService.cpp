@@ -2,20 +2,26 @@
 #include "app/shell/UiUtil.h"
 
 #include <QApplication>
-
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QTimer>
 #include <algorithm>
+#include <tuple>
 
+#include "app/shell/AppFolders.h"
 #include "app/shell/AppSettings.h"
+#include "app/shell/MainFrameLink.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "scrivel/devices/ListMidiDeviceConfig.h"
 #include "scrivel/devices/ListMidiDeviceConnection.h"
+#include "scrivel/devices/ListWindowsMidiPort.h"
 #include "scrivel/devices/MidiBank.h"
 #include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/devices/MidiDeviceConnection.h"
+#include "scrivel/devices/WindowsMidiPort.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/NoteAuditionPlayer.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
@@ -45,20 +51,51 @@ KE::CMidiDeviceConfig* CMidiConfigService::ChooseMidiConfigAtStart() {
     if (!manager) return nullptr;
     KE::CMidiDeviceConfigManager& setup = manager->GetConfigManager();
     if (!setup.GetConfigs()) setup.InitLists(true);
-    KE::CMidiDeviceConfig* chosen = nullptr;
-    if (setup.GetConfigCount() > 0) {
-        KE::CMidiDeviceConfig* temporary = setup.CreateFromDetectedPorts(kTemporaryConfigName, true, false);
-        chosen = setup.ChooseConfiguration(temporary, setup.GetCurrentConfig(), false);
-        if (temporary) temporary->Delete();
-        if (!chosen) chosen = AskForMidiConfig(setup);
-    } else {
-        chosen = setup.CreateFromDetectedPorts(kDefaultConfigName, true, false);
-    }
-    if (chosen) setup.SetCurrentConfig(chosen);
+    if (CQVApp* app = GetQVApp()) KeepDamagedSetup(setup, app->GetPath(kPathMidiConfig));
+    // songtool's choice too: a stored configuration whose ports are gone gives
+    // way to a newly detected one, so that a new synthesizer is heard.
+    setup.ChooseAtStart(nullptr, [this, &setup] { return AskForMidiConfig(setup); });
     SwitchMidiConfig(setup.GetCurrentConfig(), false);
     if (CQVApp* app = GetQVApp(); app && app->GetAuditionPlayer())
         app->GetAuditionPlayer()->SetConfiguration(setup.GetCurrentConfig());
+    TellWhenSilent(setup);
     return setup.GetCurrentConfig();
+}
+
+bool CMidiConfigService::KeepDamagedSetup(KE::CMidiDeviceConfigManager& setup, const QString& path) {
+    // Only a set-up that came up empty can stand for a file that failed to load.
+    if (path.isEmpty() || setup.GetConfigCount() > 0 || (setup.GetPorts() && !setup.GetPorts()->IsEmpty()))
+        return false;
+    if (!QFileInfo(path).isFile()) return false;
+    KE::CEngineResult loaded;
+    if (KE::CMidiDeviceConfigManager::Load(path.toStdString(), &loaded)) return false;
+    const KE::CEngineResult kept = KE::CMidiDeviceConfigManager::KeepDamagedFile(path.toStdString(), loaded.Text());
+    QString text = QString::fromStdString(kept.message);
+    if (!kept.detail.empty()) text += QStringLiteral("\n\n") + QString::fromStdString(kept.detail);
+    CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Warning);
+    return true;
+}
+
+int CMidiConfigService::TellWhenSilent(KE::CMidiDeviceConfigManager& setup) {
+    KE::CMidiDeviceConfig* config = setup.GetCurrentConfig();
+    KE::CMidiDevice* device = config ? config->GetDefaultOutputDevice() : nullptr;
+    if (device) {
+        if (config->GetOutputPortOfDevice(*device)) return 0;
+        CPromptService::Current().Ask(
+            QString::fromLatin1(kNoPlaybackPortText).arg(QString::fromStdString(device->GetName())), EPromptButtons::Ok,
+            EPromptIcon::Warning);
+        return 1;
+    }
+    if (setup.GetPorts())
+        for (const KE::CWindowsMidiPort* port : *setup.GetPorts())
+            if (port->IsDetected() && port->HasOutput()) return 0;
+    // Not worth a message box at every start of a computer without sound;
+    // the status bar says it once the main window is up.
+    QTimer::singleShot(0, qApp, [] {
+        if (CQVApp* app = GetQVApp(); app && app->GetMainFrame())
+            app->GetMainFrame()->SetStatusText(QString::fromLatin1(KE::kNoMidiPortText));
+    });
+    return 2;
 }
 
 KE::CMidiDeviceConfig* CMidiConfigService::AskForMidiConfig(KE::CMidiDeviceConfigManager& manager) {
@@ -98,6 +135,30 @@ void CMidiConfigService::SelectMidiConfig(KE::CMidiDeviceConfig* config) {
     if (current) current->CloseAllPorts();
     SwitchMidiConfig(config, false);
     if (KE::CMidiPortManager* manager = ports()) manager->GetConfigManager().SetCurrentConfig(config);
+}
+
+bool CMidiConfigService::RescanMidiPorts() {
+    KE::CMidiPortManager* manager = ports();
+    if (!manager || IsSequencerRunning()) return false;
+    KE::CMidiDeviceConfigManager& setup = manager->GetConfigManager();
+    KE::CMidiDeviceConfig* config = setup.GetCurrentConfig();
+    if (!config || !setup.GetPorts()) return false;
+    const auto look = [&setup] {
+        std::vector<std::tuple<std::string, bool, bool, bool>> seen;
+        for (const KE::CWindowsMidiPort* port : *setup.GetPorts())
+            seen.emplace_back(port->GetName(), port->IsDetected(), port->HasInput(), port->HasOutput());
+        return seen;
+    };
+    const auto before = look();
+    const bool modified = setup.IsModified();
+    setup.Discover(true);
+    if (look() == before) {
+        // Finding what was there already gives the set-up file nothing to write.
+        setup.SetModifiedFlag(modified);
+        return false;
+    }
+    SwitchMidiConfig(config, false);
+    return true;
 }
 
 bool CMidiConfigService::SetPlayAlongSound(KE::CMidiDevice* device, int bank, int channel, int program, bool drum,

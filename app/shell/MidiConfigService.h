@@ -30,6 +30,9 @@ public:
     static constexpr const char* kNoChannelsText =
         "Cannot test playback for this device because no MIDI channels have been enabled for it.  Turn on at least "
         "one of the channel buttons.";
+    static constexpr const char* kNoPlaybackPortText =
+        "The playback device \"%1\" has no MIDI port now, so songs play without sound. Start its synthesizer or "
+        "connect it, or choose another device or configuration in the MIDI Device Configuration window.";
     static constexpr int kNoChannel = 16;
     static constexpr int kTestTempo = 500000;
 
@@ -86,9 +89,22 @@ public:
     // when none does), or a first "Default Configuration"; then switched to.
     KE::CMidiDeviceConfig* ChooseMidiConfigAtStart();
     KE::CMidiDeviceConfig* AskForMidiConfig(KE::CMidiDeviceConfigManager& manager);
+    // A set-up that came up empty because its file at `path` cannot be read:
+    // the file is moved aside, never saved over, and the user told where.
+    static bool KeepDamagedSetup(KE::CMidiDeviceConfigManager& setup, const QString& path);
+    // Tells the user when songs would play without sound: the playback
+    // device's port is missing (a message), or no output port is found at
+    // all (the status bar). 0 when there is sound, else 1 or 2 for those.
+    static int TellWhenSilent(KE::CMidiDeviceConfigManager& setup);
     void SwitchMidiConfig(KE::CMidiDeviceConfig* config, bool resetFirst);
     // A configuration the user chose instead of the current one.
     void SelectMidiConfig(KE::CMidiDeviceConfig* config);
+
+    // Brings the set-up up to the ports the computer offers now (a keyboard
+    // plugged in after the start, a port taken away) and, when they
+    // changed, opens the current configuration's ports again so that the new
+    // ones are heard. Nothing while the sequencer runs. Whether they changed.
+    bool RescanMidiPorts();
 
     // False without configuration, device or bank, or when the device has no output port.
     bool SetPlayAlongSound(KE::CMidiDevice* device, int bank, int channel, int program, bool drum,

@@ -31,6 +31,28 @@ CEngineResult CDeviceDescriptionLibrary::ReadLibrary(CDeviceDescriptionFile& fil
         "Its sections refer to each other too many times over.");
 }
 
+bool CDeviceDescriptionLibrary::IsInstrumentDefinitionFile(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ending = path.substr(path.size() - 4);
+    for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".ins";
+}
+
+CEngineResult CDeviceDescriptionLibrary::ReadFileOfKind(const std::string& path, CDeviceDescriptionFile& file) {
+    if (!IsInstrumentDefinitionFile(path)) {
+        CEngineResult opened = file.Open(path);
+        return opened ? ReadLibrary(file) : opened;
+    }
+    const size_t before = m_manufacturers.size();
+    CEngineResult imported = ImportInstrumentDefinitions(path);
+    if (imported && m_manufacturers.size() == before)
+        return CEngineResult::Failure(kFileOpenError,
+                                      "\"" + path +
+                                          "\" is not imported: the name of an instrument definition file "
+                                          "ends in \".ins\", written in small letters.");
+    return imported;
+}
+
 std::string CDeviceDescriptionLibrary::ImportedManufacturerName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);

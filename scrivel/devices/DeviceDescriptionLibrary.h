@@ -36,6 +36,13 @@ public:
     // nothing; a file that cannot be read adds an empty manufacturer and a
     // warning.
     CEngineResult ImportInstrumentDefinitions(const std::string& path);
+    // Reads the file the way its kind asks: an instrument definition file is
+    // imported (a name ending in ".ins" in other letters is refused with a
+    // message, as the import would add nothing), any other file is opened in
+    // `file` as a MIDI Device Description file and read whole.
+    CEngineResult ReadFileOfKind(const std::string& path, CDeviceDescriptionFile& file);
+    // The name ends in ".ins", in any letters.
+    static bool IsInstrumentDefinitionFile(const std::string& path);
 
     // With deep, removes every manufacturer's sections; removes
     // [Manufacturers]; with clear, empties the library.

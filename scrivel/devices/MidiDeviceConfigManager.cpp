@@ -120,24 +120,31 @@ std::unique_ptr<CMidiDeviceConfigManager> CMidiDeviceConfigManager::CreateConfig
     }
     CEngineResult outcome = CEngineResult::Success();
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        // Kept aside before the new set-up is saved over it.
-        const std::filesystem::path kept = std::filesystem::path(path).parent_path() / kDamagedMidiSetupFileName;
-        std::filesystem::rename(path, kept, ec);
-        const std::string reason = loaded.Text();
-        if (ec)
-            outcome = CEngineResult::Warning(kDamagedFileError,
-                                             "The MIDI set-up \"" + path + "\" cannot be read, nor kept aside as \"" +
-                                                 kept.string() + "\": " + ec.message() + ". A new set-up is made.",
-                                             reason);
-        else
-            outcome = CEngineResult::Warning(kDamagedFileError,
-                                             "The MIDI set-up \"" + path + "\" cannot be read. It is kept as \"" +
-                                                 kept.string() + "\", and a new set-up is made.",
-                                             reason);
-    }
+    // Kept aside before the new set-up is saved over it.
+    if (std::filesystem::exists(path, ec)) outcome = KeepDamagedFile(path, loaded.Text());
     if (result) *result = outcome;
     return CreateEmpty();
+}
+
+CEngineResult CMidiDeviceConfigManager::KeepDamagedFile(const std::string& path, const std::string& reason) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const std::string stem = std::filesystem::path(kDamagedMidiSetupFileName).stem().string();
+    std::filesystem::path kept = folder / kDamagedMidiSetupFileName;
+    std::error_code ec;
+    // An earlier damaged copy is the user's too: never replaced.
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(kept, ec)) && n < 1000; ++n)
+        kept = folder / (stem + "." + std::to_string(n) + ".cfg");
+    ec.clear();
+    std::filesystem::rename(path, kept, ec);
+    if (ec)
+        return CEngineResult::Warning(kDamagedFileError,
+                                      "The MIDI set-up \"" + path + "\" cannot be read, nor kept aside as \"" +
+                                          kept.string() + "\": " + ec.message() + ". A new set-up is made.",
+                                      reason);
+    return CEngineResult::Warning(kDamagedFileError,
+                                  "The MIDI set-up \"" + path + "\" cannot be read. It is kept as \"" + kept.string() +
+                                      "\", and a new set-up is made.",
+                                  reason);
 }
 
 std::unique_ptr<CMidiDeviceConfigManager> CMidiDeviceConfigManager::Load(const std::string& path,
@@ -431,17 +438,18 @@ CMidiDeviceConfig* CMidiDeviceConfigManager::ChooseConfiguration(CMidiDeviceConf
     return temporary->CopyAs(kNewlyDetectedName);
 }
 
-CMidiDeviceConfig* CMidiDeviceConfigManager::ChooseAtStart(bool* tie) {
+CMidiDeviceConfig* CMidiDeviceConfigManager::ChooseAtStart(bool* tie, const std::function<CMidiDeviceConfig*()>& pick) {
     if (tie) *tie = false;
     if (!m_configs) return nullptr;
     if (m_configs->IsEmpty()) return CreateFromDetectedPorts("Default Configuration", true, true);
     CMidiDeviceConfig* temporary = CreateFromDetectedPorts("Temporary Configuration", true, false);
     CMidiDeviceConfig* chosen = ChooseConfiguration(temporary, m_current, true);
-    temporary->Delete();
+    if (temporary) temporary->Delete();
     if (!chosen) {
         // Two perfect matches: the user's pick, which keeps the current one unless made.
         if (tie) *tie = true;
-        chosen = m_current ? m_current : m_configs->GetFirst();
+        if (pick) chosen = pick();
+        if (!chosen) chosen = m_current ? m_current : m_configs->GetFirst();
     }
     SetCurrentConfig(chosen);
     return chosen;

@@ -4,6 +4,7 @@
 // whole as "MidiDev.cfg" in the data folder; every change to a stored
 // setting below it marks it modified, and the program saves it when idle.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ class CWindowsMidiPort;
 // The set-up file, and the name a set-up file that cannot be read is kept under.
 constexpr const char* kMidiSetupFileName = "MidiDev.cfg";
 constexpr const char* kDamagedMidiSetupFileName = "MidiDev.damaged.cfg";
+// Said wherever the ports are looked for and none is found.
+constexpr const char* kNoMidiPortText =
+    "No MIDI port found: start a software synthesizer such as FluidSynth, or connect a MIDI instrument.";
 
 class CMidiDeviceConfigManager : public CMidiConfigNode {
     DECLARE_SERIAL(CMidiDeviceConfigManager)
@@ -39,6 +43,11 @@ public:
     // warning saying so. (Port discovery then fills the set-up.)
     static std::unique_ptr<CMidiDeviceConfigManager> CreateConfigManager(const std::string& path,
                                                                          CEngineResult* result = nullptr);
+    // Moves the unreadable set-up file at `path` aside, as "MidiDev.damaged.cfg"
+    // in its folder (or "MidiDev.damaged.2.cfg" and on, so that an earlier
+    // copy stays), so that no new set-up is ever saved over it. The warning
+    // names where it went; `reason` is why it could not be read.
+    static CEngineResult KeepDamagedFile(const std::string& path, const std::string& reason);
     // The set-up stored at `path`; null with the reason in `result`.
     static std::unique_ptr<CMidiDeviceConfigManager> Load(const std::string& path, CEngineResult* result = nullptr);
     // The set-up stored in the bytes; null with the reason in `error`.
@@ -102,10 +111,12 @@ public:
     // best match. Null when two configurations match perfectly, or without
     // create when the best ones tie.
     CMidiDeviceConfig* ChooseConfiguration(CMidiDeviceConfig* temporary, CMidiDeviceConfig* preferred, bool create);
-    // The start: discovery and the choice above (or a first "Default
-    // Configuration"), made current. When two configurations fit perfectly
-    // the current one stays and `tie` says so.
-    CMidiDeviceConfig* ChooseAtStart(bool* tie = nullptr);
+    // The start: discovery and the choice above, with create (a stored
+    // configuration that no longer fits gives way to "Newly Detected
+    // Configuration"), or a first "Default Configuration"; made current.
+    // When two configurations fit perfectly, `tie` says so and `pick` (the
+    // user's choice) decides; without a pick the current one stays.
+    CMidiDeviceConfig* ChooseAtStart(bool* tie = nullptr, const std::function<CMidiDeviceConfig*()>& pick = {});
     // The whole set-up as text lines for diagnosis, one call of `line` each.
     void Report(const std::function<void(const std::string&)>& line);
 

@@ -130,7 +130,9 @@ TEST(MidiDeviceDescriptionDlg, ADamagedFileIsRefusedWithItsMessage) {
     Dlg dialog(s.path, false, true, *s.config, nullptr);
     EXPECT_FALSE(dialog.IsRead());
     ASSERT_EQ(prompt.Prompts().size(), 1u);
-    EXPECT_EQ(prompt.Prompts()[0].text, Dlg::kReadFailed);
+    // The message, then why the file could not be read.
+    EXPECT_TRUE(prompt.Prompts()[0].text.startsWith(QString::fromUtf8(Dlg::kReadFailed)))
+        << prompt.Prompts()[0].text.toStdString();
     EXPECT_FALSE(dialog.ActionButton()->isEnabled());
 }
 

@@ -66,24 +66,24 @@ TEST_F(MidiConfigTest, TheFirstStartMakesTheDefaultConfigurationSilently) {
     EXPECT_EQ(ports.GetOpenNow("Synth A"), 1);
 }
 
-TEST_F(MidiConfigTest, PortsThatFitNoStoredConfigurationAsk) {
+TEST_F(MidiConfigTest, TwoConfigurationsThatFitEquallyAsk) {
     auto stored = KE::CMidiDeviceConfigManager::CreateEmpty();
     stored->SetPortSystem(&ports);
     ports.AddOutput("Keys One");
     Store(*stored, "One");
     Store(*stored, "Two");
-    ports.Remove("Keys One");
-    stored->SetCurrentConfig(stored->FindConfig("One"));
-    // Today another instrument: both stored ones miss it equally.
-    ports.AddOutput("Keys Three");
+    // The current one was made with a synthesizer that is gone today; the other two fit exactly.
+    ports.AddOutput("Old Synth", KE::EMidiPortKind::softwareSynth);
+    Store(*stored, "Old");
+    ports.Remove("Old Synth");
     KE::CMidiDeviceConfigManager& setup = Start(std::move(stored));
 
     struct Row {
         const char* pick;  // null: Cancel
         const char* expected;
     };
-    for (const Row& row : {Row{"Two", "Two"}, Row{nullptr, "One"}}) {
-        setup.SetCurrentConfig(setup.FindConfig("One"));
+    for (const Row& row : {Row{"Two", "Two"}, Row{nullptr, "Old"}}) {
+        setup.SetCurrentConfig(setup.FindConfig("Old"));
         asked = 0;
         service.SetAskProc([&](KE::CMidiDeviceConfigManager& manager) -> KE::CMidiDeviceConfig* {
             ++asked;
@@ -93,9 +93,9 @@ TEST_F(MidiConfigTest, PortsThatFitNoStoredConfigurationAsk) {
         EXPECT_EQ(asked, 1);
         ASSERT_NE(chosen, nullptr);
         EXPECT_EQ(chosen->GetName(), row.expected);
-        // The temporary configuration is gone again.
+        // The temporary configuration is gone again, and no new one was made.
         EXPECT_EQ(setup.FindConfig("Temporary Configuration"), nullptr);
-        EXPECT_EQ(setup.GetConfigCount(), 2);
+        EXPECT_EQ(setup.GetConfigCount(), 3);
     }
 }
 

@@ -53,14 +53,11 @@ int main(int argc, char** argv) {
         KE::CRtMidiPortSystem ports;
         manager->SetPortSystem(&ports);
         bool tie = false;
+        // The program's own choice at start (the same call), without its dialog.
         KE::CMidiDeviceConfig* config = manager->ChooseAtStart(&tie);
         bool anyPort = false;
         for (const KE::CWindowsMidiPort* port : *manager->GetPorts()) anyPort = anyPort || port->IsDetected();
-        if (!anyPort)
-            std::fputs(
-                "No MIDI port found: start a software synthesizer such as FluidSynth, or connect a MIDI "
-                "instrument.\n",
-                stderr);
+        if (!anyPort) std::fprintf(stderr, "%s\n", KE::kNoMidiPortText);
         if (tie && config)
             std::fprintf(stderr,
                          "Two configurations fit the MIDI ports found equally well: the current one, \"%s\", is "
