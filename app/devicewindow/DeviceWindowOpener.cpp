@@ -20,15 +20,21 @@
 #include "app/devicewindow/SelectMidiConfigDlg.h"
 #include "app/shell/AppFolders.h"
 #include "app/shell/AppSettings.h"
+#include "app/shell/CantrixApp.h"
 #include "app/shell/CommandId.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/QVApp.h"
+#include "app/shell/ShellView.h"
 #include "platform/core/MessageReceiver.h"
 #include "scrivel/devices/ListMidiBank.h"
 #include "scrivel/devices/MidiBank.h"
 #include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
+#include "scrivel/devices/WindowsMidiPort.h"
 #include "scrivel/sequencer/MidiPortManager.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
 
 namespace CX {
 
@@ -37,6 +43,38 @@ namespace {
 QPointer<CMidiDeviceConfigFrameWnd>& openWindow() {
     static QPointer<CMidiDeviceConfigFrameWnd> window;
     return window;
+}
+
+std::function<void(KE::CMidiDeviceConfig*)>& configBroadcast() {
+    static std::function<void(KE::CMidiDeviceConfig*)> broadcast;
+    return broadcast;
+}
+
+// The port a live input note came through: the program numbers the inputs
+// of the configuration from 1, in the order it opens them.
+KE::CWindowsMidiPort* inputPortOf(WPARAM key) {
+    KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager();
+    if (!ports || key == 0) return nullptr;
+    const std::vector<std::string> names = CCantrixApp::GetConfiguredInputs();
+    return key <= names.size() ? ports->GetConfigManager().FindPort(names[key - 1]) : nullptr;
+}
+
+// Ports plugged in or taken away since the last look join the set-up, and
+// the windows that show it follow.
+void rescan(CQVApp& app) {
+    if (app.GetMidiConfig().RescanMidiPorts())
+        app.NotifyMidiConfigChanged(CMidiConfigService::GetCurrentMidiDeviceConfig());
+}
+
+// Every staff of the active song plays on the device.
+void assignDeviceToActiveSong(CQVApp& app, KE::CMidiDevice* device) {
+    KE::CSong* song = app.GetMainFrame() ? app.GetMainFrame()->GetActiveSong() : nullptr;
+    KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
+    if (!song || !device || !config) return;
+    KE::POSITION pos = nullptr;
+    for (KE::CTrack* track = song->GetFirstTrack(pos, 1); track; track = song->GetNextTrack(pos))
+        track->SetOutputDeviceName(nullptr, device->GetName());
+    song->ResolveTrackOutputDevices(*config, false);
 }
 
 void openDelayDialog(CQVApp& app, KE::CMidiDevice* device, QWidget* parent) {
@@ -135,6 +173,7 @@ CMidiDeviceConfigCommands::SServices ProgramServices(CQVApp& app, QWidget* windo
 
 void Open(CQVApp& app) {
     if (CMidiConfigService::IsSequencerRunning()) return;
+    rescan(app);
     if (CMidiDeviceConfigFrameWnd* existing = openWindow()) {
         existing->raise();
         existing->View()->setFocus();
@@ -148,6 +187,11 @@ void Open(CQVApp& app) {
     window->InstallCommands(ProgramServices(app, window));
     window->View()->isBusy = [] { return CMidiConfigService::IsSequencerRunning(); };
     window->View()->onNodeClicked = [&app, window] { app.NotifyMidiConfigChanged(window->View()->Config()); };
+    window->View()->onConfigChanged = [window] {
+        if (configBroadcast()) configBroadcast()(window->View()->Config());
+    };
+    window->View()->onPlayOrStop = [&app] { PlayOrStopActiveScore(app); };
+    window->View()->inputPortOf = inputPortOf;
     if (main) window->setGeometry(CMidiDeviceConfigFrameWnd::InitialRect(main->geometry()));
     window->RestorePlacement();
     openWindow() = window;
@@ -159,6 +203,9 @@ void OpenQuickSetup(CQVApp& app) {
     static QPointer<CQuickMidiDeviceSetupDlg> open;
     KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
     if (CMidiConfigService::IsSequencerRunning() || open || !config) return;
+    rescan(app);
+    config = CMidiConfigService::GetCurrentMidiDeviceConfig();
+    if (!config) return;
     QWidget* main = app.GetMainWindow();
     CQuickMidiDeviceSetupDlg::SServices s;
     s.isSequencerRunning = [] { return CMidiConfigService::IsSequencerRunning(); };
@@ -189,7 +236,7 @@ void OpenQuickSetup(CQVApp& app) {
             QStringLiteral("Cakewalk (*.ins) and Ondrel (*.mdd) (*.ins *.mdd);;Cakewalk Instrument Definition "
                            "(*.ins);;MIDI Device Description (*.mdd);;All Files (*)"));
         if (path.isEmpty()) return nullptr;
-        const bool instruments = QFileInfo(path).suffix().compare(QStringLiteral("INS"), Qt::CaseInsensitive) == 0;
+        const bool instruments = KE::CDeviceDescriptionLibrary::IsInstrumentDefinitionFile(path.toStdString());
         CQuickImportDeviceDlg dialog(path, instruments, *config, playback, main);
         dialog.askPort = [config, &dialog](KE::CWindowsMidiPort* initial) -> KE::CWindowsMidiPort* {
             CPortForImportedDeviceDlg ask(*config, initial, &dialog);
@@ -197,6 +244,10 @@ void OpenQuickSetup(CQVApp& app) {
         };
         return dialog.exec() == QDialog::Accepted ? dialog.Imported() : nullptr;
     };
+    s.hasActiveSong = [&app] { return app.GetMainFrame() && app.GetMainFrame()->GetActiveSong(); };
+    s.assignDeviceToSong = [&app](KE::CMidiDevice* d) { assignDeviceToActiveSong(app, d); };
+    s.playOrStop = [&app] { PlayOrStopActiveScore(app); };
+    s.inputPortOf = inputPortOf;
     auto* dialog = new CQuickMidiDeviceSetupDlg(*config, std::move(s), main);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     open = dialog;
@@ -204,6 +255,17 @@ void OpenQuickSetup(CQVApp& app) {
 }
 
 }  // namespace
+
+void SetConfigChangedBroadcast(std::function<void(KE::CMidiDeviceConfig*)> broadcast) {
+    configBroadcast() = std::move(broadcast);
+}
+
+void PlayOrStopActiveScore(CQVApp& app) {
+    auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
+    // The score's own play command, as Space in the score gives it.
+    if (CShellView* view = frame ? frame->GetActiveScoreView() : nullptr)
+        view->OnCommand(CommandId::TransportPlayOrStop);
+}
 
 void OpenDeviceDelay(CQVApp& app, KE::CMidiDevice* device, QWidget* parent) { openDelayDialog(app, device, parent); }
 

@@ -8,11 +8,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
+#include "scrivel/devices/ListMidiDevice.h"
 #include "scrivel/devices/ListMidiDeviceConnection.h"
 #include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
+#include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/devices/MidiDeviceConnection.h"
 #include "scrivel/devices/WindowsMidiPort.h"
 
@@ -30,7 +34,7 @@ void ShowLight(QLabel* light, bool on, const QColor& bright, const QColor& dim) 
 }  // namespace
 
 CQuickMidiDeviceSetupDlg::CQuickMidiDeviceSetupDlg(KE::CMidiDeviceConfig& config, SServices services, QWidget* parent)
-    : CDialogWithHelp(kTemplateId, parent), m_config(config), m_services(std::move(services)) {
+    : CDialogWithHelp(kTemplateId, parent), m_config(&config), m_services(std::move(services)) {
     setObjectName(QStringLiteral("QuickMidiDeviceSetupDlg"));
     setWindowTitle(QStringLiteral("Quick MIDI Device Setup"));
     setModal(false);
@@ -81,6 +85,8 @@ CQuickMidiDeviceSetupDlg::CQuickMidiDeviceSetupDlg(KE::CMidiDeviceConfig& config
     connect(tapIn, &QPushButton::clicked, this, [this] { OnTapIn(); });
     connect(renameRecording, &QPushButton::clicked, this, [this] { OnRenameRecording(); });
     connect(m_devices, qOverload<int>(&QComboBox::activated), this, [this](int index) { choose(index); });
+    // The buttons and the list would take Space for themselves.
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
     m_startDefault = config.GetDefaultOutputDevice();
     fill(m_startDefault);
@@ -107,7 +113,7 @@ KE::CMidiDevice* CQuickMidiDeviceSetupDlg::SelectedDevice() const {
 void CQuickMidiDeviceSetupDlg::fill(KE::CMidiDevice* select) {
     m_devices->clear();
     int selected = -1;
-    if (KE::CListMidiDeviceConnection* connections = m_config.GetConnections())
+    if (KE::CListMidiDeviceConnection* connections = m_config->GetConnections())
         for (KE::CMidiDeviceConnection* c : *connections) {
             const KE::CWindowsMidiPort* port = c->GetPort();
             KE::CMidiDevice* device = c->GetDevice();
@@ -118,15 +124,15 @@ void CQuickMidiDeviceSetupDlg::fill(KE::CMidiDevice* select) {
         }
     m_devices->setCurrentIndex(selected);
     KE::CMidiDevice* device = SelectedDevice();
-    m_output = device ? m_config.GetOutputPortOfDevice(*device) : nullptr;
+    m_output = device ? m_config->GetOutputPortOfDevice(*device) : nullptr;
 }
 
 void CQuickMidiDeviceSetupDlg::choose(int index) {
     m_devices->setCurrentIndex(index);
     KE::CMidiDevice* device = SelectedDevice();
     if (!device) return;
-    m_config.SetDefaultOutputDevice(device);
-    m_output = m_config.GetOutputPortOfDevice(*device);
+    m_config->SetDefaultOutputDevice(device);
+    m_output = m_config->GetOutputPortOfDevice(*device);
     if (m_services.setPlayAlong) m_services.setPlayAlong(device, false);
     if (m_services.relayoutConfigView) m_services.relayoutConfigView();
 }
@@ -158,7 +164,7 @@ void CQuickMidiDeviceSetupDlg::OnRenamePlayback() {
 
 void CQuickMidiDeviceSetupDlg::OnRenameRecording() {
     const QString name = m_recordingName->text();
-    KE::CMidiDevice* device = name.isEmpty() ? nullptr : m_config.FindDevice(name.toStdString());
+    KE::CMidiDevice* device = name.isEmpty() ? nullptr : m_config->FindDevice(name.toStdString());
     if (!device || !m_services.renameDevice) return;
     if (m_services.renameDevice(device)) renamed(name, device);
 }
@@ -176,7 +182,7 @@ void CQuickMidiDeviceSetupDlg::OnImport() {
 }
 
 void CQuickMidiDeviceSetupDlg::OnTapIn() {
-    if (m_services.tapInDelay) m_services.tapInDelay(m_config.GetDefaultOutputDevice());
+    if (m_services.tapInDelay) m_services.tapInDelay(m_config->GetDefaultOutputDevice());
 }
 
 void CQuickMidiDeviceSetupDlg::OnMidiNote(int direction, WPARAM port, int status, int, int, int velocity) {
@@ -185,7 +191,7 @@ void CQuickMidiDeviceSetupDlg::OnMidiNote(int direction, WPARAM port, int status
         KE::CWindowsMidiPort* from = m_services.inputPortOf ? m_services.inputPortOf(port) : nullptr;
         if (from && from != m_recordingPort) {
             // The device played through this port names the recording device.
-            if (KE::CListMidiDeviceConnection* connections = m_config.GetConnections())
+            if (KE::CListMidiDeviceConnection* connections = m_config->GetConnections())
                 for (KE::CMidiDeviceConnection* c : *connections)
                     if (c->GetPort() == from && c->GetDevice()) {
                         m_recordingName->setText(QString::fromStdString(c->GetDevice()->GetName()));
@@ -205,13 +211,50 @@ void CQuickMidiDeviceSetupDlg::OnMidiNote(int direction, WPARAM port, int status
     }
 }
 
+void CQuickMidiDeviceSetupDlg::playOrStop(bool repeated) {
+    // A held key starts or stops once.
+    if (!repeated && m_services.playOrStop) m_services.playOrStop();
+}
+
 void CQuickMidiDeviceSetupDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space) {
-        if (m_services.playOrStop) m_services.playOrStop();
+        playOrStop(event->isAutoRepeat());
         event->accept();
         return;
     }
     CDialogWithHelp::keyPressEvent(event);
+}
+
+bool CQuickMidiDeviceSetupDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            if (event->type() == QEvent::KeyPress) playOrStop(key->isAutoRepeat());
+            return true;
+        }
+    }
+    return CDialogWithHelp::eventFilter(watched, event);
+}
+
+void CQuickMidiDeviceSetupDlg::OnMidiConfigChanged(KE::CMidiDeviceConfig* config) {
+    if (!config) {
+        // Nothing left to choose from: the dialog goes as it is.
+        hide();
+        deleteLater();
+        return;
+    }
+    if (config != m_config) {
+        m_config = config;
+        m_startDefault = config->GetDefaultOutputDevice();
+    } else if (m_startDefault) {
+        // A device removed meanwhile cannot come back on Cancel.
+        KE::CMidiDeviceConfigManager* manager = config->GetConfigManager();
+        KE::CListMidiDevice* devices = manager ? manager->GetDevices() : nullptr;
+        if (!devices || std::find(devices->begin(), devices->end(), m_startDefault) == devices->end())
+            m_startDefault = nullptr;
+    }
+    // The list shows the set-up as it is now, with its default device chosen.
+    fill(m_config->GetDefaultOutputDevice());
 }
 
 void CQuickMidiDeviceSetupDlg::accept() {
@@ -220,7 +263,7 @@ void CQuickMidiDeviceSetupDlg::accept() {
         tell(QString::fromLatin1(kChooseDevice));
         return;
     }
-    m_config.SetDefaultOutputDevice(device);
+    m_config->SetDefaultOutputDevice(device);
     if (m_services.setPlayAlong) m_services.setPlayAlong(device, true);
     if (device != m_startDefault && m_services.hasActiveSong && m_services.hasActiveSong() &&
         CPromptService::Current().Ask(
@@ -235,7 +278,7 @@ void CQuickMidiDeviceSetupDlg::accept() {
 void CQuickMidiDeviceSetupDlg::reject() {
     if (m_services.isTestPlaying && m_services.isTestPlaying() && m_services.stopTest) m_services.stopTest();
     if (m_services.isSequencerRunning && m_services.isSequencerRunning()) return;
-    if (m_startDefault) m_config.SetDefaultOutputDevice(m_startDefault);
+    if (m_startDefault) m_config->SetDefaultOutputDevice(m_startDefault);
     if (m_services.resendPlayAlong) m_services.resendPlayAlong();
     if (m_services.relayoutConfigView) m_services.relayoutConfigView();
     CDialogWithHelp::reject();

@@ -69,20 +69,27 @@ public:
 
     void OnMidiNote(int direction, WPARAM port, int status, int channel, int key, int velocity) override;
     HWND GetListenerWindow() const override { return m_receiver.GetSafeHwnd(); }
+    // The set-up changed or another configuration became current: the
+    // device list is filled again (without a configuration the dialog goes).
+    void OnMidiConfigChanged(KE::CMidiDeviceConfig* config) override;
 
     void accept() override;
     void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Space anywhere in the dialog, whichever control has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fill(KE::CMidiDevice* select);
     void choose(int index);
     void renamed(const QString& before, KE::CMidiDevice* device);
     void tell(const QString& text);
+    // Space: the main window's score starts or stops.
+    void playOrStop(bool repeated);
 
-    KE::CMidiDeviceConfig& m_config;
+    KE::CMidiDeviceConfig* m_config;
     SServices m_services;
     KE::CMidiDevice* m_startDefault = nullptr;
     KE::CMidiOutPort* m_output = nullptr;

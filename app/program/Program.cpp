@@ -28,6 +28,7 @@
 #include "app/view/DeviceTestSong.h"
 #include "app/view/DrumNotesSong.h"
 #include "app/view/Recording.h"
+#include "app/view/StaffCommands.h"
 #include "app/view/ViewShellBridge.h"
 #include "scrivel/engrave/EngineAppTexts.h"
 #include "scrivel/sequencer/MidiPortManager.h"
@@ -156,6 +157,11 @@ CProgram::CProgram() {
     m_app = std::make_unique<CCantrixApp>();
     // The MIDI set-up's windows, the start-up choice among them.
     InstallDeviceWindow(*m_app);
+    // What the device window changes reaches every score view: the parts' mute states apply again.
+    SetConfigChangedBroadcast([](KE::CMidiDeviceConfig*) {
+        for (CQVView* view : std::vector(CQVView::AllViews()))
+            if (auto* score = dynamic_cast<CCantrixView*>(view)) CStaffCommands::OnMuteStatesChanged(*score);
+    });
     CDeviceTestSong::Install(*m_app);
     CDrumNoteDlg::ProgramSongMaker() = [app = m_app.get()](KE::CMidiProgram& program, bool recording) {
         return CDrumNotesSong::Open(*app, program, recording);
