@@ -78,30 +78,74 @@ void CNoteAuditionPlayer::sendBankAndProgram(CMidiDevice* device, CMidiOutPort* 
     if (method != kBankSelectNone) device->SetLastBankSent(bank, channel);
 }
 
+bool CNoteAuditionPlayer::resolveLocked(CTrack& track, std::int32_t tick, STarget& target) const {
+    if (!m_config || !track.ResolveOutputDevice(*m_config, true)) return false;
+    target.device = dynamic_cast<CMidiDevice*>(track.GetOutputDevice());
+    target.port = target.device ? m_config->GetOutputPortOfDevice(*target.device) : nullptr;
+    if (!target.device || !target.port) return false;
+    int channel = -1;
+    SwitchesAt(track, tick, target.keySwitch, channel);
+    if (channel < 0) channel = track.GetMidiChannel();
+    if (channel < 0 || channel > 15) {
+        if (!m_config->GetChannelFlags(target.device)) return false;
+        channel = m_config->GetFirstEnabledChannel(target.device);
+    }
+    target.channel = channel;
+    return true;
+}
+
+void CNoteAuditionPlayer::sendKeySwitch(const STarget& target) {
+    const BYTE key = BYTE(target.keySwitch & 0x7f);
+    m_send(target.port, BYTE(0x90 | target.channel), key, 64);
+    m_send(target.port, BYTE(0x80 | target.channel), key, 64);
+}
+
 bool CNoteAuditionPlayer::PlayNote(CTrack* track, std::int32_t tick, int note, int velocity, int volumeScale,
                                    DWORD durationMs) {
     std::lock_guard guard(m_lock);
     stopLocked();
-    if (!m_config || !track || !track->ResolveOutputDevice(*m_config, true)) return false;
-    auto* device = dynamic_cast<CMidiDevice*>(track->GetOutputDevice());
-    CMidiOutPort* port = device ? m_config->GetOutputPortOfDevice(*device) : nullptr;
-    if (!device || !port) return false;
-    int keySwitch = -1, channel = -1;
-    SwitchesAt(*track, tick, keySwitch, channel);
-    if (channel < 0) channel = track->GetMidiChannel();
-    if (channel < 0 || channel > 15) {
-        if (!m_config->GetChannelFlags(device)) return false;
-        channel = m_config->GetFirstEnabledChannel(device);
-    }
+    STarget target;
+    if (!track || !resolveLocked(*track, tick, target)) return false;
     int bank = track->GetBank(), program = track->GetProgram();
     CTrackPlaybackState(track).GetSoundAtTick(tick, bank, program);
-    sendBankAndProgram(device, port, bank, program, channel);
-    if (keySwitch >= 0) {
-        m_send(port, BYTE(0x90 | channel), BYTE(keySwitch & 0x7f), 64);
-        m_send(port, BYTE(0x80 | channel), BYTE(keySwitch & 0x7f), 64);
+    sendBankAndProgram(target.device, target.port, bank, program, target.channel);
+    if (target.keySwitch >= 0) sendKeySwitch(target);
+    m_sounding.push_back({target.port, target.channel, note & 0x7f});
+    m_send(target.port, BYTE(0x90 | target.channel), BYTE(note & 0x7f),
+           BYTE(std::max(1, ScaleVelocity(velocity, volumeScale))));
+    arm(durationMs);
+    return true;
+}
+
+bool CNoteAuditionPlayer::PlayNoteHeads(const std::vector<SHeadNote>& heads, int volumeScale, DWORD durationMs) {
+    if (heads.empty()) return false;
+    std::lock_guard guard(m_lock);
+    stopLocked();
+    if (!m_config) return false;
+    const std::int32_t soundTick = heads.front().tick;
+    const CTrack* lastTrack = nullptr;
+    int lastKeySwitch = -1;
+    try {
+        for (const SHeadNote& head : heads) {
+            STarget target;
+            if (!head.track || !resolveLocked(*head.track, head.tick, target)) break;
+            int bank = head.track->GetBank(), program = head.track->GetProgram();
+            CTrackPlaybackState(head.track).GetSoundAtTick(soundTick, bank, program);
+            // The device's memory of the bank it sent keeps the bank select
+            // from repeating; the program goes with every head.
+            sendBankAndProgram(target.device, target.port, bank, program, target.channel);
+            if (target.keySwitch >= 0 && (target.keySwitch != lastKeySwitch || head.track != lastTrack))
+                sendKeySwitch(target);
+            lastKeySwitch = target.keySwitch;
+            lastTrack = head.track;
+            m_sounding.push_back({target.port, target.channel, head.pitch & 0x7f});
+            m_send(target.port, BYTE(0x90 | target.channel), BYTE(head.pitch & 0x7f),
+                   BYTE(std::max(1, ScaleVelocity(head.velocity, volumeScale))));
+        }
+    } catch (const std::exception&) {
+        // The heads sounding so far still end with the timer.
     }
-    m_sounding.push_back({port, channel, note & 0x7f});
-    m_send(port, BYTE(0x90 | channel), BYTE(note & 0x7f), BYTE(std::max(1, ScaleVelocity(velocity, volumeScale))));
+    if (m_sounding.empty()) return false;
     arm(durationMs);
     return true;
 }

@@ -27,6 +27,14 @@ public:
         int note = 60;
         int velocity = 100;
     };
+    // A drawn note head as the player needs it: the layers above build the
+    // list, so the sequencer knows nothing of drawn symbols.
+    struct SHeadNote {
+        CTrack* track = nullptr;
+        std::int32_t tick = 0;
+        int pitch = 60;
+        int velocity = 100;
+    };
 
     // Without a timer thread, OnTimer ends the notes when called after their time.
     explicit CNoteAuditionPlayer(SendProc send, const CClock& clock = CClock::System(), bool timerThread = true);
@@ -43,6 +51,11 @@ public:
     // automatic one becomes the first channel the device's connection
     // enables), its bank and program and key switch. False when nothing can sound.
     bool PlayNote(CTrack* track, std::int32_t tick, int note, int velocity, int volumeScale, DWORD durationMs);
+    // Note heads together, each on its own track's device, channel and key
+    // switch at its tick; every track's sound is the one at the first head's
+    // tick. A head whose track cannot sound ends the list there. False when
+    // nothing sounds.
+    bool PlayNoteHeads(const std::vector<SHeadNote>& heads, int volumeScale, DWORD durationMs);
     // The notes on a given device, port, channel and sound.
     bool PlayNotes(const std::vector<SNote>& notes, int volumeScale, DWORD durationMs, CMidiDevice* device,
                    CMidiOutPort* port, int channel, int bank, int program);
@@ -56,6 +69,15 @@ private:
         int channel;
         int note;
     };
+    // Where a track sounds at a tick; false when it cannot.
+    struct STarget {
+        CMidiDevice* device = nullptr;
+        CMidiOutPort* port = nullptr;
+        int channel = 0;
+        int keySwitch = -1;
+    };
+    bool resolveLocked(CTrack& track, std::int32_t tick, STarget& target) const;
+    void sendKeySwitch(const STarget& target);
     void stopLocked();
     void sendBankAndProgram(CMidiDevice* device, CMidiOutPort* port, int bank, int program, int channel);
     void arm(DWORD durationMs);

@@ -9,6 +9,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/symbols/Articulation.h"
@@ -49,6 +50,20 @@ void MarkHeadDirty(const CNoteHead* head, CEngraveNoteLink* note) {
     CLocation at;
     if (note && note->GetSliceLocation(at)) last = at.m_measure;
     track->MarkMeasuresDirty(std::min(first, last), std::max(first, last));
+}
+
+// The written length of the note's whole tied series as the song holds it.
+// The drawn chords do not tell it: where the note overlaps a later note of
+// its voice, its piece there joins that note's chord and shows its length.
+LONG SeriesWrittenLength(CEngraveNoteLink& note, CConductor& conductor, LONG drawn) {
+    CEngraveNoteLink* first = &note;
+    while (first->GetPreviousPiece()) first = first->GetPreviousPiece();
+    CEngraveNoteLink* last = &note;
+    while (last->GetNextPiece()) last = last->GetNextPiece();
+    CLocation start;
+    if (!first->GetSliceLocation(start)) return drawn;
+    const LONG length = conductor.GetTickOfLocation(last->GetEndLocation()) - conductor.GetTickOfLocation(start);
+    return length > 0 ? length : drawn;
 }
 
 }  // namespace
@@ -188,7 +203,7 @@ bool CNoteHead::MoveNote(LONG t, bool shiftPerformed, bool performedToPosition, 
         const LONG endShift = wholeNote && keepLength ? 0 : t;
         LONG length = 0, before = 0, after = 0;
         GetLengths(true, length, &before, &after);
-        const LONG newLength = length + before + after - endShift;
+        const LONG newLength = SeriesWrittenLength(*note, *conductor, length + before + after) - endShift;
         if (newLength < 1)
             RaiseEngineError(10100,
                              "The written attack cannot be moved past the "
@@ -223,6 +238,12 @@ bool CNoteHead::MoveNote(LONG t, bool shiftPerformed, bool performedToPosition, 
                                                      ? services.FindArticulation(track, from, voice, undo, false)
                                                      : nullptr;
         CEngraveDynamicLink* dynamic = moveDynamics ? services.FindDynamic(track, from, undo, false) : nullptr;
+        // Removing the head deselects its entry: whether it was selected is
+        // taken first, while the entry still resolves.
+        CSelectedOndrelList* selection = score->GetSelection();
+        const COndrelPtr* entry = selection ? selection->FindEntry(handle.get()) : nullptr;
+        const bool wasSelected = entry && entry->m_selected;
+        const LONG partIndex = entry ? entry->m_partIndex : 0;
 
         OnRemoved();
         if (!services.AddNote(undo, track, values))
@@ -235,14 +256,19 @@ bool CNoteHead::MoveNote(LONG t, bool shiftPerformed, bool performedToPosition, 
             services.CopyDynamic(undo, dynamic, track, to);
             dynamic->DeleteFromSong(undo, true);
         }
-        // The selection follows the note to its new place.
-        POSITION pos = nullptr;
-        for (COndrelPtr* p = score->GetFirstSelectedPtr(pos); p; p = score->GetNextSelectedPtr(pos)) {
-            auto* h = dynamic_cast<CNoteHeadPtr*>(p);
-            if (!h || !h->IsEqual(*handle)) continue;
-            h->m_measure = to.m_measure;
-            h->m_slice = to.m_slice;
-            h->m_selected = 1;
+        // The selection follows the note to its new place: the entry keeps
+        // its place in the selection's order and takes the new key.
+        if (wasSelected) {
+            auto* moved = dynamic_cast<CNoteHeadPtr*>(selection->FindEntry(handle.get()));
+            CNoteHeadPtr fresh(*handle);
+            if (!moved) moved = &fresh;
+            moved->m_measure = to.m_measure;
+            moved->m_slice = to.m_slice;
+            moved->m_writtenAttack = conductor->GetTickOfLocation(to);
+            moved->m_attack = values.attack;
+            moved->m_release = values.release;
+            moved->ForgetResolvedObject();
+            selection->SelectPtr(moved, partIndex, false);
         }
         edit.End();
         return true;
