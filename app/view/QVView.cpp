@@ -40,6 +40,7 @@
 #include "scrivel/chords/ChordLayer.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
+#include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
@@ -70,6 +71,7 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/NoteHead.h"
@@ -246,6 +248,15 @@ const std::vector<CQVView*>& CQVView::AllViews() { return liveViews(); }
 
 void CQVView::ReleaseScore() {
     if (!m_score) return;
+    // The last run over this score holds handles into the song, queued in
+    // the engine and let go of: they go now, while their song still lives.
+    KE::CRecPlayEngine* engine = m_playbackLink ? Engine() : nullptr;
+    if (engine && (m_runOwner || !engine->IsPlaying())) {
+        if (engine->IsPlaying()) engine->Stop(true);
+        if (engine->GetContext()) engine->GetContext()->Reset();
+        KE::CScorePlaybackLink::FreeReleasedHandles();
+        m_runOwner = false;
+    }
     m_score->StopLayoutThread();
     m_score.reset();
 }
@@ -303,7 +314,15 @@ void CQVView::OnInitialUpdate() {
     const int undo = m_song->SetUndoEnabled(0);
     if (!m_score) m_score = std::make_unique<KE::CScore>(m_song, nullptr);
     m_score->SetQueryCallback([this](KE::CScore*, KE::COndrel*, KE::CScoreQuery& query) -> LONG {
-        return query.request == KE::CScoreRequest::ControllerGraph ? AnswerControllerGraph(query) : 0;
+        if (query.request == KE::CScoreRequest::ControllerGraph) return AnswerControllerGraph(query);
+        if (query.request == KE::CScoreRequest::LoopMarkOfText) {
+            // A rehearsal mark that starts (1) or ends (2) the practice loop is filled in colour.
+            const CPracticeCommands::SPractice* practice = CPracticeCommands::FindPractice(*this);
+            if (!practice || query.text.empty()) return 0;
+            const QString text = QString::fromStdString(query.text);
+            return text == practice->startText ? 1 : text == practice->endText ? 2 : 0;
+        }
+        return 0;
     });
     m_initialUpdateDone = true;
     try {
@@ -481,6 +500,8 @@ void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
     // The lit notes may be gone with the measures engraved again: forget them
     // without touching them; the next beat lights what sounds then.
     m_highlighted.clear();
+    // The systems are built again: following starts afresh in the new ones.
+    m_followedSystem = nullptr;
     EnsurePageDevice();
     KE::CRepaginationRequest request;
     auto dc = PrepareLayout(request);
@@ -680,14 +701,14 @@ void CQVView::RenderCache() {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.translate(m_origin);
     // Lit notes are tinted over the picture; drawn lit into it they would stay lit there.
-    for (const auto& lit : m_highlighted) lit.first->SetFlags(KE::kOndrelSounding, KE::kFlagsClear);
+    for (const CLitObject& lit : m_highlighted) SetLitBits(lit, false);
     try {
         painter.setClipRect(QRect(-m_origin, client));
         DrawPageContent(painter, index);
     } catch (...) {
         qWarning("score view: the page could not be drawn");
     }
-    for (const auto& lit : m_highlighted) lit.first->SetFlags(KE::kOndrelSounding, KE::kFlagsSet);
+    for (const CLitObject& lit : m_highlighted) SetLitBits(lit, true);
     m_drawnPage = index;
 }
 
@@ -710,8 +731,10 @@ void CQVView::paintEvent(QPaintEvent* event) {
     if (!m_highlighted.empty()) {
         painter.setClipRect(event->rect());
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        for (const auto& lit : m_highlighted) painter.fillRect(PageToDevice(lit.second), QColor(255, 140, 140));
+        for (const CLitObject& lit : m_highlighted)
+            for (const QRect& area : LitAreasOnPage(lit)) painter.fillRect(PageToDevice(area), QColor(255, 140, 140));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        DrawPlayingObjects(painter);
     }
     // The playback cursor: a bar through the system at the play location.
     const QRect cursor = PlaybackCursorRect();
@@ -1442,6 +1465,8 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool playList, bool co
             update();
         }
     }
+    m_followedSystem = nullptr;
+    ScrollToFollow(location.m_measure, location.m_slice);
     // Count-in and hangover from the song's pickup options.
     CMainFrame* frame = playbackFrame();
     const bool metronome = m_transport.metronome ? m_transport.metronome() : frame && frame->PlaybackMetronome();
@@ -1456,10 +1481,7 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool playList, bool co
         }
     }
     ShowStatus(QString());
-    CMainToolBar* bar = playbackToolBar();
-    const int percent = std::max(1, m_transport.tempoPercent ? m_transport.tempoPercent()
-                                    : bar                    ? bar->GetTempoPercent()
-                                                             : 100);
+    const int percent = std::max(1, TempoPercent());
     CAppSettings* settings = GetQVApp() ? GetQVApp()->GetSettings() : nullptr;
     const auto option = [settings](ESetting id, int fallback) { return settings ? settings->Get(id) : fallback; };
     m_showCursor = option(ESetting::ShowVerticalCursor, 1) != 0;
@@ -1475,7 +1497,7 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool playList, bool co
     run.pageTurnLead = m_song->GetPageTurnAnticipation();
     run.metronome = metronome;
     run.countInMetronome = countIn > 0;
-    run.tempoScale = 100.0 / percent * (m_practiceActive ? 100.0 / std::max(1, m_practiceTempo) : 1.0);
+    run.tempoScale = 100.0 / percent;
     run.highlightNotes = option(ESetting::HighlightActiveNotes, 1) != 0;
     run.highlightLyrics = option(ESetting::HighlightLyrics, 1) != 0;
     run.highlightChordNames = option(ESetting::HighlightChordNames, 1) != 0;
@@ -1616,27 +1638,88 @@ void CQVView::OnNoteHighlight(WPARAM wParam, LPARAM lParam) {
                                          : reinterpret_cast<KE::COndrel*>(lParam);
     if (!object) return;
     const bool on = (wParam & 0xff) != 0;
-    const DWORD bit = KE::kOndrelSounding;
-    if (bool(object->GetFlags() & bit) == on) return;
-    object->SetFlags(bit, on ? KE::kFlagsSet : KE::kFlagsClear);
-    // The lit note is tinted over the page image: only its rectangle is painted again.
-    QRect area;
+    auto found = std::find_if(m_highlighted.begin(), m_highlighted.end(),
+                              [object](const CLitObject& lit) { return lit.object == object; });
+    std::vector<QRect> areas;
     if (on) {
-        auto dc = ClientContextForRegion();
-        KE::CRect bounds;
-        object->GetRedrawBounds(bounds, dc.get());  // on the page already
-        area = QRect(int(bounds.left), int(bounds.top), int(bounds.right - bounds.left),
-                     int(bounds.bottom - bounds.top));
-        m_highlighted.push_back({object, area});
-    } else {
-        for (auto it = m_highlighted.begin(); it != m_highlighted.end(); ++it)
-            if (it->first == object) {
-                area = it->second;
-                m_highlighted.erase(it);
-                break;
+        if (found != m_highlighted.end()) return;
+        CLitObject lit;
+        lit.object = object;
+        std::vector<KE::COndrel*> pieces{object};
+        if (object->CanPlay()) {
+            // The object lights itself: a note head its whole tied series, and
+            // a note played too late for its light not at all.
+            const DWORD before = object->GetFlags();
+            if (!object->SetPlaying(true)) return;
+            lit.bits = object->GetFlags() & ~before;
+            if (auto* head = dynamic_cast<KE::CNoteHead*>(object)) {
+                pieces.clear();
+                for (KE::CNoteHead* h = head->GetFirstOfSeries(); h; h = h->GetNextTied()) pieces.push_back(h);
             }
+        } else {
+            lit.bits = KE::kOndrelSounding;
+            object->SetFlags(lit.bits, KE::kFlagsSet);
+        }
+        auto dc = ClientContextForRegion();
+        for (KE::COndrel* piece : pieces) {
+            KE::CRect bounds;
+            piece->GetRedrawBounds(bounds, dc.get());  // on the page already
+            lit.pieces.push_back({piece, QRect(int(bounds.left), int(bounds.top), int(bounds.right - bounds.left),
+                                               int(bounds.bottom - bounds.top))});
+        }
+        areas = LitAreasOnPage(lit);
+        m_highlighted.push_back(std::move(lit));
+    } else {
+        if (object->CanPlay()) object->SetPlaying(false);
+        if (found == m_highlighted.end()) {
+            if (!object->CanPlay()) object->SetFlags(KE::kOndrelSounding, KE::kFlagsClear);
+            return;
+        }
+        SetLitBits(*found, false);
+        areas = LitAreasOnPage(*found);
+        m_highlighted.erase(found);
     }
-    if (!area.isNull()) update(PageToDevice(area).adjusted(-2, -2, 2, 2));
+    // The lit note is tinted over the page image: only its rectangles are painted again.
+    for (const QRect& area : areas)
+        if (!area.isNull()) update(PageToDevice(area).adjusted(-2, -2, 2, 2));
+}
+
+std::vector<QRect> CQVView::LitAreasOnPage(const CLitObject& lit) const {
+    std::vector<QRect> areas;
+    KE::CScorePage* page = GetCurrentPage();
+    for (const auto& [piece, area] : lit.pieces)
+        if (page && piece->FindPage() == page) areas.push_back(area);
+    return areas;
+}
+
+void CQVView::SetLitBits(const CLitObject& lit, bool on) {
+    for (const auto& piece : lit.pieces) piece.first->SetFlags(lit.bits, on ? KE::kFlagsSet : KE::kFlagsClear);
+}
+
+void CQVView::DrawPlayingObjects(QPainter& painter) {
+    const long index = GetCurrentPageIndex();
+    if (!m_score || index < 0 || m_blank) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(m_origin);
+    // As the page image is drawn: the score's page fills the page's size on the device.
+    KE::CScrivelDC::COptions options;
+    QPaintDevice* device = painter.device();
+    KE::CScrivelDC probe(device->logicalDpiX(), device->logicalDpiY(), options);
+    const double w = probe.LogToDevX(m_score->GetPageWidth());
+    const double h = probe.LogToDevY(m_score->GetPageHeight());
+    const double f = DevicePerLogical();
+    if (w > 0 && h > 0) painter.scale(m_score->GetPageWidth() * f / w, m_score->GetPageHeight() * f / h);
+    try {
+        KE::CScrivelDC dc(&painter, options);
+        // A sung lyric marks no line of its own here: its tint shows it.
+        for (const CLitObject& lit : m_highlighted)
+            if ((lit.bits & KE::kOndrelSounding) && !LitAreasOnPage(lit).empty())
+                lit.object->DrawPlaying(&dc, DWORD(index));
+    } catch (...) {
+        qWarning("score view: a sounding note could not be drawn");
+    }
+    painter.restore();
 }
 
 int CQVView::OnBeatPosition(WPARAM, std::unique_ptr<KE::SMetronomeBeat> beat) {
@@ -1658,6 +1741,11 @@ int CQVView::OnBeatPosition(WPARAM, std::unique_ptr<KE::SMetronomeBeat> beat) {
         if (!GoToPage(next->GetPageIndex(), false, kKeepStaff, false)) return 0;
         page = GetCurrentPage();
     }
+    // Near a page turn the coming measure's start is brought into sight.
+    if (display != m_playMeasure)
+        ScrollToFollow(display, KE::g_sliceZero);
+    else
+        ScrollToFollow(m_playMeasure, KE::CSlice::FromTicks(m_playSlice));
     if (page && m_playMeasure >= page->GetFirstMeasure() && m_playMeasure <= page->GetLastMeasure()) {
         const KE::CLocation location(m_playMeasure, KE::CSlice::FromTicks(m_playSlice));
         SetPlaybackLocation(location);
@@ -1666,7 +1754,7 @@ int CQVView::OnBeatPosition(WPARAM, std::unique_ptr<KE::SMetronomeBeat> beat) {
 }
 
 void CQVView::ClearHighlights() {
-    for (const auto& lit : m_highlighted) lit.first->SetFlags(KE::kOndrelSounding | KE::kOndrelSung, KE::kFlagsClear);
+    for (const CLitObject& lit : m_highlighted) SetLitBits(lit, false);
     m_highlighted.clear();
     update();
 }
@@ -1719,6 +1807,22 @@ void CQVView::ShowSongTime(int seconds) {
 
 // ---- practice ----
 
+int CQVView::TempoPercent() const {
+    if (m_transport.tempoPercent) return m_transport.tempoPercent();
+    if (CMainToolBar* bar = playbackToolBar()) return bar->GetTempoPercent();
+    return m_ownTempoPercent;
+}
+
+void CQVView::SetTempoPercent(int percent) {
+    percent = std::clamp(percent, CMainToolBar::kMinPercent, CMainToolBar::kMaxPercent);
+    if (m_transport.setTempoPercent)
+        m_transport.setTempoPercent(percent);
+    else if (CMainToolBar* bar = playbackToolBar())
+        bar->SetTempoPercent(percent);
+    else
+        m_ownTempoPercent = percent;
+}
+
 bool CQVView::StartPracticeRun(long startTick, long endTick, int loops, int fromPercent, int toPercent,
                                int pauseSeconds) {
     if (loops <= 0) return false;
@@ -1730,6 +1834,7 @@ bool CQVView::StartPracticeRun(long startTick, long endTick, int loops, int from
     m_practiceFrom = fromPercent;
     m_practiceTo = toPercent;
     m_practicePause = pauseSeconds;
+    m_savedTempoPercent = TempoPercent();
     PlayPracticeLoop();
     return m_practiceActive;
 }
@@ -1737,10 +1842,14 @@ bool CQVView::StartPracticeRun(long startTick, long endTick, int loops, int from
 void CQVView::PlayPracticeLoop() {
     if (!m_practiceActive || m_practiceLoops <= 0) return;
     const int done = m_practiceTotal - m_practiceLoops;
-    // Evenly from the first tempo to the last, the last loop at the last.
-    m_practiceTempo = m_practiceTotal <= 1
-                          ? m_practiceTo
-                          : m_practiceFrom + (m_practiceTo - m_practiceFrom) * done / (m_practiceTotal - 1);
+    // Evenly from the first tempo to the last, the last loop at the last;
+    // the toolbar shows the loop's percent and the run plays at it.
+    const int percent = m_practiceTotal <= 0 ? 100
+                        : m_practiceTotal == 1
+                            ? m_practiceFrom
+                            : m_practiceFrom + (m_practiceTo - m_practiceFrom) * done / (m_practiceTotal - 1);
+    SetTempoPercent(percent);
+    m_practiceTempo = TempoPercent();
     --m_practiceLoops;
     const int remaining = m_practiceLoops;
     if (!StartPlayback(m_practiceStart, m_practiceEnd, false, true)) {
@@ -1751,12 +1860,209 @@ void CQVView::PlayPracticeLoop() {
 }
 
 void CQVView::EndPractice() {
+    const bool wasActive = m_practiceActive;
     m_practiceActive = false;
     m_practiceLoops = 0;
     m_timers[timerSlot(kTimerPractice)]->stop();
     if (IsPlaying()) StopPlayback(false, false);
+    if (wasActive) SetTempoPercent(m_savedTempoPercent);
     ResetTransportDisplay();
     ShowStatus(QString());
+}
+
+// ---- following the play position ----
+
+namespace {
+
+long staffTop(const KE::CStaff* staff) { return staff->GetAbsoluteTop(); }
+
+long staffBottom(const KE::CStaff* staff, KE::CLayoutDC* dc) {
+    return staff->GetAbsoluteTop() + (staff->GetBottomLine(dc) - staff->GetTopLine());
+}
+
+long systemTop(const KE::CSystem* system) { return system->GetAbsoluteOrigin().y - system->GetTopExtent(); }
+
+long systemBottom(const KE::CSystem* system) { return systemTop(system) + system->GetHeight(); }
+
+bool isShown(const KE::CStaff* staff) { return !staff->IsHiddenInSystem() && !staff->IsConductorStaff(); }
+
+}  // namespace
+
+QRect CQVView::ClientPageRect() const {
+    const QSize client(width() - (!m_vbar->isHidden() ? m_vbar->width() : 0),
+                       height() - (!m_hbar->isHidden() ? m_hbar->height() : 0));
+    return QRect(DeviceToPage(QPoint(0, 0)), DeviceToPage(QPoint(client.width(), client.height())));
+}
+
+bool CQVView::SongHasTrack(const KE::CTrack* track) const {
+    KE::CTrackList* list = m_song && track ? m_song->GetTrackList() : nullptr;
+    if (!list) return false;
+    KE::POSITION pos = nullptr;
+    for (KE::CTrack* t = list->GetFirstTrack(pos); t; t = list->GetNextTrack(pos))
+        if (t == track) return true;
+    return false;
+}
+
+KE::CStaff* CQVView::FollowedStaffIn(KE::CSystem* system) const {
+    KE::CStaff* staff = system && m_followResolved ? system->FindStaffOfTrack(m_followResolved) : nullptr;
+    return staff && isShown(staff) ? staff : nullptr;
+}
+
+void CQVView::NoteFollowHeight(KE::CStaff* staff) {
+    if (staff) m_followHeight = staffTop(staff) - ClientPageRect().top();
+}
+
+void CQVView::ScrollToPage(long x, long y) {
+    const double f = DevicePerLogical();
+    ScrollTo(int(std::lround(std::max(0L, x) * f)), int(std::lround(std::max(0L, y) * f)));
+}
+
+void CQVView::ResolveFollowedStaff() {
+    KE::CSystem* system = m_followedSystem;
+    if (!system) return;
+    // A track deleted since it was asked for counts as none.
+    if (m_followRequested && !SongHasTrack(m_followRequested)) m_followRequested = nullptr;
+    KE::CStaff* first = system->GetFirstVisibleStaff();
+    if (!m_followRequested) m_followRequested = first ? first->GetTrack() : nullptr;
+    const auto shownIn = [system](KE::CTrack* track) {
+        KE::CStaff* staff = track ? system->FindStaffOfTrack(track) : nullptr;
+        return staff && isShown(staff);
+    };
+    if (shownIn(m_followRequested)) {
+        m_followResolved = m_followRequested;
+        return;
+    }
+    // A staff hidden here (a resting hand): its neighbour in the track list.
+    KE::CTrack *before = nullptr, *after = nullptr;
+    if (KE::CTrackList* list = m_song ? m_song->GetTrackList() : nullptr) {
+        KE::POSITION pos = nullptr;
+        KE::CTrack* previous = nullptr;
+        for (KE::CTrack* t = list->GetFirstTrack(pos); t; t = list->GetNextTrack(pos)) {
+            if (t == m_followRequested) {
+                before = previous;
+                after = list->GetNextTrack(pos);
+                break;
+            }
+            previous = t;
+        }
+    }
+    if (shownIn(before))
+        m_followResolved = before;
+    else if (shownIn(after))
+        m_followResolved = after;
+    else
+        m_followResolved = first ? first->GetTrack() : nullptr;
+}
+
+void CQVView::SetFollowedStaff(KE::CTrack* track, long measure) {
+    m_followRequested = m_followResolved = track;
+    auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+    KE::CSystem* system = page ? page->FindSystemForMeasure(LONG(measure)) : nullptr;
+    NoteFollowHeight(FollowedStaffIn(system));
+}
+
+bool CQVView::SetFollowAnchor(KE::CTrack* track, long pageY) {
+    auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+    if (!page || !track) return false;
+    // The clicked system: the one whose staff of the track lies nearest the click.
+    auto dc = ClientContextForRegion();
+    KE::CSystem* hit = nullptr;
+    long best = 0;
+    for (KE::CSystem* system : page->GetSystems()) {
+        KE::CStaff* staff = system->FindStaffOfTrack(track);
+        if (!staff || !isShown(staff)) continue;
+        const long top = staffTop(staff), bottom = staffBottom(staff, dc.get());
+        const long distance = pageY < top ? top - pageY : pageY > bottom ? pageY - bottom : 0;
+        if (!hit || distance < best) hit = system, best = distance;
+    }
+    if (!hit) return false;
+    SetFollowedStaff(track, hit->GetFirstMeasure());
+    m_followedSystem = hit;
+    return true;
+}
+
+void CQVView::ScrollToFollowIfPlaying(long measure, const KE::CSlice& slice) {
+    if (IsPlaying()) ScrollToFollow(measure, slice);
+}
+
+void CQVView::ScrollToFollow(long measure, const KE::CSlice& slice) {
+    auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+    KE::CSystem* system = page ? page->FindSystemForMeasure(LONG(measure)) : nullptr;
+    if (!system) return;
+    KE::CSystem* previous = m_followedSystem;
+    m_followedSystem = system;
+    ResolveFollowedStaff();
+    if (system == previous) {
+        PickVisibleFollowedStaff(system);
+        ScrollWithinSystem(system, measure, slice);
+    } else {
+        FollowNewSystem(system);
+    }
+}
+
+void CQVView::PickVisibleFollowedStaff(KE::CSystem* system) {
+    const QRect client = ClientPageRect();
+    auto dc = ClientContextForRegion();
+    if (KE::CStaff* staff = FollowedStaffIn(system))
+        if (staffBottom(staff, dc.get()) >= client.top() + 1 && staffTop(staff) <= client.bottom() - 1) return;
+    // Scrolled away by hand: the staff in the window's middle is followed from now on.
+    auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+    const long centre = client.center().y();
+    KE::CStaff* chosen = nullptr;
+    long best = 0;
+    for (KE::CSystem* s : page->GetSystems())
+        for (KE::CStaff* staff : s->GetStaves()) {
+            if (!isShown(staff)) continue;
+            const long top = staffTop(staff), bottom = staffBottom(staff, dc.get());
+            const long distance = centre < top ? top - centre : centre > bottom ? centre - bottom : 0;
+            if (!chosen || distance < best) chosen = staff, best = distance;
+        }
+    if (!chosen || !chosen->GetTrack()) return;
+    m_followRequested = m_followResolved = chosen->GetTrack();
+    NoteFollowHeight(chosen);
+    Repaint();
+}
+
+void CQVView::ScrollWithinSystem(KE::CSystem* system, long measure, const KE::CSlice& slice) {
+    const QRect client = ClientPageRect();
+    const long w = client.width() / 5;
+    const KE::CPoint origin = system->GetAbsoluteOrigin();
+    const long x = origin.x + system->GetXOfLocation(KE::CLocation(LONG(measure), slice));
+    const long staffEnd = origin.x + system->GetStaffWidth();
+    const bool out = x < client.left() || (x + w > client.right() && client.right() < staffEnd);
+    KE::CStaff* staff = FollowedStaffIn(system);
+    if (out) {
+        const double f = DevicePerLogical();
+        long targetX = x - w;
+        long targetY = long(std::lround(ScrollY() / f));
+        const long top = systemTop(system), bottom = systemBottom(system);
+        if (top < client.top() || bottom > client.bottom()) {
+            const bool atBottom = !m_vbar->isHidden() && ScrollY() >= m_vbar->maximum() - 2;
+            if (bottom - top <= client.height())
+                targetY = top;
+            else if (!atBottom && staff)
+                targetY = staffTop(staff) - m_followHeight;
+        }
+        ScrollToPage(targetX, targetY);
+    }
+    NoteFollowHeight(staff);
+}
+
+void CQVView::FollowNewSystem(KE::CSystem* system) {
+    KE::CStaff* staff = FollowedStaffIn(system);
+    if (!staff) return;
+    const QRect client = ClientPageRect();
+    const long top = systemTop(system), bottom = systemBottom(system);
+    const double f = DevicePerLogical();
+    long targetY = long(std::lround(ScrollY() / f));
+    if (top < client.top() - 1 || bottom > client.bottom() + 1) {
+        if (staff == system->GetFirstVisibleStaff())
+            targetY = top < 320 ? 0 : top;
+        else
+            targetY = staffTop(staff) - m_followHeight;
+    }
+    ScrollToPage(0, targetY);
+    NoteFollowHeight(staff);
 }
 
 long CQVView::GetMeasureAtCenter() const {

@@ -37,6 +37,8 @@ class CLayoutDC;
 class CScore;
 class CScorePage;
 class CScorePlaybackLink;
+class CStaff;
+class CSystem;
 class CSong;
 class CRecPlayEngine;
 class CMidiPortManager;
@@ -303,18 +305,38 @@ public:
     int HighlightedCount() const { return int(m_highlighted.size()); }
     // Ends a text handle drag's hold on the view (the engine asks for it).
     void ClearDragFlag() { m_handleDrag = false; }
-    KE::COndrel* HighlightedObject(int index) const { return m_highlighted.at(size_t(index)).first; }
+    KE::COndrel* HighlightedObject(int index) const { return m_highlighted.at(size_t(index)).object; }
     // What the main toolbar owns; a view without a main frame uses defaults.
     struct CTransport {
         std::function<int()> tempoPercent;
         std::function<int()> volume;
         std::function<bool()> metronome;
         std::function<void(bool pressed)> showFastForward;
+        // Sets the tempo percent (practice loops set theirs and restore it).
+        std::function<void(int percent)> setTempoPercent;
     };
     CTransport& Transport() { return m_transport; }
     // The MIDI ports and engine runs go to; null: the program's own.
     void SetPortManager(KE::CMidiPortManager* ports) { m_ports = ports; }
     KE::CMidiPortManager* PortManager() const;
+
+    // ---- following the play position ----
+    // Keeps the followed staff in sight at the play position; the second
+    // form acts only while this view plays.
+    void ScrollToFollow(long measure, const KE::CSlice& slice);
+    void ScrollToFollowIfPlaying(long measure, const KE::CSlice& slice);
+    // The followed system's staff of the requested track, else a neighbour.
+    void ResolveFollowedStaff();
+    // The track's staff becomes the followed one at its height in the window
+    // in the system of `measure` on the current page.
+    void SetFollowedStaff(KE::CTrack* track, long measure);
+    // F7 or V + click: the track's staff nearest `pageY` on the current page
+    // becomes the staff playback follows. False off the page.
+    bool SetFollowAnchor(KE::CTrack* track, long pageY);
+    KE::CTrack* FollowedTrack() const { return m_followResolved; }
+    KE::CTrack* RequestedFollowTrack() const { return m_followRequested; }
+    // The followed staff's top below the window's top, in page units.
+    long FollowedStaffHeight() const { return m_followHeight; }
 
     // ---- practice ----
     // Loops from `fromPercent` to `toPercent` of the tempo over [start, end) ticks.
@@ -322,7 +344,11 @@ public:
     void PlayPracticeLoop();
     void EndPractice();
     bool IsPracticing() const { return m_practiceActive; }
+    // The tempo percent the current loop plays at (set on the toolbar too).
     int PracticeTempoPercent() const { return m_practiceTempo; }
+    // The toolbar's tempo percent (a view without one keeps its own).
+    int TempoPercent() const;
+    void SetTempoPercent(int percent);
 
     // ---- timers ----
     void HoldOffFollowing();
@@ -472,6 +498,19 @@ private:
 
     KE::CRecPlayEngine* Engine() const;
     void ClearHighlights();
+    // What lighting an object changed: the objects it set its sounding (or
+    // sung) bits on (every head of a tied series) and their page rectangles.
+    struct CLitObject {
+        KE::COndrel* object = nullptr;
+        DWORD bits = 0;
+        std::vector<std::pair<KE::COndrel*, QRect>> pieces;
+    };
+    // The lit pieces' rectangles on the current page, for tinting and repainting.
+    std::vector<QRect> LitAreasOnPage(const CLitObject& lit) const;
+    // Sets or clears the lit bits on every piece.
+    static void SetLitBits(const CLitObject& lit, bool on);
+    // The lit objects that show their sounding state draw it over the page image.
+    void DrawPlayingObjects(QPainter& painter);
     void PostToView(std::function<void()> call);
     // Sets the song clock through the hook and remembers it for when the view is active again.
     void ShowSongTime(int seconds);
@@ -484,8 +523,8 @@ private:
     long m_playSlice = 0;
     bool m_closeWhenDone = false;
     HWND m_playNotify = nullptr;
-    // The lit objects and their page rectangles.
-    std::vector<std::pair<KE::COndrel*, QRect>> m_highlighted;
+    // The lit objects, each with the pieces it lit.
+    std::vector<CLitObject> m_highlighted;
     CTransport m_transport;
     KE::CMidiPortManager* m_ports = nullptr;
     int m_masterVolume = 100;
@@ -496,6 +535,25 @@ private:
     long m_practiceStart = 0, m_practiceEnd = 0;
     int m_practiceTotal = 0, m_practiceFrom = 100, m_practiceTo = 100, m_practicePause = 0;
     int m_practiceTempo = 100;
+    int m_savedTempoPercent = 100;
+    int m_ownTempoPercent = 100;
+
+    // The followed staff: the track asked for, the one shown in the
+    // followed system, that system, and the staff's top below the window's
+    // top (page units).
+    KE::CTrack* m_followRequested = nullptr;
+    KE::CTrack* m_followResolved = nullptr;
+    KE::CSystem* m_followedSystem = nullptr;
+    long m_followHeight = 0;
+    // The window in page units.
+    QRect ClientPageRect() const;
+    KE::CStaff* FollowedStaffIn(KE::CSystem* system) const;
+    bool SongHasTrack(const KE::CTrack* track) const;
+    void NoteFollowHeight(KE::CStaff* staff);
+    void ScrollToPage(long x, long y);
+    void PickVisibleFollowedStaff(KE::CSystem* system);
+    void ScrollWithinSystem(KE::CSystem* system, long measure, const KE::CSlice& slice);
+    void FollowNewSystem(KE::CSystem* system);
 
     bool m_followHeldOff = false;
     bool m_clickHeldOff = false;

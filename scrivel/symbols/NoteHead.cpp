@@ -11,6 +11,7 @@
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/score/ScorePage.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
@@ -606,6 +607,41 @@ bool CNoteHead::SetPlaying(bool on) {
     for (CNoteHead* h = GetFirstOfSeries(); h; h = h->GetNextTied())
         h->SetFlags(kOndrelSounding, on ? kFlagsSet : kFlagsClear);
     return true;
+}
+
+void CNoteHead::DrawPlaying(COndrelDC* dc, DWORD pageIndex) {
+    CScore* score = FindScore();
+    CScorePage* page = score ? score->GetPage(LONG(pageIndex)) : nullptr;
+    if (page) DrawSeries(dc, page, false);
+}
+
+void CNoteHead::DrawSeries(COndrelDC* dc, CScorePage* page, bool withChords) {
+    const CPoint saved = dc->SetViewportOrigin(CPoint(0, 0));
+    try {
+        bool reached = false;
+        for (CNoteHead* h = GetFirstOfSeries(); h; h = h->GetNextTied()) {
+            // A series that began on an earlier page is drawn from its first
+            // head on this one up to the first head past it.
+            if (h->FindPage() != page) {
+                if (reached) break;
+                continue;
+            }
+            reached = true;
+            h->Draw(dc, CRect(), false, nullptr, 0, 0, h->GetParentAbsoluteOrigin());
+            if (withChords && h->m_chord)
+                h->m_chord->Draw(dc, CRect(), false, nullptr, 0, 0, h->m_chord->GetParentAbsoluteOrigin());
+            for (CTie* piece = h->GetTieOut(); piece; piece = piece->GetContinuation()) {
+                COndrel* measure = piece->GetParent();
+                if (!measure || !measure->IsKindOf(RUNTIME_CLASS(CMeasure))) KE_INTERNAL_ERROR();
+                if (measure->FindPage() == page)
+                    piece->Draw(dc, CRect(), false, nullptr, 0, 0, measure->GetAbsoluteOrigin());
+            }
+        }
+    } catch (...) {
+        dc->SetViewportOrigin(saved);
+        throw;
+    }
+    dc->SetViewportOrigin(saved);
 }
 
 void CNoteHead::AccumulateSides(CAccumulateSide& info) {

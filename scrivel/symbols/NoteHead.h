@@ -23,6 +23,7 @@ class CChord;
 class CEngraveNoteLink;
 class CEngraveOrnamentLink;
 class CMeasure;
+class CScorePage;
 class CScrivelDC;
 class CTie;
 
@@ -167,13 +168,20 @@ public:
     CEngraveLink* GetEngrave() const override;
     void DrawSelf(COndrelDC* dc) override;
     bool CanPlay() const override { return true; }
+    // Lights or puts out every head of the tied series; a note whose event
+    // was sent more than 100 ms ago is not lit (false).
     bool SetPlaying(bool on) override;
+    // The series as it sounds, on the page of that index (no chords).
+    void DrawPlaying(COndrelDC* dc, DWORD pageIndex) override;
     void AccumulateSides(CAccumulateSide& info) override;
     bool GetLocation(CLocation& location) const override;
     CMidiEvent* GetEvent() const override;
 
     // Flags on every head of the series (and their chords and ties when asked).
     void SetFlagsOnSeries(DWORD bits, int mode, bool withChords);
+    // Draws the heads of the series that stand on the page (and their chords
+    // when asked), with the pieces of their ties there.
+    void DrawSeries(COndrelDC* dc, CScorePage* page, bool withChords);
 
     // ---- layout fields, set by the engraving pass ----
     LONG m_step = 0;
