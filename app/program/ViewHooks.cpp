@@ -188,6 +188,10 @@ void InstallViewHooks(CCantrixApp& app, CCantrixMainFrame& frame, CToolMgr* tool
     hooks.relocatePlayback = [v](const KE::CLocation& at) {
         if (v && v->GetSong()) v->RelocatePlayback(v->GetSong()->GetConductor()->GetTickOfLocation(at));
     };
+    // F7 or V + click: the clicked staff is the one playback keeps in sight.
+    hooks.setFollowAnchor = [v](KE::CTrack* track, int, long y) {
+        if (v) v->SetFollowAnchor(track, y);
+    };
     hooks.setPlayAlongSound = [program](KE::CTrack* track) { playAlongOn(*program, track); };
 
     // ---- measures and the staff menu ----

@@ -88,7 +88,7 @@ KE::CRehearsalMark* MarkNamed(CQVView& view, const QString& text) {
 
 long TickOfMark(CQVView& view, KE::CRehearsalMark& mark) {
     KE::CLocation at;
-    if (!mark.GetOwnLocation(at) || !view.GetSong()) return -1;
+    if (!mark.GetCellLocation(at) || !view.GetSong()) return -1;
     return view.GetSong()->GetConductor()->GetTickOfLocation(at);
 }
 
@@ -399,6 +399,12 @@ CPracticeState& StateOf(CQVView& view) {
 
 CPracticeCommands::SPractice& CPracticeCommands::Practice(CQVView& view) { return StateOf(view).practice; }
 
+const CPracticeCommands::SPractice* CPracticeCommands::FindPractice(const CQVView& view) {
+    const auto* state = view.findChild<const CPracticeState*>(QLatin1String(CPracticeState::kName),
+                                                              Qt::FindDirectChildrenOnly);
+    return state ? &state->practice : nullptr;
+}
+
 void CPracticeCommands::SetDialogRunner(DialogRunner runner) { Runner() = std::move(runner); }
 
 bool CPracticeCommands::OnCommand(CQVView& view, int id) {
@@ -488,7 +494,7 @@ void CPracticeCommands::StartPractice(CQVView& view, bool regionOption) {
     if (regionOption && region.State == KE::CRangeSelectionEngine::kComplete) {
         practice.startText = TickText(conductor.GetTickOfLocation(region.StartLocation));
         practice.endText = TickText(conductor.GetTickOfLocation(region.EndLocation));
-        view.update();
+        view.InvalidateScore();
     }
     ShowPracticeStartPage(view);
     const long start = std::max(0L, StartTickOf(view, practice.startText));
@@ -576,7 +582,8 @@ void CPracticeCommands::OnLoopAtRehearsalMark(CQVView& view, bool next) {
                                                                         : conductor.GetSongEndTick());
     }
     ShowPracticeStartPage(view);
-    view.update();
+    // The marks at the loop's ends change colour.
+    view.InvalidateScore();
 }
 
 void CPracticeCommands::OnPracticeSetup(CQVView& view) {
@@ -592,7 +599,7 @@ void CPracticeCommands::OnPracticeSetup(CQVView& view) {
         options->SetOptions(nullptr, options->m_additionalPickupBeats, options->m_pickupMeasures,
                             options->m_fullMeasures, options->m_countHangoverBeats, options->m_hangoverMeasures,
                             options->m_pickupWithoutMetronome, options->m_pickupForRecordingOnly, dialog.CountIn());
-    view.update();
+    view.InvalidateScore();
     if (code == kSaveAndBegin && !view.IsPlaying()) StartPractice(view, false);
 }
 

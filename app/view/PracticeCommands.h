@@ -46,6 +46,8 @@ public:
         int endPercent = 100;
     };
     static SPractice& Practice(CQVView& view);
+    // The same without making one: null before the view's first practice use.
+    static const SPractice* FindPractice(const CQVView& view);
 
     // Shows a dialog modally; its end code (QDialog::Rejected when cancelled).
     using DialogRunner = std::function<int(QDialog&)>;
