@@ -732,7 +732,10 @@ void CCantrixMainFrame::ShowActiveSongTime() {
 
 void CCantrixMainFrame::RefreshMenus() {
     const bool song = GetActiveSongDoc() != nullptr || GetActiveScoreView() != nullptr;
-    if (song != m_menuBar->IsSongMenu()) m_menuBar->Build(song);
+    if (song != m_menuBar->IsSongMenu())
+        m_menuBar->Build(song);
+    else
+        m_menuBar->RefreshToolMenu();  // another window: its tool and selection
     m_menuBar->UpdatePartCombo(GetActiveScoreView());
 }
 

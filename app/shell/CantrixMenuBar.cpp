@@ -70,6 +70,7 @@ void CCantrixMenuBar::Build(bool songMenu) {
         if (title == QLatin1String("&Window"))
             QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { BuildWindowList(menu); });
     }
+    RefreshToolMenu();
 }
 
 QAction* CCantrixMenuBar::addCommand(QMenu* menu, int id) {

@@ -2,6 +2,7 @@
 
 #include <QMenuBar>
 #include <QPointer>
+#include <functional>
 
 #include "app/shell/CommandId.h"
 
@@ -39,6 +40,12 @@ public:
     // The File menu's recent files, as the menu opens.
     void BuildRecentFiles(QMenu* menu);
     static constexpr const char* kRecentFilesTitle = "Recent &files";
+    // The edit tools keep a menu of their own after "Region"; a rebuild drops
+    // it, so its owner is called after every rebuild and change of window.
+    void SetToolMenuHook(std::function<void()> hook) { m_toolMenuHook = std::move(hook); }
+    void RefreshToolMenu() const {
+        if (m_toolMenuHook) m_toolMenuHook();
+    }
 
 private:
     QAction* addCommand(QMenu* menu, int id);
@@ -50,6 +57,7 @@ private:
     bool m_songMenu = false;
     QComboBox* m_partCombo = nullptr;
     QPointer<CShellView> m_partView;
+    std::function<void()> m_toolMenuHook;
 };
 
 }  // namespace CX

@@ -1,5 +1,7 @@
 #include "app/tools/MouseModeMgr.h"
 
+#include <QScopedValueRollback>
+
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CommandId.h"
 #include "app/shell/PaletteMgr.h"
@@ -26,6 +28,7 @@ void CMouseModeMgr::FocusView() const {
 }
 
 void CMouseModeMgr::OnSelectMode() {
+    const QScopedValueRollback changing(m_changing, true);
     const bool wasAdd = IsAddMode();
     bool handled = false;
     bool graph = false;
@@ -42,6 +45,8 @@ void CMouseModeMgr::OnSelectMode() {
         if (CCantrixView* view = m_tools.ActiveView()) view->update();
     if (wasAdd)
         if (CTool* tool = m_tools.GetActiveTool()) tool->OnAfterLeaveAddMode();
+    // The tool's menu has a face for each mode, even when the tool stays.
+    m_tools.SyncToolMenu();
 }
 
 void CMouseModeMgr::OnSelectModeByKey() {
@@ -57,6 +62,7 @@ void CMouseModeMgr::OnAddMode(QPoint point) {
 void CMouseModeMgr::OnAddModeByKey() { EnterAddMode(kAddByKey, QPoint(-1, -1)); }
 
 void CMouseModeMgr::EnterAddMode(int mode, QPoint point) {
+    const QScopedValueRollback changing(m_changing, true);
     const bool fromSelect = IsSelectMode();
     if (fromSelect)
         if (CTool* tool = m_tools.GetCurrentTool()) tool->OnBeforeAddMode();
@@ -74,6 +80,7 @@ void CMouseModeMgr::EnterAddMode(int mode, QPoint point) {
     m_tools.Refresh();
     if (fromSelect)
         if (CTool* tool = m_tools.GetActiveTool()) tool->OnEnterAddMode(point);
+    m_tools.SyncToolMenu();
 }
 
 void CMouseModeMgr::ToggleMode() {

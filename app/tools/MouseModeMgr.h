@@ -22,6 +22,8 @@ public:
     bool IsAddModeByKey() const { return Mode() == kAddByKey; }
     bool IsLocked() const { return m_locked; }
     bool FromKey() const { return m_fromKey; }
+    // While the mode changes: the tools' palette switches on the way do not change it again.
+    bool IsChangingMode() const { return m_changing; }
 
     void OnSelectMode();
     void OnSelectModeByKey();
@@ -45,6 +47,7 @@ private:
     CToolMgr& m_tools;
     bool m_locked = false;
     bool m_fromKey = false;
+    bool m_changing = false;
 };
 
 }  // namespace CX

@@ -112,6 +112,8 @@ CToolMgr::CToolMgr(CCantrixMainFrame& frame, const CToolFactory& factory) : m_fr
                               if (auto* t = dynamic_cast<CTool*>(tool)) SwitchToTool(t);
                           });
     m_frame.LaterParts().fallbackTool = m_noObject;
+    if (CCantrixMenuBar* bar = m_frame.MenuBar()) bar->SetToolMenuHook([this] { SyncToolMenu(); });
+    SyncToolMenu();
 }
 
 CToolMgr::~CToolMgr() {
@@ -121,6 +123,7 @@ CToolMgr::~CToolMgr() {
         if (CCantrixView* view = router->View()) view->SetDragTool(nullptr);
     m_routers.clear();
     if (!m_frameAlive) return;
+    if (CCantrixMenuBar* bar = m_frame.MenuBar()) bar->SetToolMenuHook({});
     m_frame.SetToolSource({}, {});
     m_frame.SetCurrentTool(nullptr);
     m_frame.LaterParts().fallbackTool = nullptr;
@@ -175,6 +178,9 @@ CTool* CToolMgr::ChooseToolForSelection() const {
 CTool* CToolMgr::FindToolForSelection(int paletteCommand) const {
     KE::CSelectedOndrelList* selection = selectionOf(ActiveView());
     if (!selection) return nullptr;
+    // A tool answers the first object it edits; an empty selection has none.
+    // The note tool alone takes it, for the palette commands it owns.
+    if (SelectionCount() == 0) return m_list[kNote]->IsCommand(paletteCommand) ? m_list[kNote] : m_noObject;
     for (CTool* tool : m_list)
         if (tool->AcceptsSelection(paletteCommand)) return tool;
     if (selection->HasNotes()) {
@@ -215,11 +221,14 @@ void CToolMgr::SwitchToTool(CTool* tool) {
 
 void CToolMgr::Refresh() {
     if (m_current && ActiveView() && selectionOf(ActiveView()) && SelectionCount() > 0 &&
-        m_current->AcceptsSelection(0))
+        m_current->AcceptsSelection(0)) {
+        // The tool stays, yet its face may not (the mode, grace notes in the selection).
+        SyncToolMenu();
         return;
+    }
     CTool* tool = GetActiveTool();
-    if (tool == m_noObject && m_current == m_list[kAdjustmentBarline]) return;
-    SwitchToTool(tool);
+    if (!(tool == m_noObject && m_current == m_list[kAdjustmentBarline])) SwitchToTool(tool);
+    SyncToolMenu();
 }
 
 int CToolMgr::SelectionCount() const {
@@ -251,6 +260,7 @@ void CToolMgr::NotifySelectionChanged() {
     tool->OnSelectionChanged(playing);
     m_lastNotified = tool;
     if (m_modes->IsSelectMode()) ShowPalettePageOf(tool);
+    SyncToolMenu();
 }
 
 void CToolMgr::ShowPalettePageOf(CTool* tool) {
@@ -423,26 +433,64 @@ void CToolMgr::UpdateMenuBarState(QAction* action) const {
         CToolMenu::ApplyState(action, enabled, checked);
 }
 
+namespace {
+
+// The tool menu's place: right after "Region" (before "Window" in a bar without it).
+QAction* toolMenuSuccessor(const QMenuBar& bar) {
+    const QList<QAction*> tops = bar.actions();
+    for (int i = 0; i < tops.size(); ++i) {
+        if (tops[i]->text() == QLatin1String("&Region")) return i + 1 < tops.size() ? tops[i + 1] : nullptr;
+        if (tops[i]->text() == QLatin1String("&Window")) return tops[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void CToolMgr::InstallToolMenu(CTool* tool) {
     QMenuBar* bar = m_frame.GetMenuBarMenu();
     if (!bar || !tool) return;
     HookMenuBar();
-    QMenu* menu = CToolMenu::Build(tool->GetMenuItems(), tool->GetName(true), bar, *this);
-    QAction* before = nullptr;
-    for (QAction* top : bar->actions())
-        if (top->text() == QLatin1String("&Region") || top->text() == QLatin1String("&Window")) {
-            before = top;
-            break;
-        }
+    const QString title = tool->GetName(true);
+    QMenu* menu = CToolMenu::Build(tool->GetMenuItems(), title, bar, *this);
     if (m_toolMenu) {
-        const QList<QAction*> tops = bar->actions();
-        const int at = int(tops.indexOf(m_toolMenu->menuAction()));
-        if (at >= 0 && at + 1 < tops.size()) before = tops[at + 1];
         bar->removeAction(m_toolMenu->menuAction());
         m_toolMenu->deleteLater();
     }
-    bar->insertMenu(before, menu);
+    bar->insertMenu(toolMenuSuccessor(*bar), menu);
     m_toolMenu = menu;
+    m_menuTool = tool;
+    m_menuId = tool->GetMenuResourceId();
+    m_menuTitle = title;
+}
+
+CTool* CToolMgr::MenuTool() const {
+    CTool* tool = GetActiveTool();
+    if (tool && tool != m_noObject) return tool;
+    return m_current && m_current != m_noObject ? m_current : m_list[kNote];
+}
+
+void CToolMgr::SyncToolMenu(bool force) {
+    QMenuBar* bar = m_frame.GetMenuBarMenu();
+    if (!bar) return;
+    if (!ActiveView()) {
+        // No song to edit: no tool menu (a rebuild may have taken it out already).
+        if (m_toolMenu) {
+            bar->removeAction(m_toolMenu->menuAction());
+            m_toolMenu->deleteLater();
+        }
+        m_toolMenu = nullptr;
+        m_menuTool = nullptr;
+        return;
+    }
+    CTool* tool = MenuTool();
+    const bool shown = m_toolMenu && bar->actions().contains(m_toolMenu->menuAction());
+    // Never under the user's hand: an open menu stays as it was opened.
+    if (shown && m_toolMenu->isVisible()) return;
+    if (shown && !force && tool == m_menuTool && tool->GetMenuResourceId() == m_menuId &&
+        tool->GetName(true) == m_menuTitle)
+        return;
+    InstallToolMenu(tool);
 }
 
 void CToolMgr::ShowContextMenu(QMenu* menu, QPoint globalPoint) {
@@ -484,9 +532,11 @@ QStringList CToolMgr::TestStateLines() const {
 CEditTool* CToolMgr::FindTool(int command) { return FindToolByCommand(command); }
 
 CEditTool* CToolMgr::ToolForSelection(int command) {
-    if (SetNoteSelectionFilter(command))
+    // A selection the command's filter changed is shown as changed, in select mode.
+    if (SetNoteSelectionFilter(command)) {
         if (CCantrixView* view = ActiveView()) view->update();
-    if (m_filter != kFilterNone) return nullptr;
+        return nullptr;
+    }
     // Only the command's own tool: another tool taking the selection would
     // leave the palette showing one tool while input goes to another.
     CTool* tool = FindToolForSelection(command);
@@ -494,13 +544,18 @@ CEditTool* CToolMgr::ToolForSelection(int command) {
 }
 
 // The palette chose, in select mode, the tool that takes the selection: its clicks add from now on.
-void CToolMgr::EnterAddMode(int /*command*/, int /*tool*/) { m_modes->OnAddMode(); }
-
-void CToolMgr::RefreshCurrentTool(CEditTool* /*tool*/) {
-    if (CTool* tool = GetActiveTool()) InstallToolMenu(tool);
+void CToolMgr::EnterAddMode(int /*command*/, int /*tool*/) {
+    // A switch made while the mode changes (back to the note page on leaving add mode) leaves the mode be.
+    if (!m_modes->IsChangingMode()) m_modes->OnAddMode();
 }
 
-CEditTool* CToolMgr::CurrentTool() const { return m_current; }
+// The palette chose a tool or page: its menu again (items may follow the page).
+void CToolMgr::RefreshCurrentTool(CEditTool* /*tool*/) { SyncToolMenu(true); }
+
+CEditTool* CToolMgr::CurrentTool() const {
+    if (m_current == m_list[kNote] && GetActiveTool() == m_noObject) return m_noObject;
+    return m_current;
+}
 
 CUndoableTool* CToolMgr::ActiveTool() const { return GetActiveTool(); }
 

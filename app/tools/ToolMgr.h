@@ -139,10 +139,17 @@ public:
     // presses (the current tool); kept while a drag is under way.
     void MakeDragTool(CCantrixView* view, CTool* tool);
 
-    // Puts the tool's menu into the menu bar, titled with its name, in place
-    // of the one before.
+    // Puts the tool's menu into the menu bar after "Region", titled with its
+    // name, in place of the one before.
     void InstallToolMenu(CTool* tool);
     QMenu* InstalledToolMenu() const { return m_toolMenu; }
+    // The tool whose menu the bar shows: the tool input goes to, or the tool
+    // behind the fallback tool (which has no menu of its own in the bar).
+    CTool* MenuTool() const;
+    // Brings the bar's tool menu in line with the menu tool and its face (a
+    // tool's name and menu follow the mode and the selection); without a
+    // score view there is none. Forced: built again even when it looks the same.
+    void SyncToolMenu(bool force = false);
     // Shows a context menu (tests take it in place of showing).
     void ShowContextMenu(QMenu* menu, QPoint globalPoint);
     void SetContextMenuHook(std::function<void(QMenu*, QPoint)> hook) { m_contextHook = std::move(hook); }
@@ -176,6 +183,10 @@ public:
     CEditTool* ToolForSelection(int command) override;
     void EnterAddMode(int command, int tool) override;
     void RefreshCurrentTool(CEditTool* tool) override;
+    // The tool whose palette key, typed again, goes on to the next tool that
+    // shares it: the current tool, even while the fallback tool takes an
+    // empty selection. The note tool takes an empty selection itself, so its
+    // key then chooses it anew and starts adding notes.
     CEditTool* CurrentTool() const override;
     CUndoableTool* ActiveTool() const override;
     CUndoableTool* DefaultTool() const override;
@@ -196,6 +207,10 @@ private:
     std::vector<std::unique_ptr<CToolInputRouter>> m_routers;
     bool m_shift = false, m_ctrl = false, m_autoRepeat = false;
     QPointer<QMenu> m_toolMenu;
+    // What the installed menu shows: its tool, menu and title.
+    CTool* m_menuTool = nullptr;
+    int m_menuId = 0;
+    QString m_menuTitle;
     std::function<void(QMenu*, QPoint)> m_contextHook;
     // Queued calls and menu-bar hooks die with it, before the tools they would reach.
     std::unique_ptr<QObject> m_queue;

@@ -111,12 +111,16 @@ TEST_F(ToolChoiceTest, PaletteLettersReachThePaletteAndRepeatsCycleInBothModes) 
     };
     for (const bool addMode : {false, true}) {
         SCOPED_TRACE(addMode ? "add mode" : "select mode");
+        // The note palette with nothing selected starts adding notes: the
+        // mode is set after it.
+        ASSERT_TRUE(Palette().SwitchCommand(CPaletteMgr::kNoteTool));
         if (addMode)
             m_tools->MouseModes().OnAddMode();
         else
             m_tools->MouseModes().OnSelectMode();
-        ASSERT_TRUE(Palette().SwitchCommand(CPaletteMgr::kNoteTool));
         for (const Step& s : steps) {
+            if (s.key == 'N')
+                EXPECT_EQ(m_tools->MouseModes().IsAddMode(), addMode) << "a palette key keeps the mouse mode";
             TypeChar(s.key);
             EXPECT_EQ(Palette().CurrentTool(), s.toolbar) << s.key;
             EXPECT_EQ(CurrentName(), QString::fromLatin1(s.tool)) << s.key;
@@ -124,7 +128,8 @@ TEST_F(ToolChoiceTest, PaletteLettersReachThePaletteAndRepeatsCycleInBothModes) 
                 EXPECT_EQ(ActiveName(), QString::fromLatin1(s.tool)) << s.key;
             }
         }
-        EXPECT_EQ(m_tools->MouseModes().IsAddMode(), addMode) << "a palette key keeps the mouse mode";
+        // N with nothing selected starts note entry.
+        EXPECT_TRUE(m_tools->MouseModes().IsAddMode()) << "N starts adding notes";
     }
 }
 
