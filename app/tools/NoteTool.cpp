@@ -6,26 +6,25 @@
 
 #include <algorithm>
 
+#include "app/shell/AppSettings.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CustomStatusBar.h"
-#include "app/shell/MidiConfigService.h"
 #include "app/shell/PaletteMgr.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/tools/MouseModeMgr.h"
 #include "app/tools/NoteToolDialogs.h"
 #include "app/tools/PianoRollMgr.h"
+#include "app/tools/ToolMenu.h"
 #include "app/tools/ToolMgr.h"
 #include "app/tools/ToolTypedCommands.h"
 #include "app/view/CantrixView.h"
 #include "app/view/HeldKeys.h"
 #include "app/view/RangeSelection.h"
-#include "scrivel/devices/MidiDevice.h"
-#include "scrivel/devices/MidiDeviceConfig.h"
-#include "scrivel/events/TrackPlaybackState.h"
 #include "scrivel/foundation/PitchName.h"
 #include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
+#include "scrivel/playscore/NoteHeadAudition.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/score/SelectionRegionList.h"
@@ -174,11 +173,9 @@ CNoteTool::CNoteTool(CToolMgr& manager)
     // New and changed notes sound for 200 ms through the program's audition player.
     m_entry->audition = [this](KE::CTrack* track, const KE::CLocation& at, int pitch) {
         KE::CSong* song = Song();
-        if (song) Audition(track, song->GetConductor()->GetTickOfLocation(at), {pitch});
+        if (song) Audition(track, song->GetConductor()->GetTickOfLocation(at), pitch);
     };
-    m_edits->audition = [this](KE::CTrack* track, long tick, const std::vector<int>& pitches) {
-        Audition(track, tick, pitches);
-    };
+    m_edits->audition = [this](const std::vector<KE::CNoteHead*>& heads) { AuditionHeads(heads); };
     m_edits->showMessage = [](const QString& text) {
         CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Information);
     };
@@ -186,30 +183,19 @@ CNoteTool::CNoteTool(CToolMgr& manager)
 
 CNoteTool::~CNoteTool() = default;
 
-void CNoteTool::Audition(KE::CTrack* track, long tick, const std::vector<int>& pitches) const {
+void CNoteTool::Audition(KE::CTrack* track, long tick, int pitch) const {
     CQVApp* app = GetQVApp();
     KE::CNoteAuditionPlayer* player = app ? app->GetAuditionPlayer() : nullptr;
     KE::CSong* song = Song();
-    if (!player || !track || !song || pitches.empty()) return;
-    const int velocity = song->GetDefaultVelocity();
-    const int volume = app->GetMasterVolume();
-    if (pitches.size() == 1) {
-        player->PlayNote(track, std::int32_t(tick), pitches.front(), velocity, volume, kAuditionMs);
-        return;
-    }
-    // A chord sounds at once on the track's device, channel and sound.
-    KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
-    if (!config || !track->ResolveOutputDevice(*config, true)) return;
-    auto* device = dynamic_cast<KE::CMidiDevice*>(track->GetOutputDevice());
-    if (!device) return;
-    int channel = track->GetMidiChannel();
-    if (channel < 0 || channel > 15) channel = config->GetFirstEnabledChannel(device);
-    int bank = track->GetBank(), program = track->GetProgram();
-    KE::CTrackPlaybackState(track).GetSoundAtTick(std::int32_t(tick), bank, program);
-    std::vector<KE::CNoteAuditionPlayer::SNote> notes;
-    for (int pitch : pitches) notes.push_back({pitch, velocity});
-    player->PlayNotes(notes, volume, kAuditionMs, device, config->GetOutputPortOfDevice(*device), channel, bank,
-                      program);
+    if (!player || !track || !song) return;
+    player->PlayNote(track, std::int32_t(tick), pitch, song->GetDefaultVelocity(), app->GetMasterVolume(), kAuditionMs);
+}
+
+void CNoteTool::AuditionHeads(const std::vector<KE::CNoteHead*>& heads) const {
+    CQVApp* app = GetQVApp();
+    KE::CNoteAuditionPlayer* player = app ? app->GetAuditionPlayer() : nullptr;
+    if (!player || heads.empty()) return;
+    KE::PlayNoteHeads(*player, heads, app->GetMasterVolume(), kAuditionMs);
 }
 
 void CNoteTool::SyncGraceEntry() {
@@ -292,27 +278,59 @@ int CNoteTool::GetPaletteToolbarId() const {
     return toolbar ? toolbar : CPaletteMgr::kNoteTool;
 }
 
+const char* CNoteTool::TimingMenuText(int command, int mode) {
+    // Rows: move attack right, left, increase, decrease duration, shift right, left; columns by mode.
+    static const char* const kTexts[6][3] = {
+        {"Move attack right, as-notated only", "Move attack right, as-performed only",
+         "Move attack right, as-notated and as-performed"},
+        {"Move attack left, as-notated only", "Move attack left, as-performed only",
+         "Move attack left, as-Notated and as-performed"},
+        {"Increase duration, as-notated only", "Increase duration, as-performed only",
+         "Increase duration, Aa-Notated and as-performed"},
+        {"Decrease duration, as-notated only", "Decrease duration, as-performed only",
+         "Decrease duration, As-Notated and as-performed"},
+        {"Shift note right, as-notated only", "Shift note right, as-performed only",
+         "Shift note right, as-notated and as-performed"},
+        {"Shift note left, as-notated only", "Shift note left, as-performed only",
+         "Shift note left, as-notated and as-performed"},
+    };
+    const STimingCommand* timing = FindTiming(command);
+    if (!timing) return nullptr;
+    const int row = int(timing - kTimingCommands);
+    return kTexts[row][std::clamp(mode, 0, 2)];
+}
+
 std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
+    const int mode = PianoRollMode();
+    auto timing = [mode](int command) { return SToolMenuItem{command, TimingMenuText(command, mode)}; };
     switch (GetMenuResourceId()) {
     case 2048:
-        return {{CommandId::NoteShiftRight, "Shift note right, as-notated and as-performed"},
-                {CommandId::NoteShiftLeft, "Shift note left, as-notated and as-performed"},
-                {CommandId::NoteSnapBoth, "Snap attack and release\ts + Down Arrow"},
-                {0, nullptr},
-                {CommandId::NoteAttackRight, "Move attack right, as-notated and as-performed"},
-                {CommandId::NoteAttackLeft, "Move attack left, as-Notated and as-performed"},
-                {CommandId::NoteSnapAttack, "Snap attack\ta + Down Arrow"},
-                {0, nullptr},
-                {CommandId::NoteDurationIncrease, "Increase duration, Aa-Notated and as-performed"},
-                {CommandId::NoteDurationDecrease, "Decrease duration, As-Notated and as-performed"},
-                {CommandId::NoteSnapRelease, "Snap release\td + Down Arrow"},
-                {CommandId::NoteSetDurationDialog, "Set as-performed duration...\td={ticks}"},
-                {CommandId::NoteDurationPercentDialog, "Change as-performed duration as percentage...\td%{percent}"},
-                {0, nullptr},
-                {CommandId::NoteSaveAdjustments, "&Save note duration adjustment\tsda"},
-                {CommandId::NoteApplyAdjustments, "      &Apply\tada"},
-                {0, nullptr},
-                {CommandId::NoteCombineChord, "&Combine chord\tcc"}};
+        return {
+            timing(CommandId::NoteShiftRight),
+            timing(CommandId::NoteShiftLeft),
+            {CommandId::NoteSnapBoth, "Snap attack and release\ts + Down Arrow"},
+            {CommandId::NoteShiftPerformedRightDialog, "Shift as-performed notes right by ticks...\ts+{ticks}"},
+            {CommandId::NoteShiftPerformedLeftDialog, "Shift as-performed notes left by ticks...\ts-{ticks}"},
+            {0, nullptr},
+            timing(CommandId::NoteAttackRight),
+            timing(CommandId::NoteAttackLeft),
+            {CommandId::NoteSnapAttack, "Snap attack\ta + Down Arrow"},
+            {CommandId::NoteMovePerformedAttackRightDialog, "Move as-performed attack right by ticks...\ta+{ticks}"},
+            {CommandId::NoteMovePerformedAttackLeftDialog, "Move as-performed attack left by ticks...\ta-{ticks}"},
+            {0, nullptr},
+            timing(CommandId::NoteDurationIncrease),
+            timing(CommandId::NoteDurationDecrease),
+            {CommandId::NoteSnapRelease, "Snap release\td + Down Arrow"},
+            {CommandId::NoteIncreasePerformedDurationDialog, "Increase as-performed duration by ticks...\td+{ticks}"},
+            {CommandId::NoteDecreasePerformedDurationDialog, "Decrease as-performed duration by ticks...\td-{ticks}"},
+            {CommandId::NoteSetDurationDialog, "Set as-performed duration...\td={ticks}"},
+            {CommandId::NoteDurationPercentDialog, "Change as-performed duration as percentage...\td%{percent}"},
+            {0, nullptr},
+            {CommandId::NoteSaveAdjustments, "&Save note duration adjustment\tsda"},
+            {CommandId::NoteApplyAdjustments, "      &Apply\tada"},
+            {CommandId::PianoRollDurationAdjustment, "      &Edit\teda"},
+            {0, nullptr},
+            {CommandId::NoteCombineChord, "&Combine chord\tcc"}};
     case 2047:
         return {{CommandId::NoteLouder, "Increase loudness\tl + Up Arrow"},
                 {CommandId::NoteSofter, "Decrease loudness\tl + Down Arrow"},
@@ -328,8 +346,16 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
     default:
         break;
     }
-    std::vector<SToolMenuItem> items;
-    if (IsAddMode()) items.push_back({CommandId::NoteAdd, "&Add note\tIns, or Left Click"});
+    const bool select = IsSelectMode();
+    std::vector<SToolMenuItem> items = {
+        {CommandId::PianoRollNone, "Do not display piano roll\tnpr"},
+        {CommandId::PianoRollEditBoth, "Edit both as-notated and as-performed\tpn, or np"},
+        {CommandId::PianoRollEditAsWritten, "Edit as-notated note attacks and durations\ten"},
+        {CommandId::PianoRollEditAsPerformed, "Edit as-performed note attacks and durations\tep"},
+        {CommandId::NoteRuler, "Set note ruler interval\tru"},
+        {0, nullptr},
+    };
+    if (!select) items.push_back({CommandId::NoteAdd, "&Add note\tIns, or Left Click"});
     const std::vector<SToolMenuItem> common = {
         {CommandId::NoteSequential, "Enter sequential notes\tsn"},
         {CommandId::NoteCut, "Cut note durations\tcut"},
@@ -338,7 +364,9 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         {CommandId::NotePrevious, "Advance to previous note or rest\tLeft Arrow"},
         {CommandId::NoteAbove, "Advance to note above\tUp Arrow"},
         {CommandId::NoteBelow, "Advance to note below\tDown Arrow"},
+        {CommandId::RegionSelectionToRegion, "Convert selection of notes &to region\tcnr, or qcnr"},
         {0, nullptr},
+        {CToolMenu::kSubmenuStart, select ? "Change note &duration" : "Add note &duration"},
         {CommandId::NoteValueWhole, "Whole\t11"},
         {CommandId::NoteValueHalf, "Half\t22"},
         {CommandId::NoteValueQuarter, "Quarter\t4"},
@@ -351,19 +379,21 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         {CommandId::NoteTwoDots, "Double dot\t2."},
         {CommandId::NoteNoTuplet, "No tuplet\t00"},
         {CommandId::NoteTriplet, "Triplet\t33"},
+        {CommandId::NoteTripletDoubleFirst, "Triplet, first note twice as long\t3s"},
         {CommandId::NoteQuintuplet, "Quintuplet\t55"},
+        {CToolMenu::kSubmenuEnd, nullptr},
         {0, nullptr},
-        {CommandId::NoteDivideTuplet, "&Divide triplet or quintuplets into two tuplets\tdt"},
+        {CommandId::NoteDivideTuplet, "Divide triplet or quintuplets into two tuplets\tdt"},
         {CommandId::NoteJoinTuplets, "&Join pair of triplets or quintuplets\tjt"},
         {CommandId::NotePianoRollToggle, "Attack and release (piano roll)\tShift + Y"},
         {CommandId::ToolDelete, "&Delete note\tDel"},
-        {CommandId::NoteAddTie, "Add &tie to selected note\tti or ="},
-        {CommandId::NoteCollapseTie, "&Collapse (or uncollapse) tie\tct"},
+        {CommandId::NoteAddTie, "Add t&ie to selected note\tti or ="},
+        {CommandId::NoteCollapseTie, "C&ollapse (or uncollapse) tie\tct"},
         {0, nullptr},
-        {CommandId::NoteRaise, "&Raise\tNumPad '+', or p + Up Arrow, or Ctrl + Up Arrow"},
-        {CommandId::NoteLower, "&Lower\tNumPad '-', or p + Down Arrow, or Ctrl + Down Arrow"},
-        {CommandId::NoteOctaveUp, "&Raise pitch one octave\tShift + NumPad '+', or p + PageUp"},
-        {CommandId::NoteOctaveDown, "&Lower pitch one octave\tShift + NumPad '-', p + DownPage"},
+        {CommandId::NoteRaise, "Raise pitch\tNumPad '+', or p + Up Arrow, or Ctrl + Up Arrow"},
+        {CommandId::NoteLower, "Lower pitch\tNumPad '-', or p + Down Arrow, or Ctrl + Down Arrow"},
+        {CommandId::NoteOctaveUp, "Raise pitch one octave\tShift + NumPad '+', or p + PageUp"},
+        {CommandId::NoteOctaveDown, "Lower pitch one octave\tShift + NumPad '-', p + DownPage"},
         {CommandId::NoteRemoveAccidental, "remove accidental\tra"},
         {CommandId::NoteDoubleFlat, "double flat\tdf, or db"},
         {CommandId::NoteFlat, "flat\tf, or b"},
@@ -373,23 +403,52 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         {CommandId::NoteAddCourtesy, "Add courtesy accidental\tca, or ("},
         {CommandId::NoteRemoveCourtesy, "Remove courtesy accidental\trc"},
         {CommandId::NoteRespell, "Defaul spelling of accidentals\tsp"},
-        {CommandId::NoteEnharmonicUp, "&Raise\te + Up Arrow"},
-        {CommandId::NoteEnharmonicDown, "&Lower\te + Down Arrow"},
+        {CommandId::NoteEnharmonicUp, "Raise enharmonic spelling\te + Up Arrow"},
+        {CommandId::NoteEnharmonicDown, "Lower enharmonic spelling\te + Down Arrow"},
+        {0, nullptr},
+        {CommandId::ToolAccent, "Accent mark\tShift + A"},
+        {CommandId::NoteHeadNormal, "Normal note head\thn"},
+        {CommandId::NoteHeadDiamond, "Diamond note head (harmonic)\thd, or hh"},
+        {CommandId::NoteHeadX, "X note head\thx"},
+        {CommandId::NoteHeadPlus, "+ note head\th+"},
+        {CommandId::NoteHeadSquare, "Square note head\ths"},
+        {CommandId::NoteHeadTriangle, "Triangle note head\tht"},
         {0, nullptr},
         {CommandId::NoteSingleVoice, "Single voice\tsv"},
         {CommandId::NoteUpperVoice, "Upper voice\tuv"},
         {CommandId::NoteLowerVoice, "Lower voice\tlv"},
+        {CommandId::NoteLoudnessToggle, "&Loudness (velocity)\tShift + V"},
         {CommandId::NoteStaffUp, "Move &up one staff\tShift + Up Arrow"},
-        {CommandId::NoteStaffDown, "Move &down one staff\tShift + Down Arrow"},
+        {CommandId::NoteStaffDown, "Move do&wn one staff\tShift + Down Arrow"},
+        {CommandId::NoteUpLower, "Move up one staff, into its lower voice\tul"},
+        {CommandId::NoteUpUpper, "Move up one staff, into its upper voice\tuu"},
+        {CommandId::NoteUpSingle, "Move up one staff, into its single voice\tus"},
+        {CommandId::NoteDownUpper, "Move down one staff, into its upper voice\tdu"},
+        {CommandId::NoteDownLower, "Move down one staff, into its lower voice\tdl"},
+        {CommandId::NoteDownSingle, "Move down one staff, into its single voice\tds"},
     };
     items.insert(items.end(), common.begin(), common.end());
-    if (IsSelectMode()) {
+    if (select) {
+        items.push_back({0, nullptr});
         items.push_back({CommandId::NoteCombineChord, "&Combine chord\tcc"});
-        items.push_back({CommandId::NoteShiftRight, "Shift note right, as-notated and as-performed"});
-        items.push_back({CommandId::NoteShiftLeft, "Shift note left, as-notated and as-performed"});
+        for (int command :
+             {CommandId::NoteShiftRight, CommandId::NoteShiftLeft, CommandId::NoteAttackRight,
+              CommandId::NoteAttackLeft, CommandId::NoteDurationIncrease, CommandId::NoteDurationDecrease})
+            items.push_back(timing(command));
     }
-    items.push_back({0, nullptr});
-    items.push_back({CommandId::SettingsDragNotePitches, "Enable dragging of note pitches"});
+    // The clean-up commands read as they do in the Region menu.
+    const std::vector<SToolMenuItem> cleanUp = {
+        {0, nullptr},
+        {CommandId::RegionRemoveRests, "      rests\trr"},
+        {CommandId::RegionRemoveOverlaps, "      overlaps of notes\tro"},
+        {CommandId::RegionRemoveRestsSmallerThan16th, "16th rest\tr16r"},
+        {CommandId::RegionRemoveRestsSmallerThan8th, "8th rest\tr8r"},
+        {CommandId::RegionRemoveRestsSmallerThanQuarter, "quarter rest\tr4r"},
+        {CommandId::RegionRemoveInaudibleNotes, "Remove silent notes...\trsn"},
+        {0, nullptr},
+        {CommandId::SettingsDragNotePitches, "Enable dragging of note pitches"},
+    };
+    items.insert(items.end(), cleanUp.begin(), cleanUp.end());
     return items;
 }
 
@@ -833,11 +892,17 @@ bool CNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shi
     if (key == Qt::Key_Left || key == Qt::Key_Right) {
         const int sign = key == Qt::Key_Right ? 1 : -1;
         const int mode = PianoRollMode();
-        if (Held(Qt::Key_A)) return m_edits->EditTiming(CNoteToolEdits::kMoveAttack, mode, sign * step) || true;
-        if (Held(Qt::Key_D)) return m_edits->EditTiming(CNoteToolEdits::kChangeDuration, mode, sign * step) || true;
+        // The status bar follows the timing the keys changed.
+        auto timing = [&](CNoteToolEdits::ETimingEdit edit) {
+            if (!IsPlaying()) m_edits->EditTiming(edit, mode, sign * step);
+            UpdateStatusText();
+            return true;
+        };
+        if (Held(Qt::Key_A)) return timing(CNoteToolEdits::kMoveAttack);
+        if (Held(Qt::Key_D)) return timing(CNoteToolEdits::kChangeDuration);
         if (Held(Qt::Key_L))
             return OnToolCommand(sign > 0 ? CommandId::NoteCrescendo : CommandId::NoteDiminuendo) || true;
-        if (shift) return m_edits->EditTiming(CNoteToolEdits::kShiftNote, mode, sign * step) || true;
+        if (shift) return timing(CNoteToolEdits::kShiftNote);
         if (IsAddMode()) {
             if (m_entry->MoveInsertionPointHorizontally(sign > 0)) ShowFeedback(view, QPoint());
             return true;
@@ -854,7 +919,9 @@ bool CNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shi
         if (Held(Qt::Key_L)) {
             frame->ClearQuickCommand();
             const int v = autoRepeat ? 4 : 1;
-            return m_edits->ChangeVelocityBy(up ? v : -v) || true;
+            m_edits->ChangeVelocityBy(up ? v : -v);
+            UpdateStatusText();
+            return true;
         }
         if (Held(Qt::Key_C)) return OnToolCommand(up ? CommandId::NoteContrastUp : CommandId::NoteContrastDown) || true;
         if (!up && Held(Qt::Key_S)) return OnToolCommand(CommandId::NoteSnapBoth) || true;
@@ -1059,15 +1126,20 @@ bool CNoteTool::OnVelocityCommand(int id) {
 
 bool CNoteTool::OnTypedNumberCommand(int id) {
     const bool typed = id >= CommandId::NoteTypedSetDuration && id <= CommandId::NoteTypedVelocityPercent;
-    const bool dialog = id == CommandId::NoteSetDurationDialog || id == CommandId::NoteDurationPercentDialog ||
-                        id == CommandId::NoteSetVelocityDialog || id == CommandId::NoteVelocityPercentDialog;
+    const bool dialog = CToolTypedCommands::NumericEntry(id) != nullptr;
     if (!typed && !dialog) return false;
     if (dialog && (SelectionCount() == 0 || IsPlaying())) return true;
     int n = 0;
     if (!GetNumberForCommand(id, n)) return true;
+    // A menu command with its dialog's number does what its typed form does.
+    if (dialog)
+        for (int t = CommandId::NoteTypedSetDuration; t <= CommandId::NoteTypedVelocityPercent; ++t)
+            if (CToolTypedCommands::MenuCommandOfTyped(t) == id) {
+                id = t;
+                break;
+            }
     switch (id) {
     case CommandId::NoteTypedSetDuration:
-    case CommandId::NoteSetDurationDialog:
         m_edits->SetPerformedDuration(n);
         break;
     case CommandId::NoteTypedIncreaseDuration:
@@ -1077,7 +1149,6 @@ bool CNoteTool::OnTypedNumberCommand(int id) {
         m_edits->EditTiming(CNoteToolEdits::kChangeDuration, CNoteToolEdits::kPerformedOnly, -n);
         break;
     case CommandId::NoteTypedDurationPercent:
-    case CommandId::NoteDurationPercentDialog:
         m_edits->SetPerformedPercent(n);
         break;
     case CommandId::NoteTypedAttackRight:
@@ -1093,7 +1164,6 @@ bool CNoteTool::OnTypedNumberCommand(int id) {
         m_edits->EditTiming(CNoteToolEdits::kShiftNote, CNoteToolEdits::kPerformedOnly, -n);
         break;
     case CommandId::NoteTypedSetVelocity:
-    case CommandId::NoteSetVelocityDialog:
         m_edits->SetVelocity(n);
         break;
     case CommandId::NoteTypedVelocityUp:
@@ -1103,7 +1173,6 @@ bool CNoteTool::OnTypedNumberCommand(int id) {
         m_edits->ChangeVelocityBy(-n);
         break;
     case CommandId::NoteTypedVelocityPercent:
-    case CommandId::NoteVelocityPercentDialog:
         m_edits->SetVelocityPercent(n);
         break;
     default:
@@ -1195,6 +1264,9 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         checked = dragNotePitches ? 1 : 0;
         return true;
     }
+    // The edits below read the view's selection: before the tool has a view
+    // (the menu can be drawn first) they have nothing to read.
+    if (!Sync()) return false;
     // Select mode: what the selected notes have, all (checked) or some (mixed).
     if (IsSelectMode() && selected && (IsSelectionValueCommand(command) || HeadShapeOf(command))) {
         enabled = stopped;
@@ -1285,17 +1357,41 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         return true;
     }
     if (FindTiming(command) || command == CommandId::NoteSnapAttack || command == CommandId::NoteSnapRelease ||
-        command == CommandId::NoteSnapBoth || IsPitchCommand(command)) {
+        command == CommandId::NoteSnapBoth || IsPitchCommand(command) || CToolTypedCommands::NumericEntry(command)) {
         enabled = stopped && selected;
         return true;
     }
     return CTool::UpdateCmdUI(command, enabled, checked);
 }
 
+void CNoteTool::AuditionNewSelection(bool playing) {
+    KE::CScore* score = Score();
+    KE::CSelectedOndrelList* selection = score ? score->GetSelection() : nullptr;
+    if (!selection || selection->GetChangeCounter() == m_auditionedSelection) return;
+    m_auditionedSelection = selection->GetChangeCounter();
+    CQVApp* app = GetQVApp();
+    CAppSettings* settings = app ? app->GetSettings() : nullptr;
+    if (playing || !IsSelectMode() || !settings || !settings->Get(ESetting::PlaySelectedNotes)) return;
+    // Chords at several places are not one sound.
+    bool found = false;
+    KE::CLocation at;
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = score->GetFirstSelected(pos); o; o = score->GetNextSelected(pos)) {
+        KE::CChord* chord = dynamic_cast<KE::CChord*>(o);
+        if (auto* head = dynamic_cast<KE::CNoteHead*>(o)) chord = head->GetChord();
+        if (!chord) continue;
+        const KE::CLocation location = chord->GetChordLocation();
+        if (found && !(location == at)) return;
+        found = true;
+        at = location;
+    }
+    if (found) m_edits->PlaySelectedNotes();
+}
+
 void CNoteTool::OnSelectionChanged(bool playing) {
-    (void)playing;
     if (!Sync()) return;
     Manager().ClassifyNoteSelection();
+    AuditionNewSelection(playing);
     UpdateStatusText();
     UpdatePitchPane();
 }

@@ -39,6 +39,9 @@ public:
     QString GetName(bool withAccelerator) const override;
     int GetMenuResourceId() const override;
     std::vector<SToolMenuItem> GetMenuItems() const override;
+    // The menu text of a timing command in a piano-roll mode (0 as-notated,
+    // 1 as-performed, 2 both); null for other commands.
+    static const char* TimingMenuText(int command, int mode);
     int GetPaletteToolbarId() const override;
     int GetCommandId() const override { return CommandId::ToolNote; }
     bool IsCommand(int paletteCommand) const override;
@@ -98,7 +101,9 @@ public:
 
     // Notes sound this long when entered, dragged or changed in pitch.
     static constexpr unsigned kAuditionMs = 200;
-    void Audition(KE::CTrack* track, long tick, const std::vector<int>& pitches) const;
+    void Audition(KE::CTrack* track, long tick, int pitch) const;
+    // Each head on its own track's sound.
+    void AuditionHeads(const std::vector<KE::CNoteHead*>& heads) const;
 
 private:
     bool Sync() const;
@@ -108,6 +113,9 @@ private:
     CTool* GraceTool() const;
     bool PassToGraceTool(int id);
     bool m_passingToGrace = false;
+    // A selection sounds once, when it is new (the tool may hear of it twice).
+    void AuditionNewSelection(bool playing);
+    long m_auditionedSelection = 0;
     void ShowStatus(const QString& text, bool timed) const;
     bool OnTimingCommand(int id);
     bool OnVelocityCommand(int id);

@@ -16,6 +16,7 @@
 #include "scrivel/foundation/NoteValue.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/RangeSelectionEngine.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
@@ -85,6 +86,8 @@ KE::CSong* CNoteToolEdits::Song() const { return m_view->GetSong(); }
 unsigned CNoteToolEdits::UndoCommandId(int base) const {
     const KE::CScore* score = Score();
     const long counter = score && score->GetSelection() ? score->GetSelection()->GetChangeCounter() : 0;
+    // The notes a move re-selected are still the selection the user chose.
+    if (m_carried.base == base && m_carried.counter == counter) return m_carried.commandId;
     return unsigned(base) | (unsigned(counter) << 13);
 }
 
@@ -103,8 +106,15 @@ CNoteToolEdits::STimes CNoteToolEdits::TimesOf(const KE::CNoteHead& head) const 
     KE::CConductor* conductor = Song() ? Song()->GetConductor() : nullptr;
     if (conductor) {
         const KE::CNoteHead* first = head.GetFirstOfSeries();
+        KE::CLocation end = head.GetSeriesEndLocation();
+        // The song's note decides the release: where the note overlaps a
+        // later note of its voice, its drawn piece there shows that note's length.
+        if (KE::CEngraveNoteLink* last = (first ? first : &head)->GetEngraveNote()) {
+            while (last->GetNextPiece()) last = last->GetNextPiece();
+            end = last->GetEndLocation();
+        }
         t.writtenAttack = conductor->GetTickOfLocation((first ? first : &head)->GetNotesStartLocation());
-        t.writtenRelease = conductor->GetTickOfLocation(head.GetSeriesEndLocation());
+        t.writtenRelease = conductor->GetTickOfLocation(end);
     }
     t.performedAttack = head.GetPerformedAttackTick();
     t.performedRelease = head.GetPerformedReleaseTick();
@@ -339,18 +349,16 @@ void CNoteToolEdits::PlaySelectedNotes() {
     KE::CConductor* conductor = Song() ? Song()->GetConductor() : nullptr;
     if (!score || !conductor) return;
     long earliest = 0;
-    KE::CTrack* track = nullptr;
-    std::vector<int> pitches;
+    std::vector<KE::CNoteHead*> heads;
     auto take = [&](KE::CNoteHead* head) {
         KE::CChord* chord = head->GetChord();
         if (!chord) return;
         const long tick = conductor->GetTickOfLocation(chord->GetChordLocation());
-        if (pitches.empty() || tick < earliest) {
-            pitches.clear();
+        if (heads.empty() || tick < earliest) {
+            heads.clear();
             earliest = tick;
-            track = chord->GetTrack();
         }
-        if (tick == earliest) pitches.push_back(head->GetPlaybackPitch());
+        if (tick == earliest) heads.push_back(head);
     };
     KE::POSITION pos = nullptr;
     for (KE::COndrel* o = score->GetFirstSelected(pos); o; o = score->GetNextSelected(pos)) {
@@ -358,7 +366,7 @@ void CNoteToolEdits::PlaySelectedNotes() {
         if (auto* chord = dynamic_cast<KE::CChord*>(o))
             for (KE::CNoteHead* h : chord->GetNoteHeads()) take(h);
     }
-    if (!pitches.empty()) audition(track, earliest, pitches);
+    if (!heads.empty()) audition(heads);
 }
 
 // ---- written rhythm ----
@@ -736,7 +744,8 @@ bool CNoteToolEdits::EditTiming(ETimingEdit edit, int mode, int step) {
     mode = std::clamp(mode, 0, 2);
     const long g = EditGranularity();
     const long written = step > 0 ? g : -g;
-    return ApplyToSelectedNotes(
+    const unsigned commandId = UndoCommandId(kBases[edit][mode]);
+    const bool ok = ApplyToSelectedNotes(
         [&](KE::CNoteHead& head, const STimes& t) {
             if (mode == kPerformedOnly) {
                 // A release never reaches its attack, and no tick goes below 0.
@@ -777,6 +786,10 @@ bool CNoteToolEdits::EditTiming(ETimingEdit edit, int mode, int step) {
             return true;
         },
         kBases[edit][mode], QString::fromLatin1(kNames[edit][mode]));
+    // Repeats on the re-selected notes continue this step.
+    if (ok && mode != kPerformedOnly && Score() && Score()->GetSelection())
+        m_carried = {kBases[edit][mode], Score()->GetSelection()->GetChangeCounter(), commandId};
+    return ok;
 }
 
 bool CNoteToolEdits::SetPerformedDuration(int ticks) {

@@ -78,7 +78,7 @@ public:
 
     // Where messages go (timed ones end with the hint to clear them); plays notes.
     std::function<void(const QString& text, bool timed)> showStatus;
-    std::function<void(KE::CTrack* track, long tick, const std::vector<int>& pitches)> audition;
+    std::function<void(const std::vector<KE::CNoteHead*>& heads)> audition;
     // The message boxes of refusals.
     std::function<void(const QString& text)> showMessage;
     // How a step opens and closes: the tool's own edit when it sets these,
@@ -185,6 +185,14 @@ private:
 
     CCantrixView* m_view = nullptr;
     CNoteLoudnessStats m_loudness;
+    // The step of the last written-timing move and the selection's counter
+    // after it re-selected its notes.
+    struct SCarriedStep {
+        int base = 0;
+        long counter = -1;
+        unsigned commandId = 0;
+    };
+    SCarriedStep m_carried;
 };
 
 }  // namespace CX

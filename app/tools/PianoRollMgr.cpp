@@ -52,8 +52,24 @@ void CPianoRollMgr::ShowPianoRollToolbar() {
     palette->SwitchCommand(m_mode == kAsWritten ? kAsWrittenBar : m_mode == kAsPerformed ? kAsPerformedBar : kBothBar);
 }
 
+int CPianoRollMgr::PerformanceBarMode(const CCantrixView& /*view*/) const {
+    if (!IsShown(true)) return 0;
+    switch (EffectiveMode()) {
+    case kAsWritten:
+        return 3;
+    case kAsPerformed:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
 void CPianoRollMgr::Redraw() {
-    if (CCantrixView* view = GetActiveView()) view->repaint();
+    CCantrixView* view = GetActiveView();
+    if (!view) return;
+    // The page is drawn again, the performances with it or without.
+    view->InvalidateScore();
+    view->repaint();
 }
 
 void CPianoRollMgr::TogglePianoRoll() {
@@ -88,6 +104,9 @@ bool CPianoRollMgr::OnPaletteCommand(int command) {
         return false;
     }
     m_tools.MouseModes().OnSelectMode();
+    // The bars follow the mode; the tool's menu names it.
+    if (CCantrixView* view = GetActiveView()) view->update();
+    if (CTool* tool = m_tools.GetActiveTool()) m_tools.InstallToolMenu(tool);
     return true;
 }
 

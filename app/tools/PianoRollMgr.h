@@ -4,13 +4,14 @@
 // It stands last in the frame's command chain and hands every command no one
 // else took to the note tool.
 #include "app/shell/CommandTarget.h"
+#include "app/view/CantrixViewPianoRoll.h"
 
 namespace CX {
 
 class CCantrixView;
 class CToolMgr;
 
-class CPianoRollMgr : public CCommandTarget {
+class CPianoRollMgr : public CCommandTarget, public CPianoRollDisplay {
 public:
     enum EMode { kAsWritten = 0, kAsPerformed = 1, kBoth = 2 };
     // Toolbars of the palette.
@@ -35,6 +36,9 @@ public:
     int EffectiveMode() const;
     int GetToolbarId() const;
     void ShowPianoRollToolbar();
+    // Every view shows the performances while the piano roll counts as
+    // shown: filled bars when both timings are edited, outlines else.
+    int PerformanceBarMode(const CCantrixView& view) const override;
     void Redraw();
     void TogglePianoRoll();
     bool OnPaletteCommand(int command);

@@ -9,27 +9,48 @@
 
 namespace CX {
 
-QMenu* CToolMenu::Build(const std::vector<SToolMenuItem>& items, const QString& title, QWidget* parent,
-                        CToolMgr& tools) {
-    auto* menu = new QMenu(title, parent);
-    menu->setObjectName(QStringLiteral("ToolMenu"));
-    for (const SToolMenuItem& item : items) {
-        if (item.command == 0) {
-            menu->addSeparator();
-            continue;
-        }
-        // The hint after the tab shows at the right; typed codes are not shortcuts.
-        QAction* action = menu->addAction(QString::fromLatin1(item.text));
-        action->setData(item.command);
-    }
+namespace {
+
+// Commands go through the frame; states come from the tools as each popup opens.
+void Hook(QMenu* menu, CToolMgr& tools) {
     CCantrixMainFrame* frame = &tools.Frame();
-    QObject::connect(menu, &QMenu::triggered, frame, [frame](QAction* action) {
-        if (const int id = CommandOf(action); id > 0) frame->OnCmdMsg(id);
+    QObject::connect(menu, &QMenu::triggered, frame, [frame, menu](QAction* action) {
+        // A popup's items reach the menus above it too: each menu runs its own.
+        if (!menu->actions().contains(action)) return;
+        if (const int id = CToolMenu::CommandOf(action); id > 0) frame->OnCmdMsg(id);
     });
     QObject::connect(menu, &QMenu::aboutToShow, frame, [menu, &tools] {
         for (QAction* action : menu->actions()) tools.UpdateCommandState(action);
     });
-    return menu;
+}
+
+}  // namespace
+
+QMenu* CToolMenu::Build(const std::vector<SToolMenuItem>& items, const QString& title, QWidget* parent,
+                        CToolMgr& tools) {
+    auto* top = new QMenu(title, parent);
+    top->setObjectName(QStringLiteral("ToolMenu"));
+    Hook(top, tools);
+    std::vector<QMenu*> open{top};
+    for (const SToolMenuItem& item : items) {
+        QMenu* menu = open.back();
+        if (item.command == kSubmenuStart) {
+            auto* popup = new QMenu(QString::fromLatin1(item.text ? item.text : ""), menu);
+            menu->addMenu(popup);
+            Hook(popup, tools);
+            open.push_back(popup);
+        } else if (item.command == kSubmenuEnd) {
+            // An end without a start is ignored: the rows stay in the menu.
+            if (open.size() > 1) open.pop_back();
+        } else if (item.command == 0) {
+            menu->addSeparator();
+        } else {
+            // The hint after the tab shows at the right; typed codes are not shortcuts.
+            QAction* action = menu->addAction(QString::fromLatin1(item.text));
+            action->setData(item.command);
+        }
+    }
+    return top;
 }
 
 void CToolMenu::ApplyState(QAction* action, bool enabled, int checked) {

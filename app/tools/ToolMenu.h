@@ -18,6 +18,11 @@ class CToolMenu {
 public:
     // Check states an update may give: none, off, on, mixed (some of the selection).
     enum ECheck { kNoCheck = -1, kUnchecked = 0, kChecked = 1, kIndeterminate = 2 };
+    // Row kinds besides commands (and separators, command 0): the rows
+    // between a start, whose text is the popup's title, and its end make a
+    // popup of the menu; popups nest.
+    static constexpr int kSubmenuStart = -1;
+    static constexpr int kSubmenuEnd = -2;
 
     static QMenu* Build(const std::vector<SToolMenuItem>& items, const QString& title, QWidget* parent,
                         CToolMgr& tools);

@@ -15,10 +15,12 @@
 
 #include "app/document/DocumentTemplates.h"
 #include "app/document/QVDoc.h"
+#include "app/shell/AppSettings.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/QVApp.h"
 #include "app/shell/StandInMainFrame.h"
+#include "app/view/CantrixViewPianoRoll.h"
 #include "app/view/CleanUpCommands.h"
 #include "app/view/ClipboardCommands.h"
 #include "app/view/DisplayCommands.h"
@@ -43,6 +45,7 @@
 #include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
+#include "scrivel/layout/PageDrawing.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/score/SelectedOndrelList.h"
@@ -494,7 +497,11 @@ void CCantrixView::OnInsertMeasures() {
         ShowStatus(QString::fromUtf8(e.what()));
         return;
     }
-    if (song->GetHideRestingStaves()) song->SetHideRestingStaves(0);
+    // New measures are empty on every staff: hiding resting staves would hide
+    // what the user just made room for, unless the user asked to keep them hidden.
+    CAppSettings* settings = GetQVApp() ? GetQVApp()->GetSettings() : nullptr;
+    const bool autoShow = !settings || settings->Get(ESetting::AutoShowEmptyStavesForNewMeasures) != 0;
+    if (autoShow && song->GetHideRestingStaves()) song->SetHideRestingStaves(0);
     EndEdit(true);
     ShowStatus(QString());
     EngraveAndLayout(position, true);
@@ -667,7 +674,29 @@ void CCantrixView::OnRecordedNote(long tick, int pitch, long length) {
     UpdatePageRects({m_recordedRects.back()});
 }
 
+int CCantrixView::PerformanceBarMode() const {
+    const auto* frame = dynamic_cast<const CMainFrame*>(window());
+    const CCommandTarget* roll = frame ? frame->Target(CMainFrame::ETarget::PianoRollManager) : nullptr;
+    const auto* display = dynamic_cast<const CPianoRollDisplay*>(roll);
+    return display ? display->PerformanceBarMode(*this) : 0;
+}
+
+void CCantrixView::DrawPageContent(QPainter& painter, long pageIndex) {
+    m_drawnBarMode = PerformanceBarMode();
+    KE::CScore* score = GetScore();
+    if (m_drawnBarMode == 0 || !score) {
+        CQVView::DrawPageContent(painter, pageIndex);
+        return;
+    }
+    KE::CPageDrawingOptions options;
+    options.performanceBarMode = m_drawnBarMode;
+    const double f = DevicePerLogical();
+    KE::DrawPage(*score, pageIndex, painter, score->GetPageWidth() * f, score->GetPageHeight() * f, options);
+}
+
 void CCantrixView::paintEvent(QPaintEvent* event) {
+    // The piano roll switched on or off, or its mode changed: the cached page goes.
+    if (PerformanceBarMode() != m_drawnBarMode) InvalidateScore();
     CQVView::paintEvent(event);
     if (m_trackControls.IsShown() && !IsPageView() && GetCurrentPage()) {
         GetTrackControlsMargin();

@@ -118,6 +118,11 @@ public:
     };
     CProductHooks& ProductHooks() { return m_productHooks; }
 
+    // How the page shows notes' performances: the frame's piano roll
+    // decides (CPianoRollDisplay); 0 without one.
+    int PerformanceBarMode() const;
+    void DrawPageContent(QPainter& painter, long pageIndex) override;
+
     // The status bar's track and location under the mouse.
     QString TrackUnderMouseText() const override;
     QString LocationUnderMouseText() const override;
@@ -194,6 +199,8 @@ private:
     CProductHooks m_productHooks;
     std::unique_ptr<CRecording> m_recording;
     std::vector<QRect> m_recordedRects;
+    // The performance-bar mode the cached page was drawn with.
+    int m_drawnBarMode = 0;
     int m_drawnTakeNotes = 0;
     CStepTimeKeys m_stepKeys;
     // Puts the pointer (global coordinates remembered) on the track's staff at the location.

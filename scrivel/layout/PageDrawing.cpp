@@ -33,7 +33,9 @@ std::unique_ptr<CScrivelLayoutDC> MakeContext(QPainter* painter, const CPageDraw
     CScrivelDC::COptions o;
     o.fontSize = options.fontSize;
     o.zoom = options.zoom;
-    return std::make_unique<CScrivelLayoutDC>(std::make_unique<CScrivelDC>(painter, o));
+    auto dc = std::make_unique<CScrivelDC>(painter, o);
+    dc->SetPerformanceBarMode(options.performanceBarMode);
+    return std::make_unique<CScrivelLayoutDC>(std::move(dc));
 }
 
 // The page's walk for a painter that shows only part of it: a system that

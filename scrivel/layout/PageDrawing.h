@@ -29,6 +29,9 @@ struct CPageDrawingOptions {
     LONG zoom = 64;
     // A white page under the drawing (images; PDF and SVG stay transparent).
     bool fillWhite = true;
+    // How notes show their performance (CScrivelDC::SetPerformanceBarMode):
+    // 0 not at all, as printed pages show them.
+    int performanceBarMode = 0;
 };
 
 // A context that only measures, for a device of that resolution.

@@ -17,8 +17,10 @@
 
 #include "ProgramFixture.h"
 #include "app/dialogs/MeterDlg.h"
+#include "app/shell/AppSettings.h"
 #include "app/shell/CommandId.h"
 #include "app/shell/HostMidiProcedures.h"
+#include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
 #include "app/view/HeldKeys.h"
 #include "app/view/PracticeCommands.h"
@@ -174,6 +176,24 @@ TEST_F(ViewHooksTest, InsertMeasuresAsksWhereHowManyAndInWhichMeter) {
     const int before = Conductor().GetMeasureCount();
     RunWithDialog([&] { program->Frame()->OnCmdMsg(CommandId::MeasuresInsert); }, [](QWidget*) {});
     EXPECT_EQ(Conductor().GetMeasureCount(), before);
+}
+
+TEST_F(ViewHooksTest, NewMeasuresShowHiddenRestingStavesOnlyWhereTheSettingSaysSo) {
+    Open();
+    CAppSettings* settings = GetQVApp()->GetSettings();
+    ASSERT_NE(settings, nullptr);
+    KE::CSong& song = *View()->GetSong();
+    for (const int autoShow : {0, 1}) {
+        SCOPED_TRACE(autoShow);
+        settings->Set(ESetting::AutoShowEmptyStavesForNewMeasures, autoShow);
+        song.SetHideRestingStaves(1);
+        RunWithDialog([&] { Type("qam"); },
+                      [](QWidget* w) {
+                          if (auto* dialog = dynamic_cast<CInsertMeasureDlg*>(w)) dialog->accept();
+                      });
+        EXPECT_EQ(UndoName(), "Insert Measure");
+        EXPECT_EQ(song.GetHideRestingStaves() != 0, autoShow == 0);
+    }
 }
 
 // ---- two-hand recording ----
