@@ -19,11 +19,15 @@
 #include "scrivel/score/SelectionRegionList.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/symbols/Arpeggio.h"
 #include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/Mordent.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Slur.h"
 #include "scrivel/symbols/SlurEdits.h"
 #include "scrivel/symbols/SymbolFinders.h"
+#include "scrivel/symbols/Trill.h"
+#include "scrivel/symbols/Turn.h"
 
 namespace CX {
 
@@ -51,6 +55,74 @@ long StemCode(int direction) { return direction == 3 ? KE::kStemNone : direction
 
 CGraceNoteTool::CGraceNoteTool(CToolMgr& manager) : CTool(manager) {}
 
+bool CGraceNoteTool::GetGraceEntrySettings(SGraceEntrySettings& settings) const {
+    settings.duration = duration;
+    settings.tuplet = tuplet;
+    settings.borrowRight = entryConversion == CommandId::GraceBorrowRight;
+    settings.slur = slur != 0;
+    settings.stem = stemDirection;
+    settings.slash = slash;
+    return true;
+}
+
+CNoteTool* CGraceNoteTool::EntryTool() const {
+    auto* note = dynamic_cast<CNoteTool*>(Manager().NoteTool());
+    return note && static_cast<CTool*>(note) != this ? note : nullptr;
+}
+
+void CGraceNoteTool::FollowEntryFeedback(CCantrixView* view) {
+    CNoteTool* note = EntryTool();
+    if (!view || !note || note->FeedbackRect().isEmpty())
+        HideFeedback(view);
+    else
+        ShowFeedback(view, QPoint());
+}
+
+void CGraceNoteTool::HideEntryFeedback() {
+    CCantrixView* view = ActiveView();
+    if (CNoteTool* note = EntryTool()) note->HideFeedback(view);
+    HideFeedback(view);
+}
+
+QRect CGraceNoteTool::MeasureFeedback(CCantrixView* /*view*/, QPoint /*point*/) {
+    // Measured by the note tool as it followed the mouse or the keys.
+    CNoteTool* note = EntryTool();
+    return note ? note->FeedbackRect() : QRect();
+}
+
+void CGraceNoteTool::PaintFeedback(CCantrixView* view, QPainter& painter) {
+    if (CNoteTool* note = EntryTool()) note->PaintFeedback(view, painter);
+}
+
+bool CGraceNoteTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) {
+    CNoteTool* note = EntryTool();
+    if (!note || !IsAddMode()) return CTool::OnLButtonDown(view, flags, point);
+    // The note tool's entry sees the grace palette and adds a grace note.
+    const bool handled = note->OnLButtonDown(view, flags, point);
+    FollowEntryFeedback(view);
+    return handled;
+}
+
+bool CGraceNoteTool::OnLButtonUp(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) {
+    CNoteTool* note = EntryTool();
+    if (!note || !note->IsPitchDragActive()) return CTool::OnLButtonUp(view, flags, point);
+    const bool handled = note->OnLButtonUp(view, flags, point);
+    FollowEntryFeedback(view);
+    return handled;
+}
+
+bool CGraceNoteTool::OnMouseMove(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) {
+    CNoteTool* note = EntryTool();
+    if (!note || (!IsAddMode() && !note->IsPitchDragActive())) return CTool::OnMouseMove(view, flags, point);
+    const bool handled = note->OnMouseMove(view, flags, point);
+    FollowEntryFeedback(view);
+    return handled;
+}
+
+void CGraceNoteTool::ConstrainDragPoint(QPoint& point) {
+    if (CNoteTool* note = EntryTool()) note->ConstrainDragPoint(point);
+}
+
 QString CGraceNoteTool::GetName(bool withAccelerator) const {
     return withAccelerator ? QStringLiteral("&Grace Note") : QStringLiteral("Grace");
 }
@@ -75,6 +147,7 @@ bool CGraceNoteTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& cla
 }
 
 void CGraceNoteTool::Deactivate(CTool* newTool, bool keepStatus) {
+    HideEntryFeedback();
     signtool::ReturnChoiceToNotes(*this);
     CTool::Deactivate(newTool, keepStatus);
 }
@@ -95,6 +168,9 @@ KE::COndrel* CGraceNoteTool::AcceptsSelection(int /*paletteCommand*/) {
 }
 
 void CGraceNoteTool::OnLeaveAddMode() {
+    // The note tool's entry leaves grace entry with its ghost.
+    if (CNoteTool* note = EntryTool()) note->OnLeaveAddMode();
+    HideEntryFeedback();
     if (CCantrixView* view = ActiveView()) view->update();
 }
 
@@ -134,8 +210,11 @@ std::vector<SToolMenuItem> CGraceNoteTool::GetMenuItems() const {
         {CommandId::GraceStemDown, "Down\tgnsd"},
         {CommandId::GraceSlash, "Slash in grace note stem\tgn/"},
         {CommandId::GraceNoSlash, "No slash in grace note stem\tgnn/"},
+        {CommandId::GraceSlurToggle, "Draw slur from grace note to next note (sl)"},
         {0, nullptr},
+        {CommandId::OrnamentToNormalNotes, "&Convert ornament to written-out performance\tBackspace"},
         {CommandId::GraceToNormal, "&Convert grace note to normal note\tBackspace"},
+        {CommandId::OrnamentDeletePerformance, "&Delete ornament performance\tDel"},
         {CommandId::NoteDeleteGraceNote, "&Delete grace note\tDel"},
         {CommandId::GraceTranscribe, "&Transcribe grace notes\ttgn"},
         {0, nullptr},
@@ -155,6 +234,14 @@ bool CGraceNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, boo
     if (key == Qt::Key_Backspace) {
         COrnamentTool::ConvertToNormalNotes(*this);
         return true;
+    }
+    // Add mode: Insert adds a grace note at the insertion point, the arrows move it.
+    const bool entryKey = key == Qt::Key_Insert || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+                          key == Qt::Key_Down;
+    if (CNoteTool* note = EntryTool(); note && entryKey && IsAddMode() && SelectionCount() == 0) {
+        const bool handled = note->OnKeyDown(view, key, autoRepeat, shift, ctrl);
+        FollowEntryFeedback(view);
+        return handled;
     }
     return signtool::ForwardKeyToNoteTool(*this, view, key, autoRepeat, shift, ctrl);
 }
@@ -439,9 +526,18 @@ bool CGraceNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const
         checked = select ? std::max(SlurState(), 0) : slur != 0;
         return true;
     }
+    if (command == CommandId::GraceToNormal || command == CommandId::OrnamentToNormalNotes) {
+        // Only an ornament sign, a grace note or a written-out ornament turns into normal notes.
+        KE::COndrel* first = FirstSelected();
+        KE::CChord* chord = first ? KE::CChord::GetChordOf(first, false) : nullptr;
+        const bool sign = dynamic_cast<KE::CTrill*>(first) || dynamic_cast<KE::CTurn*>(first) ||
+                          dynamic_cast<KE::CMordent*>(first) || dynamic_cast<KE::CArpeggio*>(first);
+        enabled = !playing && IsSelectMode() && first &&
+                  (sign || (chord && chord->m_voice != 2 && (chord->IsSmall() || chord->m_ornamentGroup)));
+        return true;
+    }
     if (COrnamentTool::AccidentalCodeOf(command) || command == CommandId::OrnamentAccidentalDialog ||
-        command == CommandId::GraceTranscribe || command == CommandId::GraceToNormal ||
-        command == CommandId::OrnamentToNormalNotes) {
+        command == CommandId::GraceTranscribe) {
         enabled = !playing;
         return true;
     }

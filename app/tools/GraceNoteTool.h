@@ -3,12 +3,15 @@
 // (borrowing time from the note on the left or right, with a slur or an
 // accent), changes the side of existing grace groups, sets their stem
 // direction and slash, converts them back to normal notes and transcribes
-// grace notes over a range. The note tool enters new grace notes with the
-// entry settings kept here.
+// grace notes over a range. While it is current in an add mode its clicks,
+// mouse moves and entry keys go to the note tool's entry, which adds grace
+// notes with the entry settings kept here and shows their ghost.
 #include "app/shell/CommandId.h"
 #include "app/tools/Tool.h"
 
 namespace CX {
+
+class CNoteTool;
 
 class CGraceNoteTool : public CTool {
 public:
@@ -36,6 +39,16 @@ public:
     // Adds a slur to every selected grace note, or removes them when some have one.
     bool ToggleSlurs();
 
+    bool GetGraceEntrySettings(SGraceEntrySettings& settings) const override;
+
+    // ---- add mode: the note tool's entry does the work ----
+    bool OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) override;
+    bool OnLButtonUp(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) override;
+    bool OnMouseMove(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) override;
+    void ConstrainDragPoint(QPoint& point) override;
+    QRect MeasureFeedback(CCantrixView* view, QPoint point) override;
+    void PaintFeedback(CCantrixView* view, QPainter& painter) override;
+
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
     void Deactivate(CTool* newTool, bool keepStatus) override;
     void OnSelectModeCommand(bool& handled) override { handled = true; }
@@ -54,6 +67,14 @@ public:
     int GetHitTestMode() const override { return 5; }
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
+
+private:
+    // The note tool that enters the grace notes; null when there is none.
+    CNoteTool* EntryTool() const;
+    // The ghost the note tool measured is painted as this tool's feedback,
+    // since the view paints the current tool's.
+    void FollowEntryFeedback(CCantrixView* view);
+    void HideEntryFeedback();
 };
 
 }  // namespace CX
