@@ -291,6 +291,26 @@ int CPageTextTool::ButtonState(int command) const {
     return matching == int(texts.size()) ? CToolMenu::kChecked : CToolMenu::kIndeterminate;
 }
 
+bool CPageTextTool::ClaimsKey(int key, Qt::KeyboardModifiers modifiers) const {
+    // Its Ctrl keys (Ctrl+A, Ctrl+M among them) are the tool's while it is current.
+    const Qt::KeyboardModifiers held = modifiers &
+                                       (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held == (Qt::ControlModifier | Qt::ShiftModifier))
+        return key == Qt::Key_F || key == Qt::Key_P || key == Qt::Key_T;
+    if (held == Qt::ControlModifier && !(modifiers & Qt::KeypadModifier)) switch (key) {
+        case Qt::Key_1:
+        case Qt::Key_2:
+        case Qt::Key_A:
+        case Qt::Key_L:
+        case Qt::Key_R:
+        case Qt::Key_M:
+            return true;
+        default:
+            break;
+        }
+    return CTextTool::ClaimsKey(key, modifiers);
+}
+
 bool CPageTextTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) {
     const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     if (arrow && !ctrl)

@@ -58,6 +58,7 @@ public:
     bool CanDragSelection() const override { return true; }
     bool PrefersSelectionDrag() const override { return true; }
     int GetMenuResourceId() const override { return kMenuId; }
+    bool ClaimsKey(int key, Qt::KeyboardModifiers modifiers) const override;
     std::vector<SToolMenuItem> GetMenuItems() const override;
     QString GetName(bool withAccelerator) const override;
     const std::vector<STypedCommand>* GetTypedCommands() const override { return nullptr; }

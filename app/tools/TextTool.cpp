@@ -1,5 +1,6 @@
 #include "app/tools/TextTool.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -55,7 +56,43 @@ const std::vector<SToolMenuItem> kFreeTextMenu = {
 
 }  // namespace
 
-CTextTool::CTextTool(CToolMgr& manager) : CBarFamilyTool(manager), m_alive(std::make_shared<CTextTool*>(this)) {}
+// The text commands' Ctrl keys act on the tool's selection wherever the
+// focus lies in the active score view, the in-place editor included; the
+// numeric pad's + and - are told apart from the main keys only here, where
+// the key event is whole.
+class CTextTool::CAcceleratorFilter : public QObject {
+public:
+    explicit CAcceleratorFilter(CTextTool& tool) : m_tool(tool) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+        // A key travels up the parents when ignored: only its first stop counts.
+        if (!watched->isWidgetType() || watched != QApplication::focusWidget()) return false;
+        if (m_tool.Manager().GetCurrentTool() != &m_tool) return false;
+        CCantrixView* view = m_tool.ActiveView();
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!view || (widget != view && !view->isAncestorOf(widget))) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (type == QEvent::ShortcutOverride) {
+            if (!m_tool.ClaimsKey(key->key(), key->modifiers())) return false;
+            key->accept();
+            return true;
+        }
+        return m_tool.OnAcceleratorKey(key->key(), key->modifiers());
+    }
+
+private:
+    CTextTool& m_tool;
+};
+
+CTextTool::CTextTool(CToolMgr& manager)
+    : CBarFamilyTool(manager),
+      m_alive(std::make_shared<CTextTool*>(this)),
+      m_acceleratorFilter(std::make_unique<CAcceleratorFilter>(*this)) {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(m_acceleratorFilter.get());
+}
 
 CTextTool::~CTextTool() {
     *m_alive = nullptr;
@@ -214,6 +251,41 @@ void CTextTool::ForgetEditedObject() {
 }
 
 bool CTextTool::IsEditingText() const { return m_edited != nullptr || m_editedRaw != nullptr; }
+
+int CTextTool::AcceleratorCommand(int key, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers held = modifiers &
+                                       (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held != Qt::ControlModifier) return 0;
+    if (modifiers & Qt::KeypadModifier) {
+        if (key == Qt::Key_Plus) return CommandId::TextLargerAccel;
+        if (key == Qt::Key_Minus) return CommandId::TextSmallerAccel;
+        return 0;
+    }
+    switch (key) {
+    case Qt::Key_B:
+        return CommandId::TextBoldAccel;
+    case Qt::Key_I:
+        return CommandId::TextItalicAccel;
+    case Qt::Key_F:
+        return CommandId::TextFontProperties;
+    default:
+        return 0;
+    }
+}
+
+bool CTextTool::ClaimsKey(int key, Qt::KeyboardModifiers modifiers) const {
+    return AcceleratorCommand(key, modifiers) != 0;
+}
+
+bool CTextTool::OnAcceleratorKey(int key, Qt::KeyboardModifiers modifiers) {
+    const int command = AcceleratorCommand(key, modifiers);
+    if (!command) return false;
+    bool enabled = true;
+    int checked = 0;
+    UpdateCmdUI(command, enabled, checked);
+    if (enabled) OnToolCommand(command);
+    return true;
+}
 
 bool CTextTool::OnEditorKey(CCantrixView* view, int key, Qt::KeyboardModifiers modifiers) {
     // Ctrl+arrows and Ctrl+M arrive after the editor committed: the tool's
@@ -588,7 +660,8 @@ bool CTextTool::ChangeFontSize(bool larger) {
     int editedSize = 0;
     long measure = -1;
     try {
-        for (KE::COndrel* o : texts) {
+        // Opening the step ends an open editor, which lays the text out anew.
+        for (KE::COndrel* o : SelectedTexts()) {
             KE::CMIText* text = o->GetText();
             KE::CFontDescription font = text->GetFontDescription();
             LONG size = font.m_size;
@@ -621,7 +694,8 @@ bool CTextTool::ToggleBold() {
     const std::vector<KE::COndrel*> texts = SelectedTexts();
     if (texts.empty()) return false;
     const bool done = RunEdit(bold ? QStringLiteral("Set Bold Text") : QStringLiteral("Set Text Not Bold"), 0, [&] {
-        for (KE::COndrel* o : texts) {
+        // Opening the step ends an open editor, which lays the text out anew.
+        for (KE::COndrel* o : SelectedTexts()) {
             KE::CFontDescription font = o->GetText()->GetFontDescription();
             font.SetWeight(bold ? 700 : 400);
             o->GetText()->SetFontDescription(font);
@@ -641,7 +715,7 @@ bool CTextTool::ToggleItalic() {
     if (texts.empty()) return false;
     const bool done = RunEdit(italic ? QStringLiteral("Set ItalicsText ") : QStringLiteral("Set Text Not Italics"), 0,
                               [&] {
-                                  for (KE::COndrel* o : texts) {
+                                  for (KE::COndrel* o : SelectedTexts()) {
                                       KE::CFontDescription font = o->GetText()->GetFontDescription();
                                       font.m_italic = italic ? 1 : 0;
                                       o->GetText()->SetFontDescription(font);

@@ -91,6 +91,14 @@ public:
     virtual bool IsLyricTool() const { return false; }
     // The margin (page units) the editor is widened by for a boxed object.
     virtual int GetEditorFrameMargin(KE::COndrel* object) const;
+    // Keys the tool takes ahead of the window's shortcuts while it is current.
+    virtual bool ClaimsKey(int key, Qt::KeyboardModifiers modifiers) const;
+
+    // The text commands' Ctrl keys (B, I, F and the numeric pad's + and -):
+    // the command a key gives, or 0.
+    static int AcceleratorCommand(int key, Qt::KeyboardModifiers modifiers);
+    // Runs a key's command when the command is enabled; true when the key is one.
+    bool OnAcceleratorKey(int key, Qt::KeyboardModifiers modifiers);
 
     // ---- CTool ----
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
@@ -175,6 +183,8 @@ public:
     long MeasureEm(int purpose) const;
 
 private:
+    class CAcceleratorFilter;
+
     // Selects the tool's objects within a 3 x 3 page-unit square at the click.
     KE::COndrel* SelectAtPoint(CCantrixView* view, QPoint point);
     bool ChangeFontSize(bool larger);
@@ -204,6 +214,7 @@ private:
     bool m_lastEditedInView = false;
     // The editor's link outlives no tool: its lambdas hold this weakly.
     std::shared_ptr<CTextTool*> m_alive;
+    std::unique_ptr<CAcceleratorFilter> m_acceleratorFilter;
 };
 
 }  // namespace CX
