@@ -111,6 +111,10 @@ private:
 class ProgramFixture : public ::testing::Test {
 public:
     void SetUp() override {
+        // Each test starts from an empty settings store of its own: what an
+        // earlier test left (a hidden bar, a zoom, a mode) changes the view.
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
         QSettings().clear();
         program = std::make_unique<CProgram>();
         program->UsePortSystem(&ports);
