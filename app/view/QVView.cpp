@@ -1835,6 +1835,7 @@ bool CQVView::StartPracticeRun(long startTick, long endTick, int loops, int from
     m_practiceTo = toPercent;
     m_practicePause = pauseSeconds;
     m_savedTempoPercent = TempoPercent();
+    if (loops > 1) ShowStatus(QStringLiteral("Remaining practice loops: %1").arg(loops));
     PlayPracticeLoop();
     return m_practiceActive;
 }

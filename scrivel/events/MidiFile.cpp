@@ -1,5 +1,6 @@
 #include "scrivel/events/MidiFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -229,9 +230,10 @@ std::int32_t CMidiFile::toSongTicksScaled(std::int64_t fileTicks) const {
 void CMidiFile::collect(std::uint32_t length) {
     // The data must lie inside the chunk: refuse before reading (and allocating) it.
     if (std::int64_t(length) > toBeRead) fail(903, "Bad track data in MIDI file");
-    size_t start = m_message.size();
-    m_message.resize(start + length);
-    for (std::uint32_t i = 0; i < length; ++i) m_message[start + i] = BYTE(ReadCountedByte());
+    // Grown as the bytes arrive: a chunk can promise more than the file
+    // holds, and a file read block by block does not know its end.
+    m_message.reserve(m_message.size() + std::min<std::uint32_t>(length, 1u << 16));
+    for (std::uint32_t i = 0; i < length; ++i) m_message.push_back(BYTE(ReadCountedByte()));
 }
 
 void CMidiFile::dispatchMeta(int type) {
