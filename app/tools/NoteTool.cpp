@@ -894,7 +894,10 @@ bool CNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shi
         const int mode = PianoRollMode();
         // The status bar follows the timing the keys changed.
         auto timing = [&](CNoteToolEdits::ETimingEdit edit) {
-            if (!IsPlaying()) m_edits->EditTiming(edit, mode, sign * step);
+            if (!IsPlaying()) {
+                SelectRangeNotesForTiming();
+                m_edits->EditTiming(edit, mode, sign * step);
+            }
             UpdateStatusText();
             return true;
         };
@@ -1078,11 +1081,31 @@ bool CNoteTool::OnRhythmCommand(int id) {
     return false;
 }
 
+void CNoteTool::SelectRangeNotesForTiming() {
+    CCantrixView* view = ActiveView();
+    KE::CScore* score = Score();
+    if (IsPlaying() || !view || !score || !score->GetSelection() || !PianoRoll().IsShown(true)) return;
+    if (view->Region().State != KE::CRangeSelectionEngine::kComplete || SelectionCount() > 0) return;
+    if (IsAddMode()) MouseModes().OnSelectMode();
+    KE::CRangeSelectionEngine& range = view->Region();
+    if (range.State != KE::CRangeSelectionEngine::kComplete) return;
+    range.SelectObjectsInRange(*score->GetSelection(), &KE::CNoteHead::classCNoteHead);
+    range.Clear();
+    Manager().NotifySelectionChanged();
+    view->update();
+}
+
 bool CNoteTool::OnTimingCommand(int id) {
     if (const STimingCommand* timing = FindTiming(id)) {
-        if (!IsPlaying()) m_edits->EditTiming(timing->edit, PianoRollMode(), timing->sign * kMenuStep);
+        if (!IsPlaying()) {
+            SelectRangeNotesForTiming();
+            m_edits->EditTiming(timing->edit, PianoRollMode(), timing->sign * kMenuStep);
+        }
         return true;
     }
+    if ((id == CommandId::NoteSnapAttack || id == CommandId::NoteSnapRelease || id == CommandId::NoteSnapBoth) &&
+        !IsPlaying())
+        SelectRangeNotesForTiming();
     switch (id) {
     case CommandId::NoteSnapAttack:
         if (!IsPlaying()) m_edits->Snap(CNoteToolEdits::kSnapAttack);
@@ -1356,8 +1379,15 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         enabled = stopped && selected;
         return true;
     }
+    // A range stands in for the selection: the edit selects its notes first.
     if (FindTiming(command) || command == CommandId::NoteSnapAttack || command == CommandId::NoteSnapRelease ||
-        command == CommandId::NoteSnapBoth || IsPitchCommand(command) || CToolTypedCommands::NumericEntry(command)) {
+        command == CommandId::NoteSnapBoth) {
+        CCantrixView* view = ActiveView();
+        const bool range = view && view->Region().State == KE::CRangeSelectionEngine::kComplete;
+        enabled = stopped && (selected || range);
+        return true;
+    }
+    if (IsPitchCommand(command) || CToolTypedCommands::NumericEntry(command)) {
         enabled = stopped && selected;
         return true;
     }

@@ -118,6 +118,9 @@ private:
     long m_auditionedSelection = 0;
     void ShowStatus(const QString& text, bool timed) const;
     bool OnTimingCommand(int id);
+    // With the piano roll up, a range and no selection: the range's notes
+    // become the selection the timing edit works on.
+    void SelectRangeNotesForTiming();
     bool OnVelocityCommand(int id);
     bool OnPitchCommand(int id);
     bool OnRhythmCommand(int id);

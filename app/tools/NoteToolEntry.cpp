@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/view/CantrixView.h"
+#include "app/view/DisplayCommands.h"
 #include "app/view/EditCycle.h"
 #include "app/view/ViewEditLink.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
@@ -261,6 +262,11 @@ bool CNoteToolEntry::InsertGraceNote(const SHit& hit) {
     SHit placed = hit;
     placed.location = at;
     insertion = placed;
+    if (grace.slur) {
+        m_pendingGraceSlur.track = &track;
+        m_pendingGraceSlur.at = at;
+        m_pendingGraceSlur.ticks = length;
+    }
     return true;
 }
 
@@ -308,10 +314,11 @@ namespace {
 
 struct SEditScope {
     CCantrixView& view;
-    bool Begin(const QString& name) {
-        if (CViewEditLink* link = view.EditLink()) return link->Cycle().BeginEdit(name.toStdString(), 0, true) != 0;
+    bool Begin(const QString& name, unsigned commandId = 0) {
+        if (CViewEditLink* link = view.EditLink())
+            return link->Cycle().BeginEdit(name.toStdString(), commandId, true) != 0;
         if (view.IsPlaying() || !view.GetScore()) return false;
-        return view.GetScore()->BeginEdit(name.toStdString(), 0, false) != 0;
+        return view.GetScore()->BeginEdit(name.toStdString(), commandId, false) != 0;
     }
     bool End(bool commit) {
         int kept = 0;
@@ -361,11 +368,16 @@ bool CNoteToolEntry::AddNoteAt(QPoint devicePoint) {
 
 bool CNoteToolEntry::AddNoteStep(const SHit& hit) {
     SEditScope edit{*m_view};
-    // The grace note's slur is not added here: its step keeps the plain name.
-    const QString name = graceEntry                 ? QStringLiteral("Add Grace Note")
+    const bool slurred = graceEntry && grace.slur;
+    const QString name = slurred                    ? QStringLiteral("Add Grace Note and Slur")
+                         : graceEntry               ? QStringLiteral("Add Grace Note")
                          : entryMode == kSequential ? QStringLiteral("Add Sequential Note")
                                                     : QStringLiteral("Add Note");
-    if (!edit.Begin(name)) return false;
+    // The slur needs the new chords laid out, so the view adds it after this
+    // step closes; the step's id lets it continue the step rather than make one.
+    const unsigned stepId = slurred ? unsigned(CommandId::ToolGraceNote) : 0u;
+    m_pendingGraceSlur = SPendingSlur();
+    if (!edit.Begin(name, stepId)) return false;
     if (KE::CScore* score = m_view->GetScore()) score->ClearSelection(false);
     bool ok = false;
     try {
@@ -380,7 +392,19 @@ bool CNoteToolEntry::AddNoteStep(const SHit& hit) {
         edit.End(false);
         return false;
     }
-    return edit.End(true);
+    if (!edit.End(true)) return false;
+    if (slurred && m_pendingGraceSlur.track) {
+        auto record = std::make_unique<SGraceNoteRecord>();
+        record->track = m_pendingGraceSlur.track;
+        record->measure = m_pendingGraceSlur.at.m_measure;
+        record->slice = m_pendingGraceSlur.at.m_slice;
+        record->voice = 0;
+        record->toolCommand = stepId;
+        CDisplayCommands::PostGraceNoteMessage(*m_view, CDisplayCommands::kMsgAddSlurToGraceNote,
+                                               int(m_pendingGraceSlur.ticks), std::move(record));
+    }
+    m_pendingGraceSlur = SPendingSlur();
+    return true;
 }
 
 bool CNoteToolEntry::Refresh(SHit& hit) const {

@@ -110,6 +110,13 @@ private:
     void Status(const QString& text) const;
 
     CCantrixView* m_view = nullptr;
+    // The slur a grace note entered with the slur setting asks the view for.
+    struct SPendingSlur {
+        KE::CTrack* track = nullptr;
+        KE::CLocation at;
+        long ticks = 0;
+    };
+    SPendingSlur m_pendingGraceSlur;
 };
 
 }  // namespace CX

@@ -8,6 +8,7 @@
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/PaletteMgr.h"
 #include "app/tools/PianoRollMgr.h"
+#include "app/view/RangeSelection.h"
 #include "tests/edittools/NoteToolFixture.h"
 
 namespace CX {
@@ -89,6 +90,58 @@ TEST_F(NoteToolTimingTest, AsPerformedKeysRefreshTheStatus) {
     EXPECT_EQ(m_noteTool->Edits().TimesOf(*Head(0, 480, 62)).performedRelease, release + 1);
     EXPECT_EQ(StatusText(), m_noteTool->Edits().PianoRollStatus());
     EXPECT_NE(StatusText(), QStringLiteral("stale"));
+}
+
+TEST_F(NoteToolTimingTest, ATimingEditOnARangeSelectsItsNotesAndEditsThemInOneStep) {
+    struct SCase {
+        int mode;
+        bool key;  // A + Right, else the menu's attack-right command
+        long writtenStep, performedStep;
+        const char* step;
+    };
+    const SCase cases[] = {
+        {CNoteToolEdits::kPerformedOnly, true, 0, 1, "Move as-performed attack"},
+        {CNoteToolEdits::kWrittenOnly, false, 120, 0, "Move as-notated attack"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        RollMode(c.mode);
+        // Two notes of the first measure become the range; nothing stays selected.
+        Select({Head(0, 480, 62), Head(0, 960, 64)});
+        m_tools->NotifySelectionChanged();
+        m_frame.OnCmdMsg(CommandId::RegionSelectionToRegion);
+        ASSERT_EQ(Score().GetSelectionCount(), 0);
+        ASSERT_EQ(m_view->Region().State, KE::CRangeSelectionEngine::kComplete);
+        const CNoteToolEdits::STimes d = m_noteTool->Edits().TimesOf(*Head(0, 480, 62));
+        const CNoteToolEdits::STimes e = m_noteTool->Edits().TimesOf(*Head(0, 960, 64));
+        const CNoteToolEdits::STimes outside = m_noteTool->Edits().TimesOf(*Head(0, 0, 60));
+        const Bytes before = SongBytes();
+        const std::string lastStep = UndoName();
+        if (c.key)
+            Holding(Qt::Key_A, Qt::Key_Right);
+        else
+            m_frame.OnCmdMsg(CommandId::NoteAttackRight);
+        Settle();
+        EXPECT_EQ(UndoName(), c.step);
+        // The range's notes are the selection now, and the range is gone.
+        EXPECT_EQ(Score().GetSelectionCount(), 2);
+        EXPECT_NE(m_view->Region().State, KE::CRangeSelectionEngine::kComplete);
+        KE::CNoteHead* movedD = Head(0, 480 + c.writtenStep, 62);
+        KE::CNoteHead* movedE = Head(0, 960 + c.writtenStep, 64);
+        ASSERT_NE(movedD, nullptr);
+        ASSERT_NE(movedE, nullptr);
+        EXPECT_EQ(m_noteTool->Edits().TimesOf(*movedD).performedAttack, d.performedAttack + c.performedStep);
+        EXPECT_EQ(m_noteTool->Edits().TimesOf(*movedE).performedAttack, e.performedAttack + c.performedStep);
+        // The note outside the range keeps its timing.
+        ASSERT_NE(Head(0, 0, 60), nullptr);
+        EXPECT_EQ(m_noteTool->Edits().TimesOf(*Head(0, 0, 60)).performedAttack, outside.performedAttack);
+        // Selecting the range's notes made no step of its own.
+        UndoOnce();
+        EXPECT_EQ(SongBytes(), before);
+        EXPECT_EQ(UndoName(), lastStep);
+        Score().ClearSelection(false);
+        m_view->Region().Clear();
+    }
 }
 
 TEST_F(NoteToolTimingTest, MenusNameTheModesTiming) {

@@ -148,6 +148,42 @@ TEST_F(GraceNoteEntryTest, InsertAddsAGraceNoteAtTheInsertionPoint) {
     ExpectGraceBeforeSecondBeat();
 }
 
+TEST_F(GraceNoteEntryTest, WithTheSlurSettingAGraceNoteAndItsSlurAreOneStep) {
+    ChooseGracePalette();
+    // In add mode the slur command turns the setting on for new grace notes.
+    program->Frame()->OnCmdMsg(CommandId::GraceSlurToggle);
+    Settle();
+    const auto before = Chords(1);
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Insert" : "click");
+        const std::string lastStep = UndoName();
+        if (byKey) {
+            Hover(BeforeSecondBeat());
+            Key(Qt::Key_Insert);
+        } else {
+            QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier, BeforeSecondBeat());
+        }
+        SettleLayout();
+        EXPECT_EQ(UndoName(), "Add Grace Note and Slur");
+        ASSERT_EQ(GraceTicks(1), std::vector<long>{420});
+        KE::CSlur* slur = KE::FindSlurAt(*Score(), melody, 1, KE::CSlice::FromTicks(420), 0);
+        ASSERT_NE(slur, nullptr);
+        KE::CChord* from = nullptr;
+        KE::CChord* to = nullptr;
+        slur->GetEndChords(from, to);
+        EXPECT_EQ(from, ChordAt(1, 420));
+        EXPECT_EQ(to, ChordAt(1, 480));
+
+        // One undo takes the grace note and its slur away together.
+        program->Frame()->OnCmdMsg(CommandId::ToolbarUndo);
+        SettleLayout();
+        EXPECT_EQ(UndoName(), lastStep);
+        EXPECT_TRUE(GraceTicks(1).empty());
+        EXPECT_EQ(KE::FindSlurAt(*Score(), melody, 1, KE::CSlice::FromTicks(420), 0), nullptr);
+        EXPECT_EQ(Chords(1), before);
+    }
+}
+
 TEST_F(GraceNoteEntryTest, TheSlurCommandSlursASelectedGraceNoteToTheNextNote) {
     ChooseGracePalette();
     QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier, BeforeSecondBeat());
