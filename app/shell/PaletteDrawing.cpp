@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPalette>
 #include <QRawFont>
@@ -63,15 +64,52 @@ void Glyphs(QPainter& p, std::initializer_list<unsigned char> codes, const QRect
     FitPath(p, all, box, Ink());
 }
 
+namespace {
+
+// Text as outlines of the application font at one large size, cached per
+// string: every new pixel size or style would otherwise make Qt set up a font
+// engine of its own, a millisecond each. Bold and italic are drawn from the
+// same outlines (thickened, slanted), so one engine serves every picture.
+struct TextOutline {
+    QPainterPath path;  // baseline at y = 0
+    QPointF centre;     // the middle of the line box, as drawText centres it
+};
+
+constexpr qreal kOutlineSize = 64;
+
+const TextOutline& Outline(const QString& text) {
+    static QHash<QString, TextOutline> cache;
+    auto it = cache.find(text);
+    if (it != cache.end()) return *it;
+    QFont f = QApplication::font();
+    f.setPixelSize(int(kOutlineSize));
+    const QFontMetricsF m(f);
+    TextOutline o;
+    o.path.addText(0, 0, f, text);
+    o.centre = QPointF(m.horizontalAdvance(text) / 2, (m.descent() - m.ascent()) / 2);
+    return *cache.insert(text, o);
+}
+
+}  // namespace
+
 void Text(QPainter& p, const QString& text, const QRectF& box, qreal size, bool bold, bool italic,
           const QColor& color) {
-    QFont f = QApplication::font();
-    f.setPixelSize(std::max(6, int(size)));
-    f.setBold(bold);
-    f.setItalic(italic);
-    p.setFont(f);
-    p.setPen(color);
-    p.drawText(box, Qt::AlignCenter, text);
+    const TextOutline& o = Outline(text);
+    const qreal px = std::max(6, int(size));
+    const qreal scale = px / kOutlineSize;
+    QTransform fit;
+    fit.translate(box.center().x(), box.center().y());
+    fit.scale(scale, scale);
+    if (italic) fit.shear(-0.2, 0);
+    fit.translate(-o.centre.x(), -o.centre.y());
+    const QPainterPath path = fit.map(o.path);
+    const bool smooth = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(path, color);
+    // Unhinted small outlines look lighter than hinted text: small sizes get
+    // a little more weight.
+    if (bold) p.strokePath(path, QPen(color, px * 0.055 + 0.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setRenderHint(QPainter::Antialiasing, smooth);
 }
 
 QPen Pen(qreal width, const QColor& color, Qt::PenStyle style) {
