@@ -114,6 +114,12 @@ CCantrixView::~CCantrixView() {
 bool CCantrixView::OnCommand(int id) {
     // The graph tool's kinds: handed on when that tool is not current.
     if (id >= CommandId::GraphTypePitchBend && id <= CommandId::GraphTypeLast) return OnGraphKind(id);
+    // Stop during a take ends the take as the record button does: stopping
+    // only the run left the take open and still taking input.
+    if (id == CommandId::ToolbarStop && m_recording) {
+        EndRecording();
+        return true;
+    }
     switch (id) {
     case kCmdInsertMeasures:
         OnInsertMeasures();

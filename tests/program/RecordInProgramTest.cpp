@@ -97,6 +97,23 @@ TEST_F(RecordInProgramTest, TheClockRunsAndTheKeysPlayedBecomeTheTake) {
     EXPECT_EQ(after.count(99), 1u);
 }
 
+TEST_F(RecordInProgramTest, TheStopButtonEndsTheTakeAsTheRecordButtonDoes) {
+    ASSERT_TRUE(StartOn(SmallSong()));
+    SettleLayout();
+    ASSERT_EQ(PitchesOfSong().count(98), 0u);
+    ASSERT_TRUE(Record()) << StatusText().toStdString();
+    ASSERT_TRUE(WaitFor([this] { return Engine().IsTimerRunning(); }));
+    Key({0x90, 98, 100});
+    Settle(400);
+    Key({0x80, 98, 0});
+    Settle(100);
+    program->Frame()->OnCmdMsg(CommandId::ToolbarStop);
+    Settle();
+    EXPECT_FALSE(Recording()) << "the take is still open after Stop";
+    SettleLayout();
+    EXPECT_EQ(PitchesOfSong().count(98), 1u) << StatusText().toStdString();
+}
+
 TEST_F(RecordInProgramTest, ATakeWithNoInputSaysWhyNothingWasRecorded) {
     ASSERT_TRUE(StartOn(SmallSong()));
     SettleLayout();
