@@ -273,6 +273,9 @@ void CTransposeActualPitchesPage::halfStepsEdited() {
 }
 
 void CTransposeActualPitchesPage::directionClicked(bool down) {
+    // A click on the direction already chosen changes nothing: the half-steps
+    // typed stay as they are.
+    if (down == m_down) return;
     // The click already moved the radio; read the half-steps as they stand.
     int n = 0;
     if (!m_halfStepsEdit->text().trimmed().isEmpty() && !ReadIntegerField(m_halfStepsEdit, n, this)) return;

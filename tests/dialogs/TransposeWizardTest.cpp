@@ -164,6 +164,10 @@ TEST_F(TransposeWizardTest, KeyChoicesSetTheIntervalAndTheDirectionFlips) {
     QTest::keyClicks(page.HalfStepsEdit(), "2");
     EXPECT_EQ(page.ChosenKey(), KE::CKeySigDef(2, KE::kKeyFlats));
     EXPECT_EQ(page.MinorList()->GetKey(), KE::CKeySigDef(2, KE::kKeyFlats));
+    // A click on the direction already chosen keeps what was typed.
+    QTest::mouseClick(page.DownButton(), Qt::LeftButton);
+    EXPECT_EQ(page.HalfStepsEdit()->text(), "2");
+    EXPECT_EQ(page.ChosenKey(), KE::CKeySigDef(2, KE::kKeyFlats));
     QTest::mouseClick(page.UpButton(), Qt::LeftButton);
     EXPECT_EQ(page.HalfStepsEdit()->text(), "10");
     EXPECT_EQ(page.ChosenKey(), KE::CKeySigDef(2, KE::kKeyFlats));
