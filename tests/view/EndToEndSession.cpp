@@ -197,7 +197,8 @@ bool CEndToEndSession::Start(const QString& program, const QString& file) {
     m_program->start(program, file.isEmpty() ? QStringList() : QStringList{file});
     QElapsedTimer clock;
     clock.start();
-    while (!m_output.contains("shown") && clock.elapsed() < 20000 && m_program->state() != QProcess::NotRunning) {
+    // A sanitizer build on a loaded two-core machine can take many seconds to start.
+    while (!m_output.contains("shown") && clock.elapsed() < 60000 && m_program->state() != QProcess::NotRunning) {
         m_program->waitForReadyRead(200);
         m_output += QString::fromLocal8Bit(m_program->readAllStandardOutput());
     }
