@@ -1,14 +1,21 @@
 // A take of 1,000 notes played into the product view through the loopback
-// input: from the stop to the take saved, transcribed and shown again.
+// input: from the stop to the take saved, transcribed and shown again. And in
+// the assembled program: from the record command to the first key played
+// stored in the take, fed by the program's own timers.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <string>
 
 #include "GeneratedViewSong.h"
+#include "ProgramWorld.h"
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/shell/StandInSongDocument.h"
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
@@ -30,13 +37,58 @@ namespace {
 
 constexpr int kTakeNotes = 1000;
 
+const char kKeys[] = "Keyboard In";
+
+// The program with a small song open and a keyboard its set-up finds at
+// start; it owns the one application object of this process.
+struct RecordWorld : bench::CProgramWorld {
+    RecordWorld() : CProgramWorld(Name(), 2, 200) {
+        ports.AddInput(kKeys);
+        // The generated song carries lyrics, whose part wizard would wait for
+        // an answer: a plain song of one staff is opened instead.
+        song = home.filePath("plain.mid");
+        QFile out(song);
+        if (out.open(QIODevice::WriteOnly)) out.write(PlainSong(16));
+        out.close();
+        program->Start({song});
+        QElapsedTimer clock;
+        clock.start();
+        while (!(program->Frame() && program->Frame()->GetActiveScoreView()) && clock.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!(ActiveView() && ActiveView()->GetScore()) && clock.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (auto* view = ActiveView(); view && view->GetScore()) view->GetScore()->WaitForLayout();
+        QApplication::processEvents();
+    }
+    // One staff of quarter notes, `measures` of 4/4.
+    static QByteArray PlainSong(int measures) {
+        QByteArray events("\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xC0\x00", 11);
+        for (int beat = 0; beat < measures * 4; ++beat) {
+            const char pitch = char(60 + beat % 8);
+            events.append('\x00').append('\x90').append(pitch).append('\x50');
+            events.append('\x83').append('\x60').append('\x80').append(pitch).append('\x40');
+        }
+        events.append("\x00\xFF\x2F\x00", 4);
+        QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18);
+        for (int shift = 24; shift >= 0; shift -= 8) file += char((events.size() >> shift) & 0xFF);
+        return file + events;
+    }
+    static char* Name() {
+        static char name[] = "bench_record";
+        return name;
+    }
+    CX::CCantrixView* ActiveView() const {
+        return program->Frame() ? dynamic_cast<CX::CCantrixView*>(program->Frame()->GetActiveScoreView()) : nullptr;
+    }
+};
+
+RecordWorld& TheWorld() {
+    static RecordWorld world;
+    return world;
+}
+
 void EnsureRecordApplication() {
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_record";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    TheWorld();
     KE::RegisterEngraveDrawLayer();
     KE::RegisterSymbolsLayer();
     KE::RegisterChordLayer();
@@ -48,6 +100,55 @@ int CountTakeNotes(KE::CTrack* track) {
         if (e->IsNoteOn()) ++count;
     return count;
 }
+
+void BM_FirstNoteStoredAfterRecord(benchmark::State& state) {
+    RecordWorld& world = TheWorld();
+    CX::CCantrixView* view = world.ActiveView();
+    if (!view) {
+        state.SkipWithError("the program did not open its song");
+        return;
+    }
+    CX::CCantrixMainFrame& frame = *world.program->Frame();
+    // The share of the record command itself, before any input is waited for.
+    double commandMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        // The record button, then a key played at once.
+        frame.OnCmdMsg(CX::CommandId::PlayRecordStart);
+        commandMs += double(clock.nsecsElapsed()) / 1e6;
+        if (!view->IsRecording()) {
+            state.SkipWithError("the take did not start");
+            break;
+        }
+        world.ports.Feed(kKeys, {0x90, 97, 100});
+        // Only the program's own event loop and timers carry the key into the take.
+        KE::CTrack* take = nullptr;
+        while (clock.elapsed() < 3000) {
+            CX::CRecording* recording = view->GetRecording();
+            take = recording ? recording->TakeTrack() : nullptr;
+            if (take && CountTakeNotes(take) > 0) break;
+            take = nullptr;
+            QApplication::processEvents(QEventLoop::AllEvents);
+        }
+        state.PauseTiming();
+        world.ports.Feed(kKeys, {0x80, 97, 0});
+        const bool stored = take != nullptr;
+        frame.OnCmdMsg(CX::CommandId::PlayRecordStart);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (KE::CScore* score = view->GetScore()) score->WaitForLayout();
+        if (!stored) {
+            const std::string why = "no note reached the take within 3 s: " + view->LastStatusText().toStdString();
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        state.ResumeTiming();
+    }
+    if (state.iterations() > 0) state.counters["command_ms"] = commandMs / double(state.iterations());
+}
+BENCHMARK(BM_FirstNoteStoredAfterRecord)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_TakeShownAfterStop(benchmark::State& state) {
     EnsureRecordApplication();
