@@ -130,7 +130,10 @@ bool CRecPlayEngine::Pump() {
     if (!m_context || !m_playing) return false;
     const bool more = m_context->Feed(kFeedTicks);
     if (m_context->IsPrimed() && !m_context->IsRunning() && !m_runOver) {
-        if (m_timerRunning) KE_INTERNAL_ERROR();
+        // A run that ends by itself stops its context on the timer thread a
+        // moment before it marks the run over: the timer is still going, and
+        // no new run may start under it.
+        if (m_timerRunning) return more;
         m_context->StartRun();
         const DWORD now = m_clock.Now();
         m_runStartTime = now;
