@@ -55,8 +55,10 @@ std::function<void(KE::CMidiDeviceConfig*)>& configBroadcast() {
 KE::CWindowsMidiPort* inputPortOf(WPARAM key) {
     KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager();
     if (!ports || key == 0) return nullptr;
-    const std::vector<std::string> names = CCantrixApp::GetConfiguredInputs();
-    return key <= names.size() ? ports->GetConfigManager().FindPort(names[key - 1]) : nullptr;
+    // Handles number the inputs that opened, which need not be all the configured ones.
+    const CCantrixApp* app = GetCantrixApp();
+    const std::string name = app ? app->GetInputName(key) : std::string();
+    return name.empty() ? nullptr : ports->GetConfigManager().FindPort(name);
 }
 
 // Ports plugged in or taken away since the last look join the set-up, and

@@ -30,6 +30,10 @@ public:
     static std::vector<std::string> GetConfiguredInputs();
     // The open inputs' thru switches follow their devices' echo flags again.
     void RefreshInputThru();
+    // The name of the open input a message came from (its handle), else empty.
+    std::string GetInputName(WPARAM handle) const {
+        return handle && handle <= m_inputNames.size() ? m_inputNames[handle - 1] : std::string();
+    }
 
 private:
     bool m_showRuler = true;
