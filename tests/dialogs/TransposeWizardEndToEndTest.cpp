@@ -29,7 +29,7 @@ TEST(TransposeWizardEndToEnd, UpTwoByKeyboardIsSavedAndOpensAgain) {
     // A mnemonic clicks its radio button on a timer; let that click land
     // before the half-steps are typed, or it would arrive after them.
     ASSERT_TRUE(session.Keys({"alt+u"}, "Transpose"));
-    QThread::msleep(500);
+    QThread::msleep(1500);  // a loaded two-core machine needs more than half a second
     ASSERT_TRUE(session.Keys({"alt+p", "ctrl+a", "2", "Return"}, "Transpose"));
     ASSERT_TRUE(session.WaitForWindowGone("Transpose")) << "the wizard stayed open";
     // The view shows the raised notes once it has laid them out again.
