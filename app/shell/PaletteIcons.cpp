@@ -520,6 +520,12 @@ QString ValueName(int duration) {
 
 bool IsNoteValue(int duration) { return !ValueName(duration).isEmpty(); }
 
+// Options that are also tab buttons show the button's picture.
+bool SharesButtonPicture(int command) {
+    return command == CommandId::PaletteAddNotes || command == CommandId::ToolRest ||
+           command == CommandId::FilePageSetup;
+}
+
 Painter OptionPainter(int command) {
     if (Painter paint = NoteSymbolOptionPainter(command)) return paint;
     return MarkOptionPainter(command);
@@ -555,7 +561,7 @@ bool CPaletteIcons::HasOptionPicture(int command) {
         if (IsNoteValue(command - base)) return true;
     if (command >= 37000 && command < 39000 && RestCode(command - 37000)) return true;
     if (command >= CommandId::AccentStaccato && command <= CommandId::AccentSquareFermata) return true;
-    if (command == CommandId::PaletteAddNotes || command == CommandId::ToolRest) return true;
+    if (SharesButtonPicture(command)) return true;
     return bool(OptionPainter(command));
 }
 
@@ -589,7 +595,7 @@ QIcon CPaletteIcons::DrawOptionIcon(int command, int position) {
             KE::CScrivelDC::ArticulationGlyph(command - CommandId::AccentStaccato, true));
         return MakeIcon(kSize, [code](QPainter& p, const QRectF& r) { Glyph(p, code, Inset(r, 0.25)); });
     }
-    if (command == CommandId::PaletteAddNotes || command == CommandId::ToolRest) {
+    if (SharesButtonPicture(command)) {
         if (Painter paint = ButtonPainter(command)) return MakeIcon(kSize, paint);
     }
     if (Painter paint = OptionPainter(command)) return MakeIcon(kSize, paint);

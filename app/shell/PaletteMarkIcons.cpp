@@ -715,13 +715,6 @@ void System(QPainter& p, qreal x0, qreal x1, qreal top) {
 
 Painter LayoutPainter(int command) {
     switch (command) {
-    case CommandId::FilePageSetup:
-        return [](QPainter& p, const QRectF& r) {
-            const QRectF page = Page(p, r);
-            p.setPen(Pen(0.8, Accent(), Qt::DashLine));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(page.adjusted(3, 5, -3, -3));
-        };
     case CommandId::PageTextFieldTime:
         return [](QPainter& p, const QRectF& r) {
             const QRectF face = Inset(r, 0.14);
