@@ -1,5 +1,7 @@
 #include "tests/view/EndToEndSession.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -342,11 +344,20 @@ bool CEndToEndSession::Click(QPoint screenPoint, int button) {
 }
 
 QString CEndToEndSession::WaitForWindow(const QString& title, int timeoutMs) {
-    bool ok = false;
-    const QString id = Xdotool(
-        {"search", "--sync", "--onlyvisible", "--name", QStringLiteral("^%1$").arg(QRegularExpression::escape(title))},
-        timeoutMs, &ok);
-    return ok ? id.section('\n', 0, 0) : QString();
+    // A window destroyed while xdotool walks the tree (a menu closing) makes the
+    // search exit with an X error long before the timeout: search again.
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        bool ok = false;
+        const int left = std::max(1, timeoutMs - int(clock.elapsed()));
+        const QString id = Xdotool({"search", "--sync", "--onlyvisible", "--name",
+                                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))},
+                                   left, &ok);
+        if (ok && !id.isEmpty()) return id.section('\n', 0, 0);
+        if (clock.elapsed() >= timeoutMs) return QString();
+        QThread::msleep(50);
+    }
 }
 
 bool CEndToEndSession::WaitForWindowGone(const QString& title, int timeoutMs) {
