@@ -1,6 +1,7 @@
 // The program's entry. Test and benchmark hooks, read from the environment:
-//   CANTRIX_TEST_REPORT=1      prints "shown" once the main window first paints
-//                               and "opened PATH" for every document opened
+//   CANTRIX_TEST_REPORT=1      prints "shown" once the main window first paints,
+//                               "opened PATH" for every document opened and
+//                               "page shown" once a score view has painted a page
 //   CANTRIX_TEST_SCREENSHOT=F  writes the main window's picture to F once shown
 //   CANTRIX_TEST_QUIT=1        ends the program once shown (and pictured)
 //   CANTRIX_MIDI=loopback      opens no system MIDI ports
@@ -18,6 +19,8 @@
 #include "app/shell/QVApp.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
+#include "app/view/QVView.h"
+#include "platform/core/AllocatorPolicy.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
 
@@ -52,11 +55,38 @@ private:
     bool m_done = false;
 };
 
+// After each document opened, the first paint of a score view that shows a page.
+class CPageShownWatch : public QObject {
+public:
+    CPageShownWatch() { qApp->installEventFilter(this); }
+    ~CPageShownWatch() override {
+        if (qApp) qApp->removeEventFilter(this);
+    }
+    void Opened() { m_waiting = true; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_waiting || event->type() != QEvent::Paint) return false;
+        auto* view = dynamic_cast<CX::CQVView*>(watched);
+        if (!view || !view->GetCurrentPage()) return false;
+        m_waiting = false;
+        QTimer::singleShot(0, this, [] {
+            std::printf("page shown\n");
+            std::fflush(stdout);
+        });
+        return false;
+    }
+
+private:
+    bool m_waiting = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Past the file-size limit a write fails and is reported; the signal would end the program.
     CAtomicFile::IgnoreFileSizeSignal();
+    KE::CAllocatorPolicy::Apply();
     // A later start hands its file over before it connects to the display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -72,16 +102,21 @@ int main(int argc, char** argv) {
     if (!program.Start(QCoreApplication::arguments().mid(1))) return program.ExitCode();
 
     std::unique_ptr<CShownWatch> watch;
+    std::unique_ptr<CPageShownWatch> pageWatch;
     if (QWidget* window = program.App().GetMainWindow()) {
         watch = std::make_unique<CShownWatch>(window);
-        if (qEnvironmentVariableIntValue("CANTRIX_TEST_REPORT"))
+        if (qEnvironmentVariableIntValue("CANTRIX_TEST_REPORT")) {
+            pageWatch = std::make_unique<CPageShownWatch>();
             if (auto* frame = dynamic_cast<CX::CStandInMainFrame*>(program.App().GetMainFrame()))
-                frame->SetOpenedHandler([](const QString& path) {
+                frame->SetOpenedHandler([pages = pageWatch.get()](const QString& path) {
                     std::printf("opened %s\n", QDir::toNativeSeparators(path).toLocal8Bit().constData());
                     std::fflush(stdout);
+                    pages->Opened();
                 });
+        }
     }
     const int result = qapp.exec();
+    pageWatch.reset();
     watch.reset();
     program.Stop();
     return result;

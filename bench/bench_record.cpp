@@ -25,6 +25,7 @@
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiEvent.h"
+#include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/sequencer/MidiInQueue.h"
 #include "scrivel/song/Conductor.h"
@@ -109,6 +110,14 @@ void BM_FirstNoteStoredAfterRecord(benchmark::State& state) {
         return;
     }
     CX::CCantrixMainFrame& frame = *world.program->Frame();
+    // No count-in: a key played in a count-in is no part of the take, and
+    // here the key is played as the button is pressed.
+    if (KE::CSong* song = view->GetSong())
+        if (KE::CPickupBeatsOptions* pickup = song->GetPickupOptions())
+            pickup->SetOptions(nullptr, pickup->m_additionalPickupBeats, 0, pickup->m_fullMeasures,
+                               pickup->m_countHangoverBeats, pickup->m_hangoverMeasures,
+                               pickup->m_pickupWithoutMetronome, pickup->m_pickupForRecordingOnly,
+                               pickup->m_practicePickupMeasures);
     // The share of the record command itself, before any input is waited for.
     double commandMs = 0;
     for (auto _ : state) {
@@ -118,7 +127,8 @@ void BM_FirstNoteStoredAfterRecord(benchmark::State& state) {
         frame.OnCmdMsg(CX::CommandId::PlayRecordStart);
         commandMs += double(clock.nsecsElapsed()) / 1e6;
         if (!view->IsRecording()) {
-            state.SkipWithError("the take did not start");
+            const std::string why = "the take did not start: " + view->LastStatusText().toStdString();
+            state.SkipWithError(why.c_str());
             break;
         }
         world.ports.Feed(kKeys, {0x90, 97, 100});
@@ -139,6 +149,12 @@ void BM_FirstNoteStoredAfterRecord(benchmark::State& state) {
         settle.start();
         while (settle.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
         if (KE::CScore* score = view->GetScore()) score->WaitForLayout();
+        // Each take kept adds a staff: undone, so that every press finds the
+        // same song (and repetitions do not run out of MIDI channels).
+        if (KE::CSong* song = view->GetSong(); stored && song && song->GetUndoManager()->Undo()) {
+            view->RefreshAfterUndoRedo(true);
+            if (KE::CScore* score = view->GetScore()) score->WaitForLayout();
+        }
         if (!stored) {
             const std::string why = "no note reached the take within 3 s: " + view->LastStatusText().toStdString();
             state.SkipWithError(why.c_str());

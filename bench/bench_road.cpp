@@ -6,6 +6,7 @@
 // transcription driver alone, and songtool converting the file as a whole
 // process.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/AllocatorPolicy.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/musicxml/MusicXmlFile.h"
 #include "scrivel/song/Song.h"
@@ -174,6 +176,81 @@ double processCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+#ifdef SONGTOOL_PATH
+// A small file of little music over many tracks and measures: 1,023 tracks
+// of one quarter note each, spread over 480 measures (23.5 KB, as
+// tests/data/make_sparse_tracks_files.py writes it). What songtool costs
+// should follow the notes, not tracks x measures.
+std::string sparseMidi() {
+    static const std::string path = [] {
+        constexpr int kTracks = 1023, kMeasures = 480;
+        Bytes f = {
+            'M',  'T', 'h', 'd', 0, 0, 0, 6, 0, 1, std::uint8_t((kTracks + 1) >> 8), std::uint8_t((kTracks + 1) & 0xFF),
+            0x01, 0xE0};
+        putChunk(f, {{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}, {0, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08}}});
+        for (int i = 0; i < kTracks; ++i) {
+            const int measure = i * (kMeasures - 1) / (kTracks - 1);
+            std::uint8_t ch = std::uint8_t(i % 16);
+            if (ch == 9) ch = 10;
+            const std::uint8_t pitch = std::uint8_t(48 + (i * 7) % 36);
+            putChunk(f, {{measure * 1920, {std::uint8_t(0x90 | ch), pitch, 80}},
+                         {measure * 1920 + 480, {std::uint8_t(0x80 | ch), pitch, 0}}});
+        }
+        const std::string p = (benchFolder() / "sparse.mid").string();
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+        return p;
+    }();
+    return path;
+}
+
+// `songtool dump sparse.mid` (0) and `songtool convert sparse.mid sparse.pdf`
+// (1) as whole processes: the clock, and the peak memory against the bound
+// of 40 MiB and 100 times the file's size. Registered before the roads in
+// this process: a child's peak counts the memory of the process that started
+// it (the kernel takes its high-water mark when the child replaces itself),
+// so this process is still small then; bench_rss_mib is that floor. The
+// child warms nothing of this process for the cold road.
+void BM_SongtoolSparseProcess(benchmark::State& state) {
+    const std::string in = sparseMidi(), out = (benchFolder() / "sparse.pdf").string();
+    const bool pdf = state.range(0) == 1;
+    double peakKb = 0;
+    for (auto _ : state) {
+        std::vector<std::string> args = {SONGTOOL_PATH, pdf ? "convert" : "dump", in};
+        if (pdf) args.push_back(out);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, SONGTOOL_PATH, &actions, nullptr, argv.data(), environ) != 0) std::abort();
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("songtool failed");
+        peakKb = std::max(peakKb, double(usage.ru_maxrss));
+    }
+    const double fileKb = double(std::filesystem::file_size(in)) / 1024;
+    rusage own{};
+    getrusage(RUSAGE_SELF, &own);
+    state.counters["bench_rss_mib"] = double(own.ru_maxrss) / 1024;
+    state.counters["peak_mib"] = peakKb / 1024;
+    state.counters["bound_mib"] = 40 + 100 * fileKb / 1024;
+}
+BENCHMARK(BM_SongtoolSparseProcess)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(1);
+#endif
+
+// Minor page faults of this process so far: each is a page of fresh memory
+// the kernel had to find and zero, which a road that reuses its memory
+// between steps and measures does not pay again.
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // `songtool convert bench.mid bench.pdf` in this process, step by step, with
 // the road's own code (tools/songtool). The first road of the process is
 // reported apart (cold_), since a real conversion is always one; it is
@@ -186,6 +263,7 @@ void BM_RoadSteps(benchmark::State& state) {
     const std::string out = (benchFolder() / "road.pdf").string();
     struct SSteps {
         double read = 0, transcribe = 0, engrave = 0, layOut = 0, draw = 0, write = 0, whole = 0, cpu = 0;
+        double faults = 0;
     };
     static bool firstRoad = true;
     SSteps cold, warm;
@@ -195,6 +273,7 @@ void BM_RoadSteps(benchmark::State& state) {
     benchMidi(scale);
     for (auto _ : state) {
         const double cpu0 = processCpuMs();
+        const long faults0 = minorFaults();
         const auto t0 = Clock::now();
         registerLayers();
         auto song = readSong(scale);
@@ -218,6 +297,7 @@ void BM_RoadSteps(benchmark::State& state) {
         steps.write += times.writeMs;
         steps.whole += since(t0);
         steps.cpu += processCpuMs() - cpu0;
+        steps.faults += double(minorFaults() - faults0);
         pages = double(times.pages);
         bytes = double(times.bytes);
     }
@@ -232,6 +312,7 @@ void BM_RoadSteps(benchmark::State& state) {
         state.counters[p + "write_ms"] = steps.write / n;
         state.counters[p + "whole_ms"] = steps.whole / n;
         state.counters[p + "cpu_ms"] = steps.cpu / n;
+        state.counters[p + "minflt_per_note"] = steps.faults / n / double(4 * kNotesPerTrack * scale);
     };
     report("cold_", cold, double(coldRuns));
     report("warm_", warm, double(warmRuns));
@@ -259,7 +340,7 @@ BENCHMARK(BM_TranscribeDriver)->Unit(benchmark::kMillisecond);
 // `songtool convert bench.mid bench.pdf` as a whole process.
 void BM_SongtoolConvertProcess(benchmark::State& state) {
     const std::string in = benchMidi(int(state.range(0))), out = (benchFolder() / "bench.pdf").string();
-    double cpu = 0;
+    double cpu = 0, faults = 0;
     for (auto _ : state) {
         char* argv[] = {const_cast<char*>(SONGTOOL_PATH), const_cast<char*>("convert"), const_cast<char*>(in.c_str()),
                         const_cast<char*>(out.c_str()), nullptr};
@@ -271,27 +352,32 @@ void BM_SongtoolConvertProcess(benchmark::State& state) {
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("songtool failed");
         for (const timeval& t : {usage.ru_utime, usage.ru_stime})
             cpu += double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+        faults += double(usage.ru_minflt);
     }
     // The processor time of songtool (user and system), beside the clock's.
     state.counters["cpu_ms"] = cpu / double(state.iterations());
+    // Fresh pages songtool touched (both of its programs), per note of the file.
+    state.counters["minflt_per_note"] = faults / double(state.iterations()) /
+                                        double(4 * kNotesPerTrack * state.range(0));
     // BENCH_ROAD_MIDI=folder keeps a copy of each file (bench-1.mid ...) for runs by hand (time, hyperfine).
     if (const char* keep = std::getenv("BENCH_ROAD_MIDI"); keep && *keep)
         std::filesystem::copy_file(in, std::filesystem::path(keep) / std::filesystem::path(in).filename(),
                                    std::filesystem::copy_options::overwrite_existing);
 }
 BENCHMARK(BM_SongtoolConvertProcess)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(4)->Arg(16)->Iterations(3);
+
 #endif
 
 }  // namespace
 
-// The steps run with the allocator settings songtool gives the program that
+// The steps run with the allocator policy songtool gives the program that
 // draws the pages; glibc reads them only at start, so the benchmark starts
 // itself again with them.
 int main(int argc, char** argv) {
     const char* own = std::getenv("GLIBC_TUNABLES");
-    const size_t ours = std::strlen(songtool::kPageProgramTunables);
-    if (!own || std::strncmp(own, songtool::kPageProgramTunables, ours) != 0) {
-        std::string tunables = songtool::kPageProgramTunables;
+    const size_t ours = std::strlen(KE::CAllocatorPolicy::Tunables());
+    if (!own || std::strncmp(own, KE::CAllocatorPolicy::Tunables(), ours) != 0) {
+        std::string tunables = KE::CAllocatorPolicy::Tunables();
         if (own && *own) tunables += std::string(":") + own;
         ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
         ::execv("/proc/self/exe", argv);

@@ -1,8 +1,17 @@
 // The program's start, measured from outside: from starting the process to
-// its main window's first paint, and from a second start with a file to the
-// first copy's opening it. Run under an X server: `xvfb-run -a bench_startup`.
-// Each repetition is one start; read the median, min and max rows.
+// its main window's first paint (on loopback ports, and on a JACK server of
+// the benchmark's own with a synthesizer on it), from a second start with a
+// file to the first copy's opening it, the processor time that second start
+// takes, and a MIDI file of 10,000 notes handed to a running copy until its
+// first page is painted. Run under an X server, on one core:
+// `taskset -c 7 xvfb-run -a bench_startup`; for the JACK case first
+// `jackd -n NAME -d dummy &`, `fluidsynth -a jack -m jack -i -s FONT.sf2 &`
+// and JACK_DEFAULT_SERVER=NAME. Each repetition is one start;
+// read the median, min and max rows.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,8 +20,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +56,68 @@ struct Home {
         return env;
     }
 };
+
+// A piano piece of exactly `notes` notes in 4/4: eighths in the right hand
+// with a chord on each beat of three, a walking bass in the left hand.
+QByteArray PianoPiece(int notes) {
+    auto varLen = [](QByteArray& b, quint32 v) {
+        QByteArray groups;
+        do {
+            groups.prepend(char(v & 0x7F));
+            v >>= 7;
+        } while (v);
+        for (int i = 0; i < groups.size() - 1; ++i) groups[i] = char(groups[i] | 0x80);
+        b += groups;
+    };
+    auto chunk = [](const QByteArray& body) {
+        QByteArray c("MTrk");
+        for (int shift = 24; shift >= 0; shift -= 8) c += char((body.size() >> shift) & 0xFF);
+        return c + body;
+    };
+    QByteArray conductor;
+    conductor += QByteArray("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
+    conductor += QByteArray("\x00\xFF\x51\x03\x07\xA1\x20", 7);
+    conductor += QByteArray("\x00\xFF\x2F\x00", 4);
+    QByteArray right, left;
+    int written = 0, step = 0;
+    const int scale[] = {60, 62, 64, 65, 67, 69, 71, 72};
+    while (written < notes) {
+        // Right hand: one eighth (240 ticks), a chord of three on each beat.
+        const int top = scale[(step * 3) % 8] + 12;
+        const int count = (step % 2 == 0) ? std::min(3, notes - written) : 1;
+        for (int i = 0; i < count; ++i) {
+            varLen(right, 0);
+            right += char(0x90);
+            right += char(top - 4 * i);
+            right += char(80);
+        }
+        written += count;
+        for (int i = 0; i < count; ++i) {
+            varLen(right, i == 0 ? 240 : 0);
+            right += char(0x80);
+            right += char(top - 4 * i);
+            right += char(64);
+        }
+        // Left hand: a quarter every other eighth.
+        if (step % 2 == 0 && written < notes) {
+            const int bass = scale[(step / 2) % 8] - 24;
+            varLen(left, 0);
+            left += char(0x91);
+            left += char(bass);
+            left += char(70);
+            varLen(left, 480);
+            left += char(0x81);
+            left += char(bass);
+            left += char(64);
+            ++written;
+        }
+        ++step;
+    }
+    right += QByteArray("\x00\xFF\x2F\x00", 4);
+    left += QByteArray("\x00\xFF\x2F\x00", 4);
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x01\x00\x03\x01\xE0", 14);
+    return file + chunk(conductor) + chunk(right) + chunk(left);
+}
 
 bool WaitForLine(QProcess& process, QByteArray& seen, const QByteArray& line) {
     QDeadlineTimer deadline(20000);
@@ -114,18 +189,22 @@ void BM_FirstStartToWindowShown(benchmark::State& state) {
     }
 }
 
+// A first copy of the program, shown, that later starts hand their files to.
+bool StartFirstCopy(benchmark::State& state, const Home& home, QProcess& first, QByteArray& out) {
+    first.setProcessEnvironment(home.Environment());
+    first.start(QStringLiteral(CANTRIX_PATH), {});
+    if (WaitForLine(first, out, "shown")) return true;
+    state.SkipWithError("the first copy did not start");
+    return false;
+}
+
 void BM_HandOverToTheFirstCopysOpen(benchmark::State& state) {
     App();
     if (!HaveDisplay(state)) return;
     Home home;
     QProcess first;
-    first.setProcessEnvironment(home.Environment());
-    first.start(QStringLiteral(CANTRIX_PATH), {});
     QByteArray out;
-    if (!WaitForLine(first, out, "shown")) {
-        state.SkipWithError("the first copy did not start");
-        return;
-    }
+    if (!StartFirstCopy(state, home, first, out)) return;
     const QString song = QStringLiteral(KE_TEST_DATA_DIR) + "/format0_lyrics.mid";
     for (auto _ : state) {
         out.clear();
@@ -143,6 +222,139 @@ void BM_HandOverToTheFirstCopysOpen(benchmark::State& state) {
         }
     }
     End(first);
+}
+
+// The processor time (user and system) of one later start that hands a file
+// over: the whole process, from its exec to its end.
+double HandOverCpuSeconds(const Home& home, const QString& song) {
+    std::vector<std::string> envText;
+    const QProcessEnvironment env = home.Environment();
+    for (const QString& key : env.keys()) envText.push_back((key + "=" + env.value(key)).toStdString());
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = CANTRIX_PATH, file = song.toStdString();
+    char* argv[] = {program.data(), file.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_HandOverCpuOfTheSecondProcess(benchmark::State& state) {
+    App();
+    if (!HaveDisplay(state)) return;
+    Home home;
+    QProcess first;
+    QByteArray out;
+    if (!StartFirstCopy(state, home, first, out)) return;
+    const QString song = QStringLiteral(KE_TEST_DATA_DIR) + "/format0_lyrics.mid";
+    for (auto _ : state) {
+        out.clear();
+        const double seconds = HandOverCpuSeconds(home, song);
+        WaitForLine(first, out, "opened ");
+        if (seconds < 0) {
+            state.SkipWithError("the second start failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    End(first);
+}
+
+// A MIDI file of 10,000 notes handed to a running copy, to its first page painted.
+void BM_MidiFileToFirstPageInARunningCopy(benchmark::State& state) {
+    App();
+    if (!HaveDisplay(state)) return;
+    Home home;
+    const QByteArray piece = PianoPiece(10000);
+    QProcess first;
+    first.setProcessEnvironment(home.Environment());
+    // BENCH_FIRST_COPY=path/cantrix-program starts the running copy without
+    // the first stage (and its allocator settings), for a comparison.
+    first.start(qEnvironmentVariable("BENCH_FIRST_COPY", QStringLiteral(CANTRIX_PATH)), {});
+    QByteArray out;
+    if (!WaitForLine(first, out, "shown")) {
+        state.SkipWithError("the first copy did not start");
+        return;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        // A file of a new name each time: one already open is only brought forward.
+        state.PauseTiming();
+        const QString song = home.folder.filePath(QStringLiteral("piece%1.mid").arg(++round));
+        QFile file(song);
+        const bool written = file.open(QIODevice::WriteOnly) && file.write(piece) == piece.size();
+        file.close();
+        state.ResumeTiming();
+        if (!written) {
+            state.SkipWithError("the MIDI file cannot be written");
+            break;
+        }
+        out.clear();
+        QElapsedTimer clock;
+        clock.start();
+        QProcess second;
+        second.setProcessEnvironment(home.Environment());
+        second.start(QStringLiteral(CANTRIX_PATH), {song});
+        const bool shown = WaitForLine(first, out, "page shown");
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        second.waitForFinished(5000);
+        if (!shown) {
+            state.SkipWithError("the first page was not shown");
+            break;
+        }
+    }
+    End(first);
+}
+
+// The start with the computer's MIDI on a JACK server (dummy driver) with a
+// synthesizer on it: the ports are opened after the window shows. The usual
+// start: the set-up the first start wrote names the synthesizer.
+void BM_StartToWindowShownWithJack(benchmark::State& state) {
+    App();
+    if (!HaveDisplay(state)) return;
+    // A server the caller started (jackd on its dummy driver, with fluidsynth
+    // on it), named in JACK_DEFAULT_SERVER.
+    if (qEnvironmentVariableIsEmpty("JACK_DEFAULT_SERVER")) {
+        state.SkipWithError("start jackd -d dummy and fluidsynth -m jack, and name the server in JACK_DEFAULT_SERVER");
+        return;
+    }
+    Home home;
+    auto startOnce = [&home] {
+        QProcess process;
+        QProcessEnvironment env = home.Environment();
+        env.remove("CANTRIX_MIDI");
+        process.setProcessEnvironment(env);
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        process.start(QStringLiteral(CANTRIX_PATH), {QStringLiteral("/trace")});
+        const bool shown = WaitForLine(process, out, "shown");
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        if (qEnvironmentVariableIntValue("BENCH_TRACE")) {
+            QFile trace(home.folder.filePath("data/Ondrel/Cantrix/trace.txt"));
+            if (trace.open(QIODevice::ReadOnly))
+                std::fprintf(stderr, "%.0f ms shown; %s\n", seconds * 1000,
+                             trace.readAll().replace('\n', " | ").constData());
+        }
+        // Its ports opened before it ends, so that the set-up is kept for the next start.
+        QThread::msleep(1500);
+        End(process);
+        return shown ? seconds : -1;
+    };
+    startOnce();
+    for (auto _ : state) {
+        const double seconds = startOnce();
+        if (seconds < 0) {
+            state.SkipWithError("the window was not shown");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
 }
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -164,3 +376,6 @@ void TenStarts(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_StartToWindowShown)->Apply(TenStarts);
 BENCHMARK(BM_FirstStartToWindowShown)->Apply(TenStarts);
 BENCHMARK(BM_HandOverToTheFirstCopysOpen)->Apply(TenStarts);
+BENCHMARK(BM_HandOverCpuOfTheSecondProcess)->Apply(TenStarts);
+BENCHMARK(BM_MidiFileToFirstPageInARunningCopy)->Apply(TenStarts);
+BENCHMARK(BM_StartToWindowShownWithJack)->Apply(TenStarts);

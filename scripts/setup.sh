@@ -18,7 +18,7 @@ pkgs=(cmake ninja-build g++ ccache pkg-config
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       libtinyxml2-dev librtmidi-dev libasound2-dev libzip-dev
       jackd2 libjack-jackd2-dev fluidsynth
-      clang libclang-rt-14-dev clang-format python3 poppler-utils
+      clang libclang-rt-14-dev lld clang-format python3 poppler-utils
       fonts-dejavu-core fonts-dejavu-extra
       midicsv musescore3 nodejs libxml2-utils
       xvfb xauth xdotool

@@ -24,6 +24,9 @@ esac
 scripts/setup.sh
 jobs="${JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# Depend mode takes a file's headers from the compiler's own dependency list:
+# a miss, as every file is on a cold cache, skips a preprocessor run of its own.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 export QT_QPA_PLATFORM=offscreen
 werror="${KE_WERROR:-OFF}"
 [ "${CI:-}" = true ] && werror=ON

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimerEvent>
 #include <QWidget>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "app/shell/AppFolders.h"
 #include "app/shell/AppServices.h"
@@ -29,12 +32,17 @@
 #include "app/shell/HostMidiProcedures.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameLink.h"
+#include "app/shell/PreparedMidiPortSystem.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/StandInMainFrame.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
 #include "platform/midi/RtMidiPortSystem.h"
+#include "scrivel/devices/ListMidiDeviceConnection.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
+#include "scrivel/devices/MidiDeviceConnection.h"
+#include "scrivel/devices/WindowsMidiPort.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/engrave/EngraveLayer.h"
@@ -146,8 +154,13 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     SetPitchToCommandTriggerKey(m_settings->Get(ESetting::PitchToCommandTriggerKey));
     Trace(QStringLiteral("settings read"));
     m_midiConfig.SetSettings(m_settings.get());
-    m_midiConfig.ChooseMidiConfigAtStart();
-    Trace(QStringLiteral("MIDI configuration chosen"));
+    // Ports of the computer's own are chosen once the window is up (FinishMidiStart).
+    if (m_preparedPorts) {
+        m_midiStartPending = true;
+    } else {
+        m_midiConfig.ChooseMidiConfigAtStart();
+        Trace(QStringLiteral("MIDI configuration chosen"));
+    }
     m_autoSave = std::make_unique<CAutoSave>(*m_settings, [this] {
         const QString folder = GetPath(kPathRecover);
         return QDir().mkpath(folder) ? folder : QString();
@@ -179,6 +192,12 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     window->setAcceptDrops(true);
     window->show();
     Trace(QStringLiteral("main window shown"));
+    if (m_midiStartPending) {
+        // The worker starts once the window has painted: on one core its
+        // clients would otherwise hold the first paint back.
+        m_preparePortsOnPaint = true;
+        QTimer::singleShot(1000, this, [this] { startPreparingPorts(); });
+    }
 
     qApp->installEventFilter(this);
     m_idleTimer.start();
@@ -196,6 +215,7 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
 
 void CQVApp::ExitInstance() {
     if (qApp) qApp->removeEventFilter(this);
+    m_midiStartPending = false;
     m_idleTimer.stop();
     m_host.SetMainFrame(nullptr);
     m_host.Unregister();
@@ -227,6 +247,40 @@ void CQVApp::ExitInstance() {
     KE::EngineSetTraceToFile(false);
 }
 
+void CQVApp::startPreparingPorts() {
+    m_preparePortsOnPaint = false;
+    if (!m_midiStartPending || !m_preparedPorts || m_portsPreparing) return;
+    m_portsPreparing = true;
+    // The outputs the stored configuration will open are opened ahead; the
+    // rest waits for the choice.
+    std::set<std::string> wanted;
+    if (KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager())
+        if (KE::CMidiDeviceConfig* config = ports->GetConfigManager().GetCurrentConfig())
+            if (config->GetConnections())
+                for (KE::CMidiDeviceConnection* c : *config->GetConnections())
+                    if (c->IsOutputUsable()) wanted.insert(c->GetPort()->GetName());
+    QPointer<CQVApp> self(this);
+    m_preparedPorts->Prepare(
+        [wanted](const std::string& name) { return wanted.count(KE::CWindowsMidiPort::NormalisePortName(name)) > 0; },
+        [self] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self] {
+                    if (self) self->FinishMidiStart();
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void CQVApp::FinishMidiStart() {
+    if (!m_midiStartPending) return;
+    m_midiStartPending = false;
+    m_preparedPorts->Wait();
+    m_midiConfig.ChooseMidiConfigAtStart();
+    m_preparedPorts->EndStart();
+    Trace(QStringLiteral("MIDI configuration chosen"));
+}
+
 bool CQVApp::HandOverToRunningCopy(const QStringList& arguments, const QString& socketPath) {
     COndrelCommandLineInfo info;
     info.Parse(arguments);
@@ -241,7 +295,9 @@ std::unique_ptr<CMainFrameLink> CQVApp::CreateMainFrame() { return std::make_uni
 void CQVApp::CreateMidiSystem() {
     if (KE::CMidiPortManager::GetMidiPortManager()) return;
     if (!m_portSystem) {
-        m_ownPortSystem = std::make_unique<KE::CRtMidiPortSystem>();
+        auto prepared = std::make_unique<CPreparedMidiPortSystem>(std::make_unique<KE::CRtMidiPortSystem>());
+        m_preparedPorts = prepared.get();
+        m_ownPortSystem = std::move(prepared);
         m_portSystem = m_ownPortSystem.get();
     }
     // Start option CANTRIX_MIDI_LOG=FILE: with the loopback ports, every
@@ -383,6 +439,8 @@ QStringList CQVApp::GetRecentFiles() const {
 
 bool CQVApp::OpenDocumentFile(const QString& path) {
     if (!m_frame) return false;
+    // A MIDI file is read against the chosen configuration.
+    FinishMidiStart();
     Trace(QStringLiteral("open %1").arg(path));
     const bool opened = m_frame->OpenDocumentFile(path);
     Trace(opened ? QStringLiteral("opened") : QStringLiteral("not opened"));
@@ -585,6 +643,15 @@ bool CQVApp::IsIdleMessage(QObject* receiver, const QEvent* event) const {
 }
 
 bool CQVApp::eventFilter(QObject* watched, QEvent* event) {
+    if (m_preparePortsOnPaint && event->type() == QEvent::Paint && m_frame && watched == m_frame->GetWindow())
+        QTimer::singleShot(0, this, [this] { startPreparingPorts(); });
+    // A key or click may start playback: the ports come first.
+    if (m_midiStartPending) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride || type == QEvent::Shortcut ||
+            type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+            FinishMidiStart();
+    }
     if (!m_idleTimer.isActive() && IsIdleMessage(watched, event)) {
         m_idleCount = 0;
         m_idleTimer.start();

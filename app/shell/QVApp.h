@@ -41,6 +41,8 @@ class CMidiDevice;
 
 namespace CX {
 
+class CPreparedMidiPortSystem;
+
 class CAppFolders;
 class CAppSettings;
 class CAutoSave;
@@ -91,6 +93,12 @@ public:
     void SetMasterVolume(int volume) { m_masterVolume = volume; }
     // The port system the MIDI system opens its ports through (tests give a loopback one).
     void SetPortSystem(KE::CMidiPortSystem* ports) { m_portSystem = ports; }
+    // The computer's own ports are listed and opened on a worker once the
+    // main window is shown; the start's choice of configuration follows when
+    // the worker is done. What needs the ports sooner (the user's first key
+    // or click, a document to open) waits for it here.
+    void FinishMidiStart();
+    bool IsMidiStartPending() const { return m_midiStartPending; }
     // The program's folders and settings (null before start-up).
     CAppFolders* GetFolders() const { return m_folders.get(); }
     CAppSettings* GetSettings() const { return m_settings.get(); }
@@ -195,6 +203,7 @@ private:
     void startTrace();
     void onActivated(const QString& path);
     void runIdle();
+    void startPreparingPorts();
 
     COndrelCommandLineInfo m_commandLine;
     CHostRequestHandler m_host;
@@ -205,6 +214,10 @@ private:
     std::unique_ptr<KE::CNoteAuditionPlayer> m_audition;
     std::unique_ptr<CHostMidiProcedures> m_midi;
     std::unique_ptr<KE::CMidiPortSystem> m_ownPortSystem;
+    CPreparedMidiPortSystem* m_preparedPorts = nullptr;
+    bool m_midiStartPending = false;
+    bool m_preparePortsOnPaint = false;
+    bool m_portsPreparing = false;
     KE::CMidiPortSystem* m_portSystem = nullptr;
     std::function<QString(int)> m_pathProvider;
     mutable std::unique_ptr<CAppFolders> m_folders;

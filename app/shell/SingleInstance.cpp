@@ -1,5 +1,7 @@
 #include "app/shell/SingleInstance.h"
 
+#include "app/shell/HandOverClient.h"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,60 +45,17 @@ CSingleInstance::CSingleInstance(QObject* parent) : QObject(parent) {
 CSingleInstance::~CSingleInstance() = default;
 
 bool CSingleInstance::IsPrivateFolder(const QString& folder) {
-    struct stat info {};
-    if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    return CHandOverClient::IsPrivateFolder(QFile::encodeName(folder).toStdString());
 }
 
-long long CSingleInstance::PeerUserId(qintptr descriptor) {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return -1;
-    return (long long)credentials.uid;
-}
+long long CSingleInstance::PeerUserId(qintptr descriptor) { return CHandOverClient::PeerUserId(int(descriptor)); }
 
-QString CSingleInstance::SocketPath() {
-    const QString name = QStringLiteral("cantrix-%1.socket").arg(::geteuid());
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (IsPrivateFolder(runtime)) return QDir(runtime).filePath(name);
-    // No runtime folder of our own (su, cron, ssh without a login manager):
-    // a folder of this user's in the temporary folder, never one that
-    // someone else made first.
-    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("cantrix-%1").arg(::geteuid()));
-    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
-        qWarning("Cantrix: cannot make the folder %s; this copy starts on its own.",
-                 qPrintable(QDir::toNativeSeparators(own)));
-        return {};
-    }
-    if (!IsPrivateFolder(own)) {
-        qWarning("Cantrix: the folder %s is not private to this user; this copy starts on its own.",
-                 qPrintable(QDir::toNativeSeparators(own)));
-        return {};
-    }
-    return QDir(own).filePath(name);
-}
+QString CSingleInstance::SocketPath() { return QFile::decodeName(CHandOverClient::SocketPath().c_str()); }
 
 bool CSingleInstance::HandOver(const QString& path, const QString& socketPath) {
-    if (!socketFolderIsPrivate(socketPath)) return false;
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
-    if (!isOwnUser(socket.socketDescriptor())) {
-        qWarning("Cantrix: the program at %s runs as another user; nothing is handed over.",
-                 qPrintable(QDir::toNativeSeparators(socketPath)));
-        socket.abort();
-        return false;
-    }
-    QByteArray bytes = path.toUtf8();
-    if (bytes.size() > kMaxPathBytes) bytes.clear();  // too long for any file system: only raise
-    char length[4];
-    qToBigEndian<quint32>(quint32(bytes.size()), length);
-    socket.write(length, 4);
-    socket.write(bytes);
-    if (!socket.waitForBytesWritten(1000)) return false;
-    // The first copy closes once it has read the whole path.
-    socket.waitForDisconnected(1000);
-    return true;
+    // The same code as the program's small first stage, which hands over
+    // before any of the program's libraries is loaded.
+    return CHandOverClient::HandOver(path.toUtf8().toStdString(), QFile::encodeName(socketPath).toStdString());
 }
 
 bool CSingleInstance::Listen(const QString& socketPath) {

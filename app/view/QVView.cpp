@@ -40,6 +40,7 @@
 #include "scrivel/chords/ChordLayer.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
+#include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
@@ -496,6 +497,15 @@ std::unique_ptr<KE::CLayoutDC> CQVView::PrepareLayout(KE::CRepaginationRequest& 
     return dc;
 }
 
+void CQVView::MarkNewStavesDirty(const std::vector<const KE::CTrack*>& shown) {
+    // A staff's engraving is its track's own: the staves laid out before keep
+    // theirs and are only drawn again into the new systems. A staff new to
+    // the layout (added, shown again, brought back by undo) is engraved anew.
+    for (const KE::CTrack* track : shown)
+        if (std::find(m_laidOutTracks.begin(), m_laidOutTracks.end(), track) == m_laidOutTracks.end())
+            const_cast<KE::CTrack*>(track)->MarkAllMeasuresDirty();
+}
+
 void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
     // The lit notes may be gone with the measures engraved again: forget them
     // without touching them; the next beat lights what sounds then.
@@ -520,7 +530,7 @@ void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
         if (!m_laidOutTracks.empty()) {
             m_score->StopLayoutThread();
             m_score->ClearLayout();
-            m_song->MarkAllMeasuresDirty(true);
+            MarkNewStavesDirty(shown);
             m_score->InvalidateSongLayout();
         }
         m_laidOutTracks = std::move(shown);
@@ -1452,6 +1462,8 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool playList, bool co
     }
     KE::CRecPlayEngine& engine = ports->GetEngine();
     if (engine.IsPlaying()) engine.Stop();
+    // Note heads judge a late light by the clock their notes were stamped with.
+    KE::CEngraveNote::SetPlaybackClock(&engine.GetClock());
     KE::CConductor& conductor = *m_song->GetConductor();
     KE::CLocation location;
     int pass = 0;

@@ -428,6 +428,8 @@ private:
     void EnsurePageDevice();
     KE::CMinimumSpace MinimumSpace(KE::CLayoutDC& dc) const;
     void StartLayout(long measure, bool engrave, bool layOutAll);
+    // Only staves new to the layout are engraved again when the shown staves change.
+    void MarkNewStavesDirty(const std::vector<const KE::CTrack*>& shown);
     // Sizes the score for the view's page and fills the request both layout
     // entries share; null, with the status message, when no size is known.
     std::unique_ptr<KE::CLayoutDC> PrepareLayout(KE::CRepaginationRequest& request);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,9 @@
 #include "platform/core/MessageReceiver.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
+#include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PickupBeatsOptions.h"
@@ -45,6 +49,7 @@
 #include "scrivel/transcribe/TrackHandSplit.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 #include "scrivel/transcribe/WrittenTrack.h"
+#include "undo/UndoManager.h"
 
 namespace CX {
 
@@ -58,6 +63,46 @@ std::vector<std::unique_ptr<KE::CRecordInput>>& retiredInputs() {
 }
 
 CCantrixView* activeView(CCantrixMainFrame& frame) { return dynamic_cast<CCantrixView*>(frame.GetActiveScoreView()); }
+
+// A take's scratch song, made before the record button is pressed: a new
+// song asks the host for its part's page setup, which reads the settings.
+std::unique_ptr<KE::CSong> newScratch() {
+    // Its making belongs to no song's history.
+    KE::CUndoManager* current = KE::GetCurrentUndoManager();
+    KE::SetCurrentUndoManager(nullptr);
+    auto song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
+    KE::SetCurrentUndoManager(current);
+    // Like the clipboard it stands for, it keeps no history: the merge cuts
+    // and joins the take's notes outside any edit of its own.
+    song->SetUndoEnabled(0);
+    return song;
+}
+
+// The frame keeps the next take's scratch song, made when the program is idle.
+class CSpareScratch : public QObject {
+public:
+    explicit CSpareScratch(QObject* frame) : QObject(frame) { setObjectName(Name()); }
+    static const char* Name() { return "spareTakeSong"; }
+    static CSpareScratch& Of(QObject& frame) {
+        if (auto* found = frame.findChild<QObject*>(QLatin1String(Name()), Qt::FindDirectChildrenOnly))
+            return *static_cast<CSpareScratch*>(found);
+        return *new CSpareScratch(&frame);
+    }
+    void Prepare() {
+        if (m_song || m_pending) return;
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pending = false;
+            if (!m_song) m_song = newScratch();
+        });
+    }
+    // The next one is made after the take, not while its first keys come in.
+    std::unique_ptr<KE::CSong> Take() { return m_song ? std::move(m_song) : newScratch(); }
+
+private:
+    std::unique_ptr<KE::CSong> m_song;
+    bool m_pending = false;
+};
 
 }  // namespace
 
@@ -83,6 +128,7 @@ void CRecording::InstallCommands(CCantrixMainFrame& frame) {
 void CRecording::AttachView(CCantrixView& view, CCantrixMainFrame& frame) {
     CCantrixMainFrame* target = &frame;
     view.ProductHooks().recordCommand = [target] { target->OnRecord(); };
+    CSpareScratch::Of(frame).Prepare();
 }
 
 int CRecording::StartInView(CCantrixView& view, CCantrixMainFrame* frame) {
@@ -90,11 +136,17 @@ int CRecording::StartInView(CCantrixView& view, CCantrixMainFrame* frame) {
     SSetup setup;
     if (ports) {
         setup.engine = &ports->GetEngine();
+        KE::CEngraveNote::SetPlaybackClock(&ports->GetEngine().GetClock());
         setup.config = ports->GetConfigManager().GetCurrentConfig();
     }
-    if (CQVApp* app = GetQVApp())
-        if (CAppSettings* settings = app->GetSettings()) setup.songsFolder = settings->GetSongsFolder();
+    // Read from the settings when the take is saved, not while the button is pressed.
+    setup.songsFolderFromSettings = true;
     if (frame) {
+        QPointer<CSpareScratch> spare(&CSpareScratch::Of(*frame));
+        setup.scratch = [spare] { return spare ? spare->Take() : newScratch(); };
+        setup.afterTake = [spare] {
+            if (spare) spare->Prepare();
+        };
         setup.metronome = frame->GetMetronomeFlag(false);
         if (CMainToolBar* bar = frame->MainToolBar()) setup.tempoScale = 100.0 / std::max(1, bar->GetTempoPercent());
     }
@@ -128,6 +180,17 @@ KE::CTrack* addHandTrack(KE::CSong& song, KE::CTrack* after, KE::CTrack* like, K
         if (KE::CMidiDeviceConfig* config = ports->GetConfigManager().GetCurrentConfig())
             track->FallBackToDefaultDevice(undo, *config);
     return track;
+}
+
+// The take starts while the layout worker may still lay out the pages after
+// the one shown; it only reads the song. The song grows at its end while the
+// take runs: that waits for the worker first.
+void settleLayoutBeforeSongGrows(CCantrixView& view, long tick) {
+    KE::CScore* score = view.GetScore();
+    KE::CSong* song = view.GetSong();
+    if (!score || !song || !song->GetConductor() || !score->IsLayoutThreadRunning()) return;
+    KE::CConductor& conductor = *song->GetConductor();
+    if (tick >= conductor.GetTickOfLocation(conductor.GetEndLocation())) score->WaitForLayout();
 }
 
 void selectStaves(CCantrixView& view, KE::CTrack* first, KE::CTrack* last) {
@@ -216,6 +279,7 @@ CRecording::~CRecording() {
     // The engine closes its edit before the scratch song goes.
     m_engine.reset();
     detachInput();
+    if (m_setup.afterTake) m_setup.afterTake();
 }
 
 void CRecording::attachInput() {
@@ -260,10 +324,7 @@ bool CRecording::Start() {
     KE::CSong* song = m_view.GetSong();
     if (!song || !song->GetConductor()) return false;
     // A scratch song of the take's own: the clipboard keeps what it holds.
-    m_scratch = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
-    // Like the clipboard it stands for, it keeps no history: the merge cuts
-    // and joins the take's notes outside any edit of its own.
-    m_scratch->SetUndoEnabled(0);
+    m_scratch = m_setup.scratch ? m_setup.scratch() : newScratch();
     m_scratch->GetConductor()->CopyFrom(nullptr, song->GetConductor());
     m_scratch->GetConductor()->CreateTrack(nullptr, true, KE::Placement::After, nullptr);
 
@@ -292,7 +353,11 @@ bool CRecording::Start() {
     m_end = end;
     m_toSongEnd = end >= song->GetConductor()->GetEndLocation();
     m_engine = std::make_unique<KE::CRecordingEngine>(*this, std::move(setup));
-    if (!m_engine->PrepareTarget()) {
+    // A staff made for the take is laid out when the take begins.
+    m_deferViewPrepare = true;
+    const bool chosen = m_engine->PrepareTarget();
+    m_deferViewPrepare = false;
+    if (!chosen) {
         m_engine.reset();
         detachInput();
         return false;
@@ -321,7 +386,17 @@ bool CRecording::Start() {
 }
 
 void CRecording::ReadInput(KE::CMidiInQueue& queue) {
-    if (m_engine) m_engine->ReadInput(queue);
+    if (!m_engine) return;
+    m_engine->ReadInput(queue);
+    // The view extends the song past the take's last note.
+    KE::CScore* score = m_view.GetScore();
+    KE::CTrack* take = m_engine->GetTakeTrack();
+    if (!score || !take || !score->IsLayoutThreadRunning()) return;
+    long reach = 0;
+    for (KE::CMidiEvent* e = take->GetEventStream()->GetHead(); e; e = e->GetNext())
+        if (auto* on = dynamic_cast<KE::CEventNoteOn*>(e))
+            reach = std::max(reach, long(on->GetTick() + on->GetDurationOrZero()));
+    settleLayoutBeforeSongGrows(m_view, reach);
 }
 
 void CRecording::Finish() {
@@ -359,10 +434,20 @@ KE::CTrack* CRecording::TakeTrack() const { return m_engine ? m_engine->GetTakeT
 KE::CTrack* CRecording::Target() const { return m_engine ? m_engine->GetTarget() : nullptr; }
 
 void CRecording::WaitForLayout() {
-    if (KE::CScore* score = m_view.GetScore()) score->WaitForLayout();
+    KE::CScore* score = m_view.GetScore();
+    if (!score) return;
+    // With the take begun only its scratch song is written: the worker goes on
+    // with the pages after the one shown while the take's first page is there.
+    if (m_engine && m_engine->IsRecording() && score->IsLayoutThreadRunning())
+        if (KE::CScorePage* page = m_view.GetCurrentPage();
+            page && page->GetFirstMeasure() <= m_start.m_measure && m_start.m_measure <= page->GetLastMeasure())
+            return;
+    score->WaitForLayout();
 }
 
-void CRecording::PrepareView() { m_view.EngraveAndLayout(0, true); }
+void CRecording::PrepareView() {
+    if (!m_deferViewPrepare) m_view.EngraveAndLayout(0, true);
+}
 
 void CRecording::SelectTrack(KE::CTrack* track) {
     CRangeSelection& region = m_view.Region();
@@ -425,7 +510,9 @@ bool CRecording::StartRun(KE::CTrack*, int) {
                     view.data(),
                     [view, this, at] {
                         if (!view || view->GetRecording() != this || !view->GetSong()) return;
-                        view->ExtendSongWhileRecording(view->GetSong()->GetConductor()->GetTickOfLocation(at));
+                        const long tick = view->GetSong()->GetConductor()->GetTickOfLocation(at);
+                        settleLayoutBeforeSongGrows(*view, tick);
+                        view->ExtendSongWhileRecording(tick);
                     },
                     Qt::QueuedConnection);
             }
@@ -457,9 +544,13 @@ void CRecording::StopRun() {
 }
 
 void CRecording::SaveTake(KE::CSong& take) {
-    if (m_setup.songsFolder.isEmpty()) return;
-    QDir().mkpath(m_setup.songsFolder);
-    const std::string path = QDir(m_setup.songsFolder).filePath(kTakeFileName).toStdString();
+    QString folder = m_setup.songsFolder;
+    if (folder.isEmpty() && m_setup.songsFolderFromSettings)
+        if (CQVApp* app = GetQVApp())
+            if (CAppSettings* settings = app->GetSettings()) folder = settings->GetSongsFolder();
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    const std::string path = QDir(folder).filePath(kTakeFileName).toStdString();
     // Written beside and renamed over, so a failed write never leaves half a file.
     const std::string temporary = path + ".part";
     const KE::CEngineResult result = KE::SaveSongAsMidiFile(take, temporary);

@@ -37,6 +37,12 @@ public:
         KE::CMidiDeviceConfig* config = nullptr;
         // Where "recordng.mid" goes.
         QString songsFolder;
+        // With no folder given: the settings' Songs folder, read when the take is saved.
+        bool songsFolderFromSettings = false;
+        // The take's scratch song, made ahead (null: made when the take starts).
+        std::function<std::unique_ptr<KE::CSong>()> scratch;
+        // Called when the take is over (ended or refused).
+        std::function<void()> afterTake;
         // Transcribes the take song; null: the opened MIDI file's road.
         std::function<void(KE::CSong& take)> transcribe;
         // The run that plays along: the metronome and the tempo scale (100 / the toolbar's percent).
@@ -114,6 +120,9 @@ private:
     KE::CLocation m_start;
     KE::CLocation m_end;
     bool m_toSongEnd = false;
+    // While the target is chosen: the take's start lays the view out once,
+    // new staff and cleared region together.
+    bool m_deferViewPrepare = false;
     long m_runStart = 0;
     long m_runEnd = 0;
     long m_countIn = 0;

@@ -1,6 +1,7 @@
 #include "scrivel/engrave/EngraveNote.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "platform/core/Archive.h"
@@ -245,6 +246,23 @@ CEngraveNote::HighlightRangeProc g_highlightRange = nullptr;
 }  // namespace
 
 void CEngraveNote::SetHighlightRangeProc(HighlightRangeProc proc) { g_highlightRange = proc; }
+
+namespace {
+// Read by the user interface, set before runs: only its reading must be whole.
+std::atomic<const CClock*> g_playbackClock{nullptr};
+}  // namespace
+
+void CEngraveNote::SetPlaybackClock(const CClock* clock) { g_playbackClock.store(clock); }
+
+LONG CEngraveNote::GetMillisecondsSincePlayed() const {
+    const CMidiEvent* on = GetNoteEvent();
+    const std::int32_t heard = on ? on->GetLastPlayed() : 0;
+    if (heard == 0) return -1;  // never sent
+    const CClock* clock = g_playbackClock.load();
+    const DWORD now = (clock ? *clock : CClock::System()).Now();
+    // The clock wraps like the Windows multimedia time: only the difference counts.
+    return LONG(std::int32_t(now - DWORD(heard)));
+}
 
 bool CEngraveNote::GetHighlightRange(std::int32_t& start, std::int32_t& end) const {
     return g_highlightRange ? g_highlightRange(*this, start, end) : true;

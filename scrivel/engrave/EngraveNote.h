@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/song/TrackMeasureNote.h"
@@ -237,6 +238,13 @@ public:
     void InvalidateSlice() override;
     CMidiEvent* GetNoteEvent() const override;
     bool HasNoteOff() const override;
+    // Playback stamps a note-on with the time it is heard (sent, plus the
+    // delay of the track's device) on the run's clock; this is how long ago
+    // that was, negative while it is still to be heard or never played.
+    LONG GetMillisecondsSincePlayed() const override;
+    // The clock playback runs on: the system clock unless a run is timed by
+    // another (null restores the system clock).
+    static void SetPlaybackClock(const CClock* clock);
     CEngraveNoteLink* GetPreviousPiece() const override { return GetPrevNotePiece(); }
     CEngraveNote* GetNextPiece() const override {
         return static_cast<CEngraveNote*>(CTrackMeasureNote::GetNextPiece());

@@ -88,6 +88,19 @@ SEngravingPassResult CMeasureEngravingPass::EngraveViewRange(CSong& song, CScore
     return EngraveMeasureRange(song, score, song.GetViewRangeStart(), song.GetViewRangeEnd(), filter);
 }
 
+void CEngravedMeasureSet::insert(const std::pair<const CTrack*, int>& measure) {
+    if (measure.second < 0) KE_INTERNAL_ERROR();
+    std::vector<bool>& flags = m_byTrack[measure.first];
+    if (flags.size() <= size_t(measure.second)) flags.resize(size_t(measure.second) + 1, false);
+    flags[size_t(measure.second)] = true;
+}
+
+size_t CEngravedMeasureSet::count(const std::pair<const CTrack*, int>& measure) const {
+    const auto found = m_byTrack.find(measure.first);
+    return found != m_byTrack.end() && measure.second >= 0 && size_t(measure.second) < found->second.size() &&
+           found->second[size_t(measure.second)];
+}
+
 const SEngravedMeasure* CMeasureEngravingPass::FindMeasure(const CTrack* track, int index) const {
     auto found = m_measures.find(track);
     if (found == m_measures.end() || index < 0 || size_t(index) >= found->second.size()) return nullptr;
@@ -132,6 +145,7 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
     std::vector<char> engravedNow(size_t(count), 0);
 
     for (CTrack* track : ShownTracks(song)) {
+        if (m_options.onlyTrack && track != m_options.onlyTrack) continue;
         auto& measures = m_measures[track];
         if (measures.size() < size_t(count)) measures.resize(size_t(count));
         CMeterDef meterState;
@@ -171,9 +185,11 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
     CEngraveChordName::RunAfterEngraving(*this, song, undo, chordMeasures);
 
     // What was engraved is clean; measures outside the range stay as they are.
-    for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos))
+    for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos)) {
+        if (m_options.onlyTrack && t != m_options.onlyTrack) continue;
         for (int j = first; j <= last && j < t->GetMeasureCount(); ++j)
             if (CTrackMeasure* m = t->GetMeasure(j, nullptr, CreateMissing::No)) m->SetDirtyFlag(false);
+    }
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct SEngravingPassOptions {
     // apart; 0 leaves them where they stand. Taken from the drawing context
     // when the pass builds drawn measures.
     int noteHeadWidth = 0;
+    // When set, the pass engraves this staff alone: a reader of the written
+    // score that takes it staff by staff then holds one staff's results at a
+    // time, not every staff's.
+    const CTrack* onlyTrack = nullptr;
 };
 
 // What one run did.
@@ -45,6 +50,19 @@ struct SEngravingPassResult {
     int last = -1;
     // Staff measures rebuilt.
     int engraved = 0;
+};
+
+// Which measures of which tracks a run engraved: a flag per measure of each
+// track, so that a song of many staves pays a bit per staff measure, not a
+// tree node.
+class CEngravedMeasureSet {
+public:
+    void insert(const std::pair<const CTrack*, int>& measure);
+    size_t count(const std::pair<const CTrack*, int>& measure) const;
+    void clear() { m_byTrack.clear(); }
+
+private:
+    std::unordered_map<const CTrack*, std::vector<bool>> m_byTrack;
 };
 
 class CMeasureEngravingPass {
@@ -74,7 +92,7 @@ protected:
     // The filter of the last run.
     CEngravingFilter m_filter;
     // What the last run engraved again, by track and measure.
-    std::set<std::pair<const CTrack*, int>> m_engravedNow;
+    CEngravedMeasureSet m_engravedNow;
 
 private:
     void engraveTrackMeasure(CTrack& track, CTrackMeasure& measure, CMeterDef& meterState,

@@ -182,12 +182,22 @@ bool IsStrainedSpelling(const CSpellingKey& key, int position) {
 // the route keeps a spelling that agrees across the measure (D-sharp, C-sharp
 // and B rather than E-flat, D-flat and B). When every candidate has one, each
 // strained position gives way to the other spelling of its pitch class.
-void AvoidStrainedSpellings(const CSpellingKey& key, std::vector<int>& candidates) {
+// In keys of more accidentals E-sharp and B-sharp belong to the scale, and
+// only a chord of three or more pitch classes (a dominant of a minor key)
+// calls for a double accidental: a lone note or a pair does not.
+void AvoidStrainedSpellings(const CSpellingKey& key, int pitchClassCount, std::vector<int>& candidates) {
     constexpr int kMostPlainKeyAccidentals = 4;
-    if (key.GetCount() > kMostPlainKeyAccidentals) return;
+    constexpr int kChordPitchClasses = 3;
+    const bool manyAccidentals = key.GetCount() > kMostPlainKeyAccidentals;
+    if (manyAccidentals && pitchClassCount >= kChordPitchClasses) return;
+    const auto isStrained = [&](int position) {
+        if (!manyAccidentals) return IsStrainedSpelling(key, position);
+        const int accidental = key.GetAccidental(position);
+        return accidental == kDoubleSharp || accidental == kDoubleFlat;
+    };
     const auto strained = [&](int candidate) {
         for (int p : Positions(candidate))
-            if (IsStrainedSpelling(key, p)) return true;
+            if (isStrained(p)) return true;
         return false;
     };
     std::vector<int> kept;
@@ -196,10 +206,10 @@ void AvoidStrainedSpellings(const CSpellingKey& key, std::vector<int>& candidate
     if (kept.empty()) {
         for (int candidate : candidates) {
             for (int p : Positions(candidate)) {
-                if (!IsStrainedSpelling(key, p)) continue;
+                if (!isStrained(p)) continue;
                 const int* both = kPitchClassPositions[kPositionSemitones[p]];
                 const int other = both[0] == p ? both[1] : both[0];
-                if (other >= 0 && !IsStrainedSpelling(key, other)) candidate = (candidate & ~Bit(p)) | Bit(other);
+                if (other >= 0 && !isStrained(other)) candidate = (candidate & ~Bit(p)) | Bit(other);
             }
             if (std::find(kept.begin(), kept.end(), candidate) == kept.end()) kept.push_back(candidate);
         }
@@ -304,7 +314,7 @@ const SCellCandidates& CellCandidates(const CSpellingKey& key, LONG keyCount, LO
     if (added) {
         const SSpellingCandidates chosen = ChooseSpellingCandidates(set);
         cell.candidates = chosen.candidates;
-        AvoidStrainedSpellings(key, cell.candidates);
+        AvoidStrainedSpellings(key, chosen.pitchClassCount, cell.candidates);
         cell.count = chosen.pitchClassCount;
         for (int c : cell.candidates) cell.positions.push_back(Positions(c));
     }

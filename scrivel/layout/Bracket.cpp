@@ -10,6 +10,7 @@
 #include "scrivel/layout/BracketList.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/NameFont.h"
+#include "scrivel/layout/ShortNames.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/score/Score.h"
@@ -242,7 +243,7 @@ void CBracket::DrawSelf(COndrelDC* dc) {
     LONG mode = m_system->GetNamesMode();
     CStaffArrangement* part = m_system->GetPart();
     if (mode != 2 && part) {
-        std::string name = mode == 0 ? GetLongGroupName() : GetShortGroupName();
+        std::string name = mode == 0 ? GetLongGroupName() : ShownShortName(GetLongGroupName(), GetShortGroupName());
         if (!name.empty()) {
             int align = part->GetInstrumentNameAlign();
             LONG x;

@@ -1,6 +1,9 @@
 #include "scrivel/layout/PageLoop.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -14,6 +17,7 @@
 #include "scrivel/layout/PageFiller.h"
 #include "scrivel/layout/PageLayoutState.h"
 #include "scrivel/layout/RepaginationOptions.h"
+#include "scrivel/layout/ShortNames.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/TrackControlsRequest.h"
 #include "scrivel/score/Score.h"
@@ -46,6 +50,21 @@ void MeasureNames(CPageLayoutState& state) {
                                                       item->GetLongGroupName(), item->GetShortGroupName()});
     }
     state.longNamesWidth = state.part->GetInstrumentNameWidth(state.song, measure, true);
+    // Short names that only repeat the full name show abbreviated (ShownShortName);
+    // the part measures the stored texts, so each is measured as it is shown.
+    std::set<std::string> repeated, own;
+    const auto sort = [&](const std::string& full, const std::string& shortName) {
+        (shortName == full ? repeated : own).insert(shortName);
+    };
+    std::vector<CTrack*> tracks;
+    state.part->CollectStaffTracks(tracks, true, true);
+    for (const CTrack* track : tracks) sort(track->GetName(), track->GetShortName());
+    for (const SStaffGroupLabel& group : measure.groups) sort(group.fullLabel, group.shortLabel);
+    measure.textWidth = [&](const std::string& text) {
+        LONG width = own.count(text) ? state.dc->GetTextWidth(font, text) : 0;
+        if (repeated.count(text)) width = std::max(width, state.dc->GetTextWidth(font, AbbreviateName(text)));
+        return width;
+    };
     state.shortNamesWidth = state.part->GetInstrumentNameWidth(state.song, measure, false);
     // The window view leaves room for the host's buttons at the left of the staves.
     state.controlsWidth = 0;

@@ -9,6 +9,7 @@
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/NameFont.h"
+#include "scrivel/layout/ShortNames.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
@@ -351,7 +352,7 @@ void CStaff::DrawSelf(COndrelDC* dc) {
     int align = part->GetInstrumentNameAlign();
     std::string text;
     if ((beside && grouped) || m_system->GetNamesMode() == 1) {
-        text = track->GetShortName();
+        text = ShownShortName(*track);
         if (beside && grouped) align = kAlignRight;
     } else {
         text = track->GetName();

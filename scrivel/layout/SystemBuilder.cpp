@@ -161,9 +161,41 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     return lastTaken;
 }
 
-void UpdateEmptyStaffVisibility(CSystem& system, CPageLayoutState& state, bool) {
-    bool hideEmpty = state.song && state.song->GetHideRestingStaves();
+namespace {
+
+// Staves of one braced instrument (a piano's two hands) are read as one: a
+// resting hand stays while the other plays, so that no brace stands over a
+// single staff. Square brackets join different instruments and leave each
+// staff to itself.
+void KeepBracedStavesTogether(const CSystem& system, std::vector<bool>& hide) {
+    const CBracketList* brackets = system.GetBrackets();
+    if (!brackets) return;
     const auto& staves = system.GetStaves();
+    const auto indexOf = [&](const CTrack* track) {
+        for (size_t i = 0; i < staves.size(); ++i)
+            if (track && staves[i]->GetTrack() == track) return std::ptrdiff_t(i);
+        return std::ptrdiff_t(-1);
+    };
+    for (const CBracket* bracket : brackets->GetBrackets()) {
+        if (bracket->GetType() == kSquareBracket) continue;
+        const std::ptrdiff_t top = indexOf(bracket->GetFirstTrack()), bottom = indexOf(bracket->GetLastTrack());
+        if (top < 0 || bottom < top) continue;
+        bool anyShown = false;
+        for (std::ptrdiff_t i = top; i <= bottom; ++i) anyShown = anyShown || !hide[size_t(i)];
+        if (anyShown)
+            for (std::ptrdiff_t i = top; i <= bottom; ++i) hide[size_t(i)] = false;
+    }
+}
+
+}  // namespace
+
+void UpdateEmptyStaffVisibility(CSystem& system, CPageLayoutState& state, bool) {
+    const bool hideEmpty = state.song && state.song->GetHideRestingStaves();
+    // The song's first system shows the staff of every instrument that plays
+    // at all, so that each is met once by its full name, however late it enters.
+    const bool firstOfSong = system.GetFirstMeasure() == 0;
+    const auto& staves = system.GetStaves();
+    std::vector<bool> hide(staves.size(), false);
     bool keptBelow = false;
     for (size_t n = staves.size(); n-- > 0;) {
         CStaff* staff = staves[n];
@@ -171,11 +203,14 @@ void UpdateEmptyStaffVisibility(CSystem& system, CPageLayoutState& state, bool) 
         CStaff* above = n > 0 ? staves[n - 1] : nullptr;
         bool candidate = hideEmpty && track && track->GetHideWhenEmpty() && !track->IsConductor() &&
                          (keptBelow || (above && !above->IsConductorStaff()));
-        bool hide = candidate && !state.hooks->StaffHasContent(*staff);
-        if (!hide) keptBelow = true;
-        if (hide != staff->HasFlags(kOndrelLeftOutByLayout))
-            staff->Highlight(kOndrelLeftOutByLayout, hide ? kFlagsSet : kFlagsClear, 0, nullptr, nullptr, false);
+        if (candidate && firstOfSong) candidate = !track->HasSoundingEvents() && !track->HasLyrics();
+        hide[n] = candidate && !state.hooks->StaffHasContent(*staff);
+        if (!hide[n]) keptBelow = true;
     }
+    KeepBracedStavesTogether(system, hide);
+    for (size_t n = 0; n < staves.size(); ++n)
+        if (hide[n] != staves[n]->HasFlags(kOndrelLeftOutByLayout))
+            staves[n]->Highlight(kOndrelLeftOutByLayout, hide[n] ? kFlagsSet : kFlagsClear, 0, nullptr, nullptr, false);
 }
 
 void RebindMeasureToOldSystem(CSystem& system, CPageLayoutState& state, LONG m) {

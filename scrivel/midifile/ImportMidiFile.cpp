@@ -291,6 +291,8 @@ void CImportMidiFile::OnText(int type, const char* raw) {
         // The shortest of the names a track gives itself wins.
         STrackBuilder* entry = m_currentTrack == m_conductor ? nullptr : builderFor(m_currentTrack);
         std::string name = trimRight(text);
+        // The first chunk's name is the sequence's: the song's title unless the file gives another.
+        if (type == 3 && m_format == 1 && m_trackChunks == 1 && m_sequenceName.empty()) m_sequenceName = name;
         if (!entry || name.empty()) return;
         if (!entry->named || name.size() < m_currentTrack->GetName().size()) {
             m_currentTrack->SetName(nullptr, name.c_str(), 0);
@@ -551,6 +553,7 @@ void CImportMidiFile::FinishTracks(BankAndProgram bankAndProgram) {
         new CEventTempo(nullptr, m_conductorStream, 0, m_smpteTempo, false);
     }
     if (!m_xfTitle.empty() && m_song->GetTitleText().empty()) m_song->SetTitle(nullptr, m_xfTitle);
+    if (!m_sequenceName.empty() && m_song->GetTitleText().empty()) m_song->SetTitle(nullptr, m_sequenceName);
 }
 
 // ---------------------------------------------------------------- event records
@@ -722,6 +725,11 @@ CEngineResult LoadMidiFileIntoSong(const std::string& path, CSong& song, const C
     CInputFile file;
     std::string error;
     if (!file.Open(path, &error)) return CEngineResult::Failure(kMidiFileReadError, kReadErrorText, error);
+    // An untitled song is named after its file, as the program names it.
+    if (song.GetFileName(1).empty()) {
+        const size_t slash = path.find_last_of("\\/"), dot = path.find_last_of('.');
+        song.SetFileName(dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path, 0);
+    }
     return load(song, options, karaoke, path, [&](CImportMidiFile& importer) { importer.SetFile(&file); });
 }
 

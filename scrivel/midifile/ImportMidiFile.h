@@ -209,6 +209,7 @@ private:
     std::int32_t m_smpteTempo = 500000;
     bool m_smpteTempoFixed = false;
     std::string m_xfTitle, m_xfPerformer, m_xfHeader3, m_xfHeader4;
+    std::string m_sequenceName;
 };
 
 // Fills the song from the MIDI file at path. Only a regular file is read.

@@ -82,7 +82,8 @@ LONG StaffHeightOf(COndrelDC* dc) {
 }
 
 void SetXmlFont(XMLElement* element, const CFontDescription& font) {
-    element->SetAttribute("font-family", TextToXmlUtf8(font.m_face).c_str());
+    // An empty family is invalid MusicXML: the reader's default face serves.
+    if (!font.m_face.empty()) element->SetAttribute("font-family", TextToXmlUtf8(font.m_face).c_str());
     element->SetAttribute("font-size", FormatTenths(font.m_size).c_str());
 }
 

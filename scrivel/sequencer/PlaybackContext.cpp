@@ -798,7 +798,12 @@ void CPlaybackContext::sendChannelMessage(CPlaybackObject& item) {
     CTrackPlaybackState* state = GetTrackState(track);
     CMidiDevice* device = deviceOf(track);
     if (!state || !device) return;
-    if (item.event) const_cast<CMidiEvent*>(item.event)->SetLastPlayed(std::int32_t(m_clock.Now()));
+    if (item.event) {
+        // Stamped with the time the note is heard, so that the note head can
+        // tell a late light from one still ahead of a slow device; 0 means never.
+        const std::int32_t heard = std::int32_t(m_clock.Now() + DWORD(std::max(0, state->delayMs)));
+        const_cast<CMidiEvent*>(item.event)->SetLastPlayed(heard == 0 ? 1 : heard);
+    }
 
     int channel = state->channelOverride;
     if (channel < 0) {

@@ -64,6 +64,8 @@ public:
 
     // Without a port manager the context's own sending is used.
     explicit CRecPlayEngine(CMidiPortManager* ports, const CClock& clock = CClock::System());
+    // The clock the run is timed by, and its notes stamped with.
+    const CClock& GetClock() const { return m_clock; }
     ~CRecPlayEngine() override;
     CRecPlayEngine(const CRecPlayEngine&) = delete;
     CRecPlayEngine& operator=(const CRecPlayEngine&) = delete;

@@ -183,6 +183,7 @@ bool CRecordingEngine::Begin() {
     // Live times are final ticks: no conversion through the take's tempo map.
     m_builder = std::make_unique<CMidiMessageBuilder>(take->GetEventStream(), 1, 1.0, nullptr);
     m_lastInputTick = 0;
+    m_countInNotes.clear();
 
     m_link.PrepareView();
     m_link.WaitForLayout();
@@ -206,8 +207,34 @@ void CRecordingEngine::ReadInput(CMidiInQueue& queue) {
         const int status = int(message & 0xff);
         // Only channel messages belong to the performance.
         if (status < 0x80 || status >= 0xf0) continue;
-        if (tick < 0) tick = 0;
         ++m_inputCount;
+        const int kind = status & 0xf0;
+        const bool noteOn = kind == 0x90 && (message >> 16 & 0x7f) != 0;
+        const bool noteOff = kind == 0x80 || (kind == 0x90 && !noteOn);
+        // The key of a note message: channel and pitch.
+        const DWORD key = DWORD(status & 0x0f) | (message & 0x7f00);
+        const auto held = [&](DWORD note) { return (DWORD(note & 0x0f) | (note & 0x7f00)) == key; };
+        if (tick < 0) {
+            // The count-in before the song's start: what is played and let go
+            // there is no part of the take; controllers and sounds set there
+            // hold from its start.
+            if (noteOn) {
+                m_countInNotes.push_back(message);
+                continue;
+            }
+            if (noteOff) {
+                const auto it = std::find_if(m_countInNotes.begin(), m_countInNotes.end(), held);
+                if (it != m_countInNotes.end()) {
+                    m_countInNotes.erase(it);
+                    continue;
+                }
+            }
+            tick = 0;
+        } else if (!m_countInNotes.empty()) {
+            // The take has begun with these keys down: they start it.
+            for (DWORD note : m_countInNotes) m_builder->AddShortMessage(0, note);
+            m_countInNotes.clear();
+        }
         m_lastInputTick = std::max(m_lastInputTick, tick);
         m_builder->AddShortMessage(tick, message);
     }

@@ -124,6 +124,10 @@ private:
     int m_channel = kAutomaticChannel;
     int m_conductorMeasures = 0;
     std::int32_t m_lastInputTick = 0;
+    // Note-ons struck before the song's start (in the count-in), held back
+    // until their key is let go there (the note is dropped) or the take
+    // begins with the key still down (the note starts the take).
+    std::vector<DWORD> m_countInNotes;
     std::unique_ptr<CMidiMessageBuilder> m_builder;
     std::unique_ptr<CRunFeeder> m_feeder;
     // Channel messages that arrived during the take.

@@ -123,6 +123,11 @@ bool CBarline::DrawMeasureNumber(COndrelDC* odc, bool draw, CRect& rect) {
     } catch (const COndrelException&) {
         return false;
     }
+    // A pickup is bar 0: the song's first number counts the first full bar
+    // (a song that starts its numbers at 0 has its pickup numbered already).
+    if (CConductorMeasure* first = ConductorMeasureOf(this, 0);
+        first && first->IsUpbeat() && song->GetFirstMeasureNumber() > 0)
+        --number;
     if (same || number <= 0) return false;
     const bool atSystemStart = measure == system->GetFirstMeasure();
     if (mode == 1 ? number % interval != 0 : !atSystemStart) return false;

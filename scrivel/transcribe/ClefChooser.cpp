@@ -1,6 +1,9 @@
 #include "scrivel/transcribe/ClefChooser.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "scrivel/engrave/PopulateMeasure.h"
@@ -16,15 +19,6 @@ namespace {
 constexpr int kTrebleMiddle = 71;
 constexpr int kBassMiddle = 50;
 constexpr int kOctave = 12;
-// Notes standing entirely on the other staff: two ledger lines or more
-// below the treble staff (A3 down), or above the bass staff (E4 up).
-constexpr int kBelowTreble = 57;
-constexpr int kAboveBass = 64;
-// Notes four ledger lines or more off the staff: D3 down under the treble
-// staff, B flat 4 up over the bass staff.
-constexpr int kFarBelowTreble = 50;
-constexpr int kFarAboveBass = 70;
-
 // The stretches of the stored clef rule: each measure is treble or bass from
 // how far its notes reach below and above middle C.
 std::vector<int> stretchClefs(const CWrittenTrack& written, int shift) {
@@ -130,56 +124,156 @@ void correctFarClefs(const CWrittenTrack& written, int shift, std::vector<int>& 
     }
 }
 
-// Where the notes of a measure stay on the other staff for a beat or more,
-// the clef changes for them inside the measure (and back again when the
-// notes return for a beat). A shorter stretch gets its clef too where it
-// reaches four ledger lines off the staff and the notes after it read on the
-// first clef again: an engraver changes clef for a brief deep dip, and back
-// at once, rather than write a tower of ledger lines. A stretch that
-// starts the measure is left to the measure's own clef.
-void chooseMidMeasureClefs(CWrittenMeasure& m, int shift) {
-    m.clefChanges.clear();
-    if (m.clef != kClefTreble && m.clef != kClefBass) return;
-    const std::int32_t beat = std::max<std::int32_t>(std::int32_t(m.GetMeter().GetBeatTicks()), 1);
-    // The other clef a slice's notes all call for, or 0.
-    auto callsFor = [shift](const CWrittenSlice& s, int current) {
-        const std::vector<CWrittenSegment*>& pieces = s.GetPieces();
-        if (current == kClefTreble && pieces.front()->GetPitch() + shift <= kBelowTreble) return int(kClefBass);
-        if (current == kClefBass && pieces.back()->GetPitch() + shift >= kAboveBass) return int(kClefTreble);
-        return 0;
+// Ledger lines of a written pitch on the treble and on the bass staff, a
+// black key spelled with a flat when `flats`, else with a sharp.
+struct SLedgers {
+    int treble = 0;
+    int bass = 0;
+};
+
+SLedgers ledgerLines(int pitch, bool flats) {
+    static constexpr int kSharpLetter[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+    static constexpr int kFlatLetter[12] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
+    const int step = (pitch / 12 - 1) * 7 + (flats ? kFlatLetter : kSharpLetter)[pitch % 12];
+    // Outer lines as diatonic steps: E4 and F5, G2 and A3.
+    // From the fourth ledger line on, each line weighs double: a reader
+    // counts them.
+    auto off = [step](int bottom, int top) {
+        const int lines = step > top ? (step - top) / 2 : step < bottom ? (bottom - step) / 2 : 0;
+        return lines + std::max(lines - 3, 0);
     };
-    // Whether a slice's notes stand four ledger lines or more off the clef's staff.
-    auto farOff = [shift](const CWrittenSlice& s, int current) {
-        const std::vector<CWrittenSegment*>& pieces = s.GetPieces();
-        if (current == kClefTreble) return pieces.back()->GetPitch() + shift <= kFarBelowTreble;
-        return pieces.front()->GetPitch() + shift >= kFarAboveBass;
+    return {off(30, 38), off(18, 26)};
+}
+
+// Whether the track's notes read best in a flat key (F major to G flat major
+// by the major scale their pitch classes fill most): their black keys are
+// then written with flats. The key is settled later, for the whole song.
+bool readsInFlats(const CWrittenTrack& written, int shift) {
+    std::array<std::int64_t, 12> weight{};
+    for (int i = 0; i < written.GetMeasureCount(); ++i)
+        for (const auto& s : written.GetMeasure(i)->GetSlices())
+            for (const CWrittenSegment* p : s->GetPieces())
+                if (!p->IsTied()) ++weight[size_t(((p->GetPitch() + shift) % 12 + 12) % 12)];
+    static constexpr int kMajor[12] = {1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1};
+    int tonic = 0;
+    std::int64_t best = -1;
+    for (int t = 0; t < 12; ++t) {
+        std::int64_t score = 0;
+        for (int pc = 0; pc < 12; ++pc) score += kMajor[(pc - t + 12) % 12] * weight[size_t(pc)];
+        if (score > best) {
+            best = score;
+            tonic = t;
+        }
+    }
+    // F, B flat, E flat, A flat, D flat, G flat.
+    return tonic == 5 || tonic == 10 || tonic == 3 || tonic == 8 || tonic == 1 || tonic == 6;
+}
+
+// One position with notes, as the clef search sees it.
+struct SClefUnit {
+    int measure;
+    std::int32_t tick;
+    int ledgers[2];  // treble, bass
+    int stretchClef;
+    // Whether a note starts here: only those count towards the notes a clef stands for.
+    bool struck;
+};
+
+// Costs in thousandths of a ledger line. A clef change costs four ledger
+// lines at a barline and five inside a measure, where it stops the eye; a
+// position whose clef differs from the stretch rule's costs a thousandth, so
+// that rule settles what the ledger lines leave open.
+constexpr int kPerLedger = 1000;
+constexpr int kBarlineChange = 4 * kPerLedger;
+constexpr int kMidMeasureChange = 5 * kPerLedger;
+constexpr int kOffStretch = 1;
+// A clef that comes or goes inside a measure stands for this many positions
+// at least: nobody changes clef for one or two notes.
+constexpr int kFewestUnderMidChange = 3;
+
+// The clef of every position with notes, treble or bass, as the fewest
+// ledger lines over the whole track call for them, clef changes counted in.
+// States: clef, positions since its last change (capped), whether that
+// change stood inside a measure.
+std::vector<int> searchClefs(const std::vector<SClefUnit>& units) {
+    constexpr int kRuns = kFewestUnderMidChange;
+    constexpr int kStates = 2 * kRuns * 2;
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max() / 4;
+    auto state = [](int clef, int run, int mid) { return (clef * kRuns + (run - 1)) * 2 + mid; };
+    const size_t n = units.size();
+    std::vector<std::array<std::int64_t, kStates>> cost(n);
+    std::vector<std::array<std::int8_t, kStates>> from(n);
+    auto unitCost = [&](size_t u, int clef) {
+        const int code = clef == 0 ? int(kClefTreble) : int(kClefBass);
+        return std::int64_t(units[u].ledgers[clef]) * kPerLedger + (units[u].stretchClef == code ? 0 : kOffStretch);
     };
-    std::vector<const CWrittenSlice*> slices;
-    for (const auto& s : m.GetSlices())
-        if (!s->IsEmpty()) slices.push_back(s.get());
-    int current = m.clef;
-    for (size_t i = 0; i < slices.size();) {
-        const int other = callsFor(*slices[i], current);
-        if (!other) {
-            ++i;
-            continue;
+    for (size_t u = 0; u < n; ++u) {
+        cost[u].fill(kNone);
+        from[u].fill(-1);
+    }
+    if (n == 0) return {};
+    // The clef the track starts with is no change: it may stand for a note.
+    for (int c = 0; c < 2; ++c) cost[0][size_t(state(c, kRuns, 0))] = unitCost(0, c);
+    for (size_t u = 1; u < n; ++u) {
+        const bool barline = units[u].measure != units[u - 1].measure;
+        for (int c = 0; c < 2; ++c)
+            for (int run = 1; run <= kRuns; ++run)
+                for (int mid = 0; mid < 2; ++mid) {
+                    const int s = state(c, run, mid);
+                    const std::int64_t here = cost[u - 1][size_t(s)];
+                    if (here >= kNone) continue;
+                    auto offer = [&](int to, std::int64_t extra) {
+                        const std::int64_t total = here + extra;
+                        if (total < cost[u][size_t(to)]) {
+                            cost[u][size_t(to)] = total;
+                            from[u][size_t(to)] = std::int8_t(s);
+                        }
+                    };
+                    const int next = units[u].struck ? std::min(run + 1, kRuns) : run;
+                    offer(state(c, next, mid), unitCost(u, c));
+                    // Clefs change at a barline or before a note that
+                    // starts, and the clef before stood long enough if a
+                    // change inside a measure brought it.
+                    if ((mid && run < kRuns) || (!units[u].struck && !barline)) continue;
+                    if (barline)
+                        offer(state(1 - c, 1, 0), kBarlineChange + unitCost(u, 1 - c));
+                    else if (run >= kRuns)
+                        offer(state(1 - c, 1, 1), kMidMeasureChange + unitCost(u, 1 - c));
+                }
+    }
+    // A clef brought inside a measure stands to the end for enough notes too.
+    int best = -1;
+    for (int s = 0; s < kStates; ++s) {
+        const bool shortMid = (s & 1) && ((s / 2) % kRuns) + 1 < kRuns;
+        if (shortMid || cost[n - 1][size_t(s)] >= kNone) continue;
+        if (best < 0 || cost[n - 1][size_t(s)] < cost[n - 1][size_t(best)]) best = s;
+    }
+    std::vector<int> clefs(n);
+    for (size_t u = n; u-- > 0;) {
+        clefs[u] = best / (2 * kRuns) == 0 ? int(kClefTreble) : int(kClefBass);
+        best = from[u][size_t(best)];
+    }
+    return clefs;
+}
+
+// Gives every measure the clef its first notes are read in (an empty measure
+// keeps the clef before it) and a change inside it where the clef of its
+// notes changes.
+void applyClefs(CWrittenTrack& written, const std::vector<SClefUnit>& units, const std::vector<int>& clefs,
+                const std::vector<int>& stretch) {
+    const int count = written.GetMeasureCount();
+    int current = clefs.empty() ? (stretch.empty() ? int(kClefTreble) : stretch.front()) : clefs.front();
+    size_t u = 0;
+    for (int i = 0; i < count; ++i) {
+        CWrittenMeasure& m = *written.GetMeasure(i);
+        m.clefChanges.clear();
+        if (u < units.size() && units[u].measure == i) current = clefs[u];
+        m.clef = current;
+        for (; u < units.size() && units[u].measure == i; ++u) {
+            if (clefs[u] == current) continue;
+            current = clefs[u];
+            m.clefChanges.push_back({units[u].tick, current});
         }
-        size_t j = i + 1;
-        bool far = false;
-        for (; j < slices.size() && callsFor(*slices[j], current) == other; ++j)
-            far = far || farOff(*slices[j], current);
-        far = far || farOff(*slices[i], current);
-        const std::int32_t start = slices[i]->GetTick();
-        const std::int32_t end = j < slices.size() ? slices[j]->GetTick() : m.GetLength();
-        if (i > 0 && start > 0 && end - start >= beat) {
-            m.clefChanges.push_back({start, other});
-            current = other;
-        } else if (i > 0 && start > 0 && far && (j == slices.size() || callsFor(*slices[j], other) == current)) {
-            // A brief dip: its clef for it alone, and back at once.
-            m.clefChanges.push_back({start, other});
-            if (j < slices.size()) m.clefChanges.push_back({end, current});
-        }
-        i = j;
     }
 }
 
@@ -204,13 +298,26 @@ void ChooseClefs(CWrittenTrack& written, const SClefSettings& settings) {
         }
         return;
     }
-    std::vector<int> clefs = stretchClefs(written, settings.writtenShift);
-    correctFarClefs(written, settings.writtenShift, clefs);
-    for (int i = 0; i < count; ++i) {
-        CWrittenMeasure& m = *written.GetMeasure(i);
-        m.clef = clefs[size_t(i)];
-        chooseMidMeasureClefs(m, settings.writtenShift);
-    }
+    std::vector<int> stretch = stretchClefs(written, settings.writtenShift);
+    correctFarClefs(written, settings.writtenShift, stretch);
+    const bool flats = readsInFlats(written, settings.writtenShift);
+    std::vector<SClefUnit> units;
+    for (int i = 0; i < count; ++i)
+        for (const auto& s : written.GetMeasure(i)->GetSlices()) {
+            if (s->IsEmpty()) continue;
+            SClefUnit unit{i, s->GetTick(), {0, 0}, stretch[size_t(i)], false};
+            for (const CWrittenSegment* p : s->GetPieces()) {
+                // A held note is read where it starts: what holds on here
+                // is mostly cut back or given to another voice later.
+                if (p->IsTied()) continue;
+                const SLedgers l = ledgerLines(std::clamp(p->GetPitch() + settings.writtenShift, 0, 127), flats);
+                unit.ledgers[0] += l.treble;
+                unit.ledgers[1] += l.bass;
+                unit.struck = true;
+            }
+            units.push_back(unit);
+        }
+    applyClefs(written, units, searchClefs(units), stretch);
 }
 
 }  // namespace KE

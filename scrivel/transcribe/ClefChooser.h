@@ -1,11 +1,12 @@
 #pragma once
 // The clef of every measure of a written track: the track's fixed clef, the
-// percussion clef on a drum staff, or, automatically, treble or bass in
-// stretches decided by how far the notes reach above and below middle C,
-// mended where a stretch's notes stand far off its staff, with a change
-// inside a measure where its notes stay on the other staff for a beat or
-// more. Passages far above the treble staff get octave lines instead of a
-// clef (OctaveLineChooser.h).
+// percussion clef on a drum staff, or, automatically, treble or bass as the
+// fewest ledger lines over the whole track call for them, each clef change
+// counted as a few ledger lines, and none inside a measure for one or two
+// notes. Where the ledger lines leave the choice open, the stretches decided
+// by how far the notes reach above and below middle C settle it. Passages
+// far above the treble staff get octave lines instead of a clef
+// (OctaveLineChooser.h).
 namespace KE {
 
 class CTrack;

@@ -26,6 +26,13 @@ public:
     std::int32_t rightCount, leftCount;
     // Notes struck at this chord (not held over from an earlier one).
     std::int32_t rightStruck, leftStruck;
+    // The search's note of the leap costs of the chord being divided against
+    // the path up to this division (the paths through it share them): that
+    // chord, and the place of the sums in the chord's own store.
+    const CWrittenSlice* leapsFor = nullptr;
+    std::int32_t leapSums = -1;
+    // The chord's place in the search's order of chords.
+    std::int32_t chordIndex = 0;
 };
 
 // The ordering of a generation: divisions flagged best first, then by cost.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <string>
@@ -41,15 +43,14 @@ struct SStepCosts {
     std::vector<std::int64_t> same, right, left;
 };
 
-SStepCosts stepCosts(int lowest, int highest, std::int64_t dt) {
-    SStepCosts c;
+void fillStepCosts(SStepCosts& c, int lowest, int highest, std::int64_t dt) {
     c.lowest = lowest;
+    c.same.clear(), c.right.clear(), c.left.clear();
     for (int step = lowest; step <= highest; ++step) {
         c.same.push_back((std::abs(step) + 9) * std::int64_t(3500) / dt);
         c.right.push_back(-step < 9 ? (9 + step) * std::int64_t(5000) / dt : 0);
         c.left.push_back(step < 9 ? (9 - step) * std::int64_t(5000) / dt : 0);
     }
-    return c;
 }
 
 // The leap costs between one chord and an earlier one. Only two kinds of sums
@@ -68,27 +69,37 @@ struct SLeapTable {
     // the right hand above them, or in the left below them).
     std::vector<std::int64_t> same, crossFromRight, crossFromLeft;
     // By count of the earlier chord's right-hand notes, then by count of the
-    // new chord's right-hand notes: the leap cost of that pair of divisions.
-    std::map<size_t, std::vector<std::int64_t>> byDivision;
+    // new chord's right-hand notes: the leap cost of that pair of divisions
+    // (empty until asked for).
+    std::vector<std::vector<std::int64_t>> byDivision;
+    // Room the table's making and look-ups reuse from chord to chord.
+    std::vector<const CWrittenSegment*> sorted;
+    std::vector<std::int64_t> inRight, inLeft;
 };
 
-SLeapTable makeLeapTable(const CWrittenSlice& slice, const CWrittenSlice& earlier, std::int64_t dt) {
-    SLeapTable table;
-    std::vector<const CWrittenSegment*> sorted(earlier.GetPieces().begin(), earlier.GetPieces().end());
+// Fills the table (its room kept from an earlier use) for the chord and an
+// earlier one, dt milliseconds before it.
+void fillLeapTable(SLeapTable& table, const CWrittenSlice& slice, const CWrittenSlice& earlier, std::int64_t dt) {
+    std::vector<const CWrittenSegment*>& sorted = table.sorted;
+    sorted.assign(earlier.GetPieces().begin(), earlier.GetPieces().end());
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const CWrittenSegment* a, const CWrittenSegment* b) { return a->GetPitch() > b->GetPitch(); });
+    table.pitches.clear();
+    table.struck.clear();
     for (const CWrittenSegment* s : sorted) {
         table.pitches.push_back(s->GetPitch());
         table.struck.push_back(s->IsTied() ? 0 : 1);
     }
     const std::vector<CWrittenSegment*>& notes = slice.GetPieces();
+    if (table.byDivision.size() < sorted.size() + 1) table.byDivision.resize(sorted.size() + 1);
+    for (std::vector<std::int64_t>& division : table.byDivision) division.clear();
     table.same.assign(notes.size(), 0);
     table.crossFromRight.assign(notes.size(), 0);
     table.crossFromLeft.assign(notes.size(), 0);
-    if (notes.empty() || sorted.empty()) return table;
+    if (notes.empty() || sorted.empty()) return;
     int qLow = notes.front()->GetPitch(), qHigh = qLow;
     for (const CWrittenSegment* q : notes) qLow = std::min(qLow, q->GetPitch()), qHigh = std::max(qHigh, q->GetPitch());
-    table.steps = stepCosts(table.pitches.back() - qHigh, table.pitches.front() - qLow, dt);
+    fillStepCosts(table.steps, table.pitches.back() - qHigh, table.pitches.front() - qLow, dt);
     const SStepCosts& c = table.steps;
     for (size_t i = 0; i < notes.size(); ++i) {
         const int q = notes[i]->GetPitch();
@@ -102,17 +113,18 @@ SLeapTable makeLeapTable(const CWrittenSlice& slice, const CWrittenSlice& earlie
         table.crossFromRight[i] = right;
         table.crossFromLeft[i] = left;
     }
-    return table;
 }
 
 // The leap costs of every division of the new chord against the division of
 // the earlier chord whose right hand is its k highest notes: by count j of the
 // new chord's highest notes in the right hand.
-std::vector<std::int64_t> divisionLeaps(const CWrittenSlice& slice, const SLeapTable& table, size_t k) {
+void divisionLeaps(const CWrittenSlice& slice, SLeapTable& table, size_t k, std::vector<std::int64_t>& byRight) {
     const std::vector<CWrittenSegment*>& notes = slice.GetPieces();
     const size_t all = table.pitches.size();
     // Each new note's costs, in the right hand and in the left.
-    std::vector<std::int64_t> inRight(notes.size()), inLeft(notes.size());
+    std::vector<std::int64_t>&inRight = table.inRight, &inLeft = table.inLeft;
+    inRight.assign(notes.size(), 0);
+    inLeft.assign(notes.size(), 0);
     for (size_t i = 0; i < notes.size(); ++i) {
         const int q = notes[i]->GetPitch();
         std::int64_t same = 0, right = 0, left = 0;
@@ -130,7 +142,7 @@ std::vector<std::int64_t> divisionLeaps(const CWrittenSlice& slice, const SLeapT
         inRight[i] = same + (struck ? table.crossFromRight[i] - right : 0);
         inLeft[i] = table.same[i] - same + (struck ? left : 0);
     }
-    std::vector<std::int64_t> byRight(notes.size() + 1, 0);
+    byRight.assign(notes.size() + 1, 0);
     std::int64_t leftSum = 0;
     for (const std::int64_t v : inLeft) leftSum += v;
     for (size_t j = 0; j < notes.size(); ++j) {
@@ -138,11 +150,28 @@ std::vector<std::int64_t> divisionLeaps(const CWrittenSlice& slice, const SLeapT
         leftSum += inRight[j] - inLeft[j];
     }
     byRight[notes.size()] = leftSum;
-    return byRight;
 }
 
-// The tables of the chord being divided, by earlier chord.
-using LeapTables = std::map<const CWrittenSlice*, SLeapTable>;
+// The leap tables of the chord being divided, by how many chords back the
+// earlier chord stands (0: the chord itself, which stands in for the chord
+// before the first). Each table keeps its room from chord to chord.
+struct SLeapTables {
+    std::vector<std::unique_ptr<SLeapTable>> tables;
+    std::vector<char> filled;
+
+    void Reset() { std::fill(filled.begin(), filled.end(), 0); }
+    // The table for the chord `back` chords before, filled when first asked for.
+    SLeapTable& At(size_t back, const CWrittenSlice& slice, const CWrittenSlice& earlier, std::int64_t dt) {
+        if (back >= tables.size()) {
+            tables.resize(back + 1);
+            filled.resize(back + 1, 0);
+        }
+        if (!tables[back]) tables[back] = std::make_unique<SLeapTable>();
+        if (!filled[back]) fillLeapTable(*tables[back], slice, earlier, dt);
+        filled[back] = 1;
+        return *tables[back];
+    }
+};
 
 // How many of the chord's notes, highest first, the division puts in the right hand.
 size_t rightHandCount(const std::vector<CWrittenSegment*>& notes, const CHandSplitNode& n) {
@@ -152,48 +181,90 @@ size_t rightHandCount(const std::vector<CWrittenSegment*>& notes, const CHandSpl
     return size_t(end - notes.begin());
 }
 
-std::int64_t leapCost(const CHandSplitNode& n, const CHandSplitNode& d, std::int64_t dt, LeapTables& tables) {
-    const std::vector<CWrittenSegment*>& notes = n.slice->GetPieces();
-    auto found = tables.find(d.slice);
-    if (found == tables.end()) found = tables.emplace(d.slice, makeLeapTable(*n.slice, *d.slice, dt)).first;
-    SLeapTable& table = found->second;
+// The leap costs of every division of the chord (by its count of right-hand
+// notes) against the earlier chord's division d.
+const std::vector<std::int64_t>& leapCosts(const CWrittenSlice& slice, std::int32_t chordIndex, const CHandSplitNode& d,
+                                           std::int64_t dt, SLeapTables& tables) {
+    SLeapTable& table = tables.At(size_t(chordIndex - d.chordIndex), slice, *d.slice, dt);
     // The earlier chord's right hand is its highest notes.
     size_t k = 0;
     if (d.rightCount > 0)
         k = size_t(std::partition_point(table.pitches.begin(), table.pitches.end(),
                                         [&](int pitch) { return pitch >= d.rightLow; }) -
                    table.pitches.begin());
-    auto division = table.byDivision.find(k);
-    if (division == table.byDivision.end())
-        division = table.byDivision.emplace(k, divisionLeaps(*n.slice, table, k)).first;
-    return division->second[rightHandCount(notes, n)];
+    std::vector<std::int64_t>& division = table.byDivision[k];
+    if (division.empty()) divisionLeaps(slice, table, k, division);
+    return division;
 }
 
 // What the divisions of the chord being divided share: the leap tables by
 // earlier chord, and the pitches of the chord's tied notes, lowest first.
 struct SChordCosts {
-    explicit SChordCosts(const CWrittenSlice& slice) {
+    // Ready for the chord, the `index`th of the search (the room of the chord before kept).
+    void Reset(const CWrittenSlice& slice, std::int32_t index) {
+        chordIndex = index;
+        tiedPitches.clear();
         for (const CWrittenSegment* q : slice.GetPieces())
             if (q->IsTied()) tiedPitches.push_back(q->GetPitch());
         std::sort(tiedPitches.begin(), tiedPitches.end());
+        tables.Reset();
+        sums.clear();
     }
     bool AnyTiedIn(int low, int high) const {
         const auto it = std::lower_bound(tiedPitches.begin(), tiedPitches.end(), low);
         return it != tiedPitches.end() && *it <= high;
     }
-    LeapTables tables;
+    std::int32_t chordIndex = 0;
+    SLeapTables tables;
     std::vector<int> tiedPitches;
+    // Leap sums of path tails (see pathLeaps), one row per division on a
+    // path, a row by count of the chord's right-hand notes.
+    std::vector<std::int64_t> sums;
+    std::vector<CHandSplitNode*> tail;
 };
 
-// The cost a division adds to the path it continues (p: the previous chord's
-// division).
-std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p, SChordCosts& chord) {
-    std::int64_t cost = 0;
-    for (const CHandSplitNode* d = &p; d; d = d->predecessor) {
-        if (d->time <= n.time - 2000) break;
-        if (d->time == n.time) continue;
-        cost += leapCost(n, *d, std::int64_t(n.time) - d->time, chord.tables);
+// The leap costs of a path that the chord continues, by the chord's count of
+// right-hand notes: summed over the earlier chords of the last two seconds on
+// the path, each against the division the path took there. Each division
+// keeps the sum over itself and the path before it, so the paths, which
+// share most of their divisions, sum each one once per chord. The row's
+// place in chord.sums; -1 when no earlier chord is near enough.
+std::int32_t pathLeaps(const CWrittenSlice& slice, std::int32_t time, CHandSplitNode& p, SChordCosts& chord) {
+    const size_t width = slice.GetPieces().size() + 1;
+    std::int32_t row = -1;
+    chord.tail.clear();
+    for (CHandSplitNode* d = &p; d; d = d->predecessor) {
+        if (d->time <= time - 2000) break;
+        if (d->leapsFor == &slice) {
+            row = d->leapSums;
+            break;
+        }
+        chord.tail.push_back(d);
     }
+    for (auto it = chord.tail.rbegin(); it != chord.tail.rend(); ++it) {
+        CHandSplitNode* d = *it;
+        d->leapsFor = &slice;
+        // A chord at the same time leaps nowhere.
+        if (d->time != time) {
+            const std::vector<std::int64_t>& leaps = leapCosts(slice, chord.chordIndex, *d,
+                                                               std::int64_t(time) - d->time, chord.tables);
+            const size_t at = chord.sums.size();
+            chord.sums.resize(at + width);
+            for (size_t j = 0; j < width; ++j)
+                chord.sums[at + j] = leaps[j] + (row >= 0 ? chord.sums[size_t(row) + j] : 0);
+            row = std::int32_t(at);
+        }
+        d->leapSums = row;
+    }
+    return row;
+}
+
+// The cost a division adds to the path it continues (p: the previous chord's
+// division; leaps: the path's row of leap sums, rightCount: the division's
+// count of right-hand notes).
+std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p, SChordCosts& chord, std::int32_t leaps,
+                          size_t rightCount) {
+    std::int64_t cost = leaps >= 0 ? chord.sums[size_t(leaps) + rightCount] : 0;
     auto span = [](int count, int struck, int high, int low) -> std::int64_t {
         if (count <= 1 || struck < 1) return 0;
         const int s = high - low;
@@ -255,36 +326,51 @@ std::vector<SDivision> divisionsOf(const CWrittenSlice& slice) {
     return out;
 }
 
-CHandSplitNode* newNode(std::int32_t time, const CWrittenSlice* slice, const SDivision& d, CHandSplitNode* pred) {
-    return new CHandSplitNode(time, slice, d.rightHigh, d.rightLow, d.leftHigh, d.leftLow, d.rightCount, d.leftCount,
-                              d.rightStruck, d.leftStruck, pred);
-}
-
-// Lowers the count and frees the node when nothing names it, then its predecessor in turn.
-void release(CHandSplitNode* node) {
-    while (node) {
-        if (--node->successorCount > 0) return;
-        CHandSplitNode* pred = node->predecessor;
-        delete node;
-        node = pred;
+// The search's nodes: a freed node is taken again by the next chord, so the
+// search touches as much memory as its paths hold, never a fresh node per
+// division of every chord.
+class CNodePool {
+public:
+    CHandSplitNode* New(std::int32_t time, const CWrittenSlice* slice, std::int32_t chordIndex, const SDivision& d,
+                        CHandSplitNode* pred) {
+        CHandSplitNode node(time, slice, d.rightHigh, d.rightLow, d.leftHigh, d.leftLow, d.rightCount, d.leftCount,
+                            d.rightStruck, d.leftStruck, pred);
+        node.chordIndex = chordIndex;
+        if (m_free.empty()) return &m_nodes.emplace_back(node);
+        CHandSplitNode* n = m_free.back();
+        m_free.pop_back();
+        *n = node;
+        return n;
     }
-}
 
-// The divisions of the cheapest path, in chord order. Frees every node.
+    // Lowers the count and frees the node when nothing names it, then its predecessor in turn.
+    void Release(CHandSplitNode* node) {
+        while (node) {
+            if (--node->successorCount > 0) return;
+            CHandSplitNode* pred = node->predecessor;
+            m_free.push_back(node);
+            node = pred;
+        }
+    }
+
+private:
+    std::deque<CHandSplitNode> m_nodes;
+    std::vector<CHandSplitNode*> m_free;
+};
+
+// The divisions of the cheapest path, in chord order.
 std::vector<CHandSplitNode> searchDivisions(CWrittenTrack& source) {
     const CTrack* track = source.GetSource();
     const CConductor* conductor = track ? track->GetConductor() : nullptr;
     std::unique_ptr<CTempoContext> tempo;
     if (conductor && conductor->GetEventStream()) tempo = std::make_unique<CTempoContext>(conductor, 1.0);
 
-    std::vector<CHandSplitNode*> surviving;
-    struct SCleanup {
-        std::vector<CHandSplitNode*>* nodes;
-        ~SCleanup() {
-            for (CHandSplitNode* n : *nodes) release(n);
-        }
-    } cleanup{&surviving};
-
+    CNodePool pool;
+    std::vector<CHandSplitNode*> surviving, generation;
+    // Per surviving path, its row of leap sums against the chord being divided.
+    std::vector<std::int32_t> leaps;
+    SChordCosts chord;
+    std::int32_t chordIndex = 0;
     for (int i = 0; i < source.GetMeasureCount(); ++i) {
         CWrittenMeasure* m = source.GetMeasure(i);
         CarryIntoSlices(source, *m, false);
@@ -292,37 +378,40 @@ std::vector<CHandSplitNode> searchDivisions(CWrittenTrack& source) {
             if (!s->HasStruckPiece(kWrittenVoiceAny)) continue;
             const std::int32_t tick = m->GetStartTick() + s->GetTick();
             const std::int32_t time = tempo ? tempo->TicksToMs(tick) : tick;
-            std::vector<CHandSplitNode*> generation;
-            SChordCosts chord(*s);
-            try {
-                for (const SDivision& d : divisionsOf(*s)) {
-                    if (surviving.empty()) {
-                        CHandSplitNode phantom(time - 1000, s.get(), d.rightHigh, d.rightLow, d.leftHigh, d.leftLow,
-                                               d.rightCount, d.leftCount, d.rightStruck, d.leftStruck, nullptr);
-                        CHandSplitNode* node = newNode(time, s.get(), d, nullptr);
-                        generation.push_back(node);
-                        node->cost = saturate(divisionCost(*node, phantom, chord));
-                        continue;
-                    }
-                    CHandSplitNode* cheapest = nullptr;
-                    for (CHandSplitNode* p : surviving) {
-                        CHandSplitNode* node = newNode(time, s.get(), d, p);
-                        generation.push_back(node);
-                        ++p->successorCount;
-                        node->cost = saturate(std::int64_t(p->cost) + divisionCost(*node, *p, chord));
-                        if (!cheapest || node->cost < cheapest->cost) cheapest = node;
-                    }
-                    cheapest->best = 1;
+            const std::vector<CWrittenSegment*>& notes = s->GetPieces();
+            generation.clear();
+            chord.Reset(*s, ++chordIndex);
+            if (leaps.size() < surviving.size()) leaps.resize(surviving.size());
+            for (size_t k = 0; k < surviving.size(); ++k) leaps[k] = pathLeaps(*s, time, *surviving[k], chord);
+            for (const SDivision& d : divisionsOf(*s)) {
+                if (surviving.empty()) {
+                    CHandSplitNode phantom(time - 1000, s.get(), d.rightHigh, d.rightLow, d.leftHigh, d.leftLow,
+                                           d.rightCount, d.leftCount, d.rightStruck, d.leftStruck, nullptr);
+                    phantom.chordIndex = chordIndex;
+                    CHandSplitNode* node = pool.New(time, s.get(), chordIndex, d, nullptr);
+                    generation.push_back(node);
+                    const std::int32_t phantomLeaps = pathLeaps(*s, time, phantom, chord);
+                    node->cost = saturate(
+                        divisionCost(*node, phantom, chord, phantomLeaps, rightHandCount(notes, *node)));
+                    continue;
                 }
-            } catch (...) {
-                for (CHandSplitNode* n : generation) release(n);
-                throw;
+                CHandSplitNode* cheapest = nullptr;
+                for (size_t k = 0; k < surviving.size(); ++k) {
+                    CHandSplitNode* p = surviving[k];
+                    CHandSplitNode* node = pool.New(time, s.get(), chordIndex, d, p);
+                    generation.push_back(node);
+                    ++p->successorCount;
+                    node->cost = saturate(std::int64_t(p->cost) +
+                                          divisionCost(*node, *p, chord, leaps[k], rightHandCount(notes, *node)));
+                    if (!cheapest || node->cost < cheapest->cost) cheapest = node;
+                }
+                cheapest->best = 1;
             }
             std::sort(generation.begin(), generation.end(), [](const CHandSplitNode* a, const CHandSplitNode* b) {
                 return CompareHandSplitNodes(&a, &b) < 0;
             });
             const size_t keep = std::min<size_t>(generation.size(), CHandSplitter::kSurvivingPaths);
-            for (size_t k = keep; k < generation.size(); ++k) release(generation[k]);
+            for (size_t k = keep; k < generation.size(); ++k) pool.Release(generation[k]);
             generation.resize(keep);
             surviving.swap(generation);
         }

@@ -2,17 +2,26 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "scrivel/engrave/EngravePageText.h"
+#include "scrivel/engrave/EngravePageTextList.h"
+#include "scrivel/engrave/EngraveTempo.h"
 #include "scrivel/engrave/EngraveTextCell.h"
+#include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/events/EventKeySig.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiEvent.h"
+#include "scrivel/foundation/FontDescription.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/InstrumentTransposition.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -23,6 +32,7 @@
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/HandSplitter.h"
 #include "scrivel/transcribe/KeyboardBraces.h"
+#include "scrivel/transcribe/MeasureGrid.h"
 #include "scrivel/transcribe/TrackHandSplit.h"
 #include "scrivel/transcribe/TranscriptionDriver.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
@@ -45,6 +55,18 @@ constexpr int kFirstBassProgram = 32;
 constexpr int kLastBassProgram = 39;
 constexpr int kContrabass = 43;
 constexpr int kOctaveHigher = -12;
+// The page texts an opened MIDI file starts with: the title centred above
+// the first system, the composer (or the copyright) under it on the right,
+// the page number centred at the top of every later page. Offsets in
+// logical units above the top margin; sizes in tenths of a point.
+constexpr const char* kSongTitleField = "<songtitle>";
+constexpr const char* kPageNumberField = "<page>";
+constexpr const char* kUntitledSongTitle = "-- Song Title --";
+constexpr int kTitleY = -620;
+constexpr int kBylineY = -240;
+constexpr int kPageNumberY = -300;
+constexpr LONG kTitleSize = 200;
+constexpr LONG kBold = 700;
 
 // The source's lyrics go with the right hand (its events' lyrics were
 // already turned into engraved lyrics).
@@ -134,6 +156,66 @@ void writeLowBassesOctaveHigher(CSong& song, CUndoManager* undo) {
             track->SetTransposition(undo, kOctaveHigher);
 }
 
+// The meter's beat note and its count per minute, as "\u2669 = 96". A text
+// cell draws its text in a text font, so the note is the character, not the
+// music font's glyph that page texts show for "<tempo>".
+std::string tempoMarkText(const CMeterDef& meter, LONG microsecondsPerQuarter) {
+    const std::string mark = meter.FormatTempoMark(microsecondsPerQuarter);
+    const size_t equals = mark.find('=');
+    const int code = mark.size() > 4 && mark[0] == '\\' ? std::atoi(mark.substr(1, 3).c_str()) : 0;
+    const char* note = "\u2669";
+    switch (code) {
+    case 211:
+        note = "\U0001D15E";
+        break;
+    case 212:
+        note = "\u2669.";
+        break;
+    case 214:
+        note = "\u266A.";
+        break;
+    case 215:
+        note = "\u266A";
+        break;
+    case 216:
+        note = "\U0001D161";
+        break;
+    default:
+        break;
+    }
+    const std::string count = equals == std::string::npos ? std::string() : mark.substr(equals + 1);
+    return std::string(note) + " =" + count;
+}
+
+const CEventKeySig* firstKeyEvent(const CEventStream* stream) {
+    for (CMidiEvent* e = stream ? stream->GetHead() : nullptr; e; e = e->GetNext())
+        if (auto* key = dynamic_cast<const CEventKeySig*>(e)) return key;
+    return nullptr;
+}
+
+// A track chunk whose own key differs from the song's is a transposing
+// instrument's part written in its key (a B-flat trumpet reads G in a song in
+// F): the track takes the interval as its transposition, so that its staff
+// shows the written notes under that key while it still sounds as played.
+// Only a part that shows transposed pitches takes the file's keys as written.
+void writeTransposingInstrumentsInTheirKey(CSong& song, CUndoManager* undo) {
+    const CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    const CEventKeySig* songKey = firstKeyEvent(song.GetConductor()->GetEventStream());
+    if (!songKey || (part && !part->GetShowTransposedPitches())) return;
+    std::vector<CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, 0);
+    for (CTrack* track : tracks) {
+        if (track->IsConductor() || track->IsDrumTrack() || track->GetMidiChannel() == kDrumChannel ||
+            track->GetTransposition() != 0)
+            continue;
+        const CEventKeySig* own = firstKeyEvent(track->GetEventStream());
+        if (!own) continue;
+        const int t = TranspositionOfWrittenKey(CKeySigDef(songKey->GetCount(), songKey->GetKind()),
+                                                CKeySigDef(own->GetCount(), own->GetKind()), track->GetProgram());
+        if (t != 0) track->SetTransposition(undo, t);
+    }
+}
+
 // A first measure shorter than the one after it is a pickup: marked as an
 // upbeat, it shows the meter that follows instead of a meter of its own.
 void markPickup(CSong& song, CUndoManager* undo) {
@@ -141,11 +223,58 @@ void markPickup(CSong& song, CUndoManager* undo) {
     if (!conductor || conductor->GetMeasureCount() < 2) return;
     const CConductorMeasure* first = conductor->GetMeasureAt(0);
     const CConductorMeasure* second = conductor->GetMeasureAt(1);
-    if (first && second && !first->IsUpbeat() && first->GetLengthTicks() < second->GetLengthTicks())
+    // A full first bar of another meter (6/8 before 9/8) is no pickup.
+    if (first && second && !first->IsUpbeat() && CMeasureGrid(conductor).StartsWithPickup())
         conductor->SetUpbeat(undo, 0, true);
 }
 
 }  // namespace
+
+void AddImportedSongPageTexts(CSong& song, CUndoManager* undo) {
+    if (song.GetTitleText().empty() || song.GetTitleText() == kUntitledSongTitle) {
+        const std::string name = song.GetFileName(0);
+        if (!name.empty()) song.SetTitle(undo, name);
+    }
+    CEngravePageTextList* texts = CEngravePageTextList::GetOrAdd(undo, song, true);
+    if (!texts || !texts->IsEmpty()) return;
+    const auto add = [&](const std::string& text, int fromTop, int y, int alignment, int firstPage, int laterPages) {
+        auto* t = new CEngravePageText(undo, texts);
+        t->SetText(undo, text);
+        t->SetPosition(undo, fromTop, 1, 0, y);
+        t->SetPages(undo, firstPage, laterPages, laterPages);
+        t->SetAlignment(undo, alignment);
+        return t;
+    };
+    // Set in the part's page-text face, larger and bold.
+    CEngravePageText* title = add(kSongTitleField, 1, kTitleY, kPageTextCentred, 1, 0);
+    if (CSongFontManager* fonts = song.GetFontManager()) {
+        // The song's own text face: a title without one is drawn, and exported, in no named face.
+        const LONG base = fonts->GetDefaultFontIndex();
+        const std::string face =
+            base >= 0 && base < fonts->GetFontCount() ? fonts->GetFontDescription(base).m_face : std::string();
+        title->SetFont(undo, fonts->FindOrAddFont(CFontDescription(undo, 0, face, kTitleSize, kBold, 0), true, undo));
+    }
+    const std::string& byline = !song.GetMusicAuthor().empty() ? song.GetMusicAuthor() : song.GetCopyright();
+    if (!byline.empty()) add(byline, 1, kBylineY, kPageTextRight, 1, 0);
+    add(kPageNumberField, 1, kPageNumberY, kPageTextCentred, 0, 1);
+    song.SetPageTextsChanged(1);
+}
+
+void AddFirstTempoMark(CSong& song, CUndoManager* undo) {
+    CConductor* conductor = song.GetConductor();
+    if (!conductor || conductor->GetMeasureCount() == 0) return;
+    bool fromFile = false;
+    for (CMidiEvent* e = conductor->GetEventStream() ? conductor->GetEventStream()->GetHead() : nullptr; e && !fromFile;
+         e = e->GetNext())
+        fromFile = e->IsTempo();
+    if (!fromFile) return;
+    CEngraveTempo* mark = FindOrAddEngraveTempoAt(conductor, 0, g_sliceZero, undo, 0);
+    if (mark && !mark->GetText().empty()) return;
+    mark = FindOrAddEngraveTempoAt(conductor, 0, g_sliceZero, undo, 1);
+    if (mark)
+        mark->SetText(undo,
+                      tempoMarkText(conductor->GetMeter(0), conductor->GetTempoAtTick(0, false, nullptr, nullptr)));
+}
 
 bool IsKeyboardTrack(const CTrack& track) {
     if (track.IsConductor() || track.GetMidiChannel() == kDrumChannel || !track.HasSoundingEvents()) return false;
@@ -195,6 +324,7 @@ int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, co
     // Before the clefs are chosen, which read the written pitches.
     try {
         writeLowBassesOctaveHigher(song, GetSongEditContext(song));
+        writeTransposingInstrumentsInTheirKey(song, GetSongEditContext(song));
     } catch (const COndrelException& e) {
         SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
         return 0;
@@ -227,6 +357,8 @@ int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, co
         hideStavesWithoutMusic(song, undo);
         AddKeyboardBraces(song, undo, splitPairs);
         markPickup(song, undo);
+        AddImportedSongPageTexts(song, undo);
+        AddFirstTempoMark(song, undo);
     } catch (const COndrelException& e) {
         SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
         return 0;

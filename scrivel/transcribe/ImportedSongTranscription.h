@@ -12,6 +12,7 @@ namespace KE {
 
 class CSong;
 class CTrack;
+class CUndoManager;
 class CTranscriptionOptions;
 class CWrittenTrack;
 
@@ -36,6 +37,15 @@ bool ShouldSplitHands(const CWrittenTrack& written);
 // notes' median lies below G2, or any other pitched track but a keyboard
 // whose median lies below D2.
 bool IsWrittenOctaveHigher(const CTrack& track);
+
+// The page texts of a song opened from a MIDI file, when it has none yet:
+// the title (the file's sequence name or else the file name) on the first
+// page, the composer or else the copyright text under it, and the page
+// number from the second page on. An untitled song takes its file name.
+void AddImportedSongPageTexts(CSong& song, CUndoManager* undo);
+// The file's first tempo as a tempo mark over the first measure, unless the
+// song has one there or the file gives no tempo.
+void AddFirstTempoMark(CSong& song, CUndoManager* undo);
 
 // 1 on success; 0 when an engine error stopped it (the engine's last error
 // holds its message). The caller's transaction holds the changes.

@@ -85,26 +85,40 @@ CKeySignaturePlan CKeySignaturePlan::FromKeyEvents(const CEventStream* stream, c
 
 CKeySigDef DetectKeySignature(const std::vector<const CWrittenTrack*>& tracks) {
     std::int64_t bins[12] = {};
+    // Accidentals a key needs: in each measure of each staff, one for every
+    // pitch class outside its scale that a note starts on there.
+    std::int64_t accidentals[12] = {};
     for (const CWrittenTrack* t : tracks) {
         for (int i = 0; i < t->GetMeasureCount(); ++i) {
+            int measureClasses = 0;
             for (const auto& s : t->GetMeasure(i)->GetSlices()) {
                 for (const CWrittenSegment* p : s->GetPieces()) {
                     const CWrittenNote* n = p->note;
                     if (!n->end.IsDefined()) continue;
+                    const int pc = ((n->pitch % 12) + 12) % 12;
+                    if (!p->IsTied()) measureClasses |= 1 << pc;
                     // Once per piece: a tied note counts as often as it is written.
                     const std::int64_t length = t->Distance(n->GetStart(), n->end);
-                    if (length > 0) bins[((n->pitch % 12) + 12) % 12] += length;
+                    if (length > 0) bins[pc] += length;
                 }
             }
+            for (int tonic = 0; tonic < 12; ++tonic)
+                for (int pc = 0; pc < 12; ++pc)
+                    if ((measureClasses & (1 << pc)) && !kMajorScale[(pc - tonic + 12) % 12]) ++accidentals[tonic];
         }
     }
+    // The key that needs the fewest accidentals over the song: a few long
+    // chords outside the tune's key must not outweigh every bar of the tune.
+    // On equal counts the scale that holds the most note length, then the
+    // lower tonic (C major without notes).
     int best = 0;
     std::int64_t bestScore = -1;
     for (int tonic = 0; tonic < 12; ++tonic) {
         std::int64_t score = 0;
         for (int pc = 0; pc < 12; ++pc)
             if (kMajorScale[(pc - tonic + 12) % 12]) score += bins[pc];
-        if (score > bestScore) {
+        if (bestScore < 0 || accidentals[tonic] < accidentals[best] ||
+            (accidentals[tonic] == accidentals[best] && score > bestScore)) {
             best = tonic;
             bestScore = score;
         }

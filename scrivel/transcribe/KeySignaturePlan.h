@@ -40,8 +40,9 @@ public:
 // C major: no accidentals.
 CKeySigDef GetKeyWithoutAccidentals();
 
-// The major key whose scale holds the most written note length of the
-// tracks (the lower tonic on equal scores; C major without notes).
+// The major key that needs the fewest accidentals in the tracks' measures;
+// on equal counts the one whose scale holds the most written note length,
+// then the lower tonic (C major without notes).
 CKeySigDef DetectKeySignature(const std::vector<const CWrittenTrack*>& tracks);
 
 // The song's keys at the end of a run: the file's key events when it had

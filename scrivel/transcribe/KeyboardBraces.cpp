@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 #include "scrivel/engrave/DefaultBrackets.h"
 #include "scrivel/engrave/EngraveBracket.h"
@@ -120,6 +121,52 @@ std::pair<std::string, std::string> groupNames(const CTrack& right, const CTrack
     return {sound, gmName(program, true)};
 }
 
+// How surely two neighbouring tracks are one piano's hands, compared where
+// a track could pair with the one above or the one below it: hands that say
+// so first, then one instrument's name on both, then names that say piano
+// (a track named only for its sound may be any line played with that sound),
+// then the lower pair, since the left hand is the piano's lowest part.
+struct SPairFit {
+    int namedHands = 0;
+    int sharedName = 0;
+    int pianoNames = 0;
+    int lowerDepth = 0;
+
+    auto Key() const { return std::tie(namedHands, sharedName, pianoNames, lowerDepth); }
+};
+
+SPairFit pairFit(const CTrack& upper, const CTrack& lower) {
+    SPairFit fit;
+    fit.namedHands = HandOfName(upper.GetName()) == EHand::Right && HandOfName(lower.GetName()) == EHand::Left;
+    const std::string name = NameWithoutHand(upper.GetName());
+    fit.sharedName = !name.empty() && name == NameWithoutHand(lower.GetName()) && !namedForProgram(upper);
+    const auto ownPianoName = [](const CTrack& t) { return saysPiano(t.GetName()) && !namedForProgram(t); };
+    fit.pianoNames = int(ownPianoName(upper)) + int(ownPianoName(lower));
+    fit.lowerDepth = -medianPitch(lower);
+    return fit;
+}
+
+// The two-track pianos among the shown tracks: of two candidate pairs that
+// share a track the better fitting one wins.
+std::vector<std::pair<CTrack*, CTrack*>> twoTrackPianos(const std::vector<CTrack*>& shown) {
+    std::vector<std::pair<size_t, SPairFit>> candidates;
+    for (size_t i = 0; i + 1 < shown.size(); ++i)
+        if (IsTwoTrackPiano(*shown[i], *shown[i + 1])) candidates.emplace_back(i, pairFit(*shown[i], *shown[i + 1]));
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.second.Key() > b.second.Key(); });
+    std::vector<bool> taken(shown.size(), false);
+    std::vector<size_t> chosen;
+    for (const auto& [i, fit] : candidates) {
+        if (taken[i] || taken[i + 1]) continue;
+        taken[i] = taken[i + 1] = true;
+        chosen.push_back(i);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    std::vector<std::pair<CTrack*, CTrack*>> pairs;
+    for (size_t i : chosen) pairs.emplace_back(shown[i], shown[i + 1]);
+    return pairs;
+}
+
 bool inGroup(const CStaffArrangement* part, const CEngraveBracketList* list, const CTrack* track) {
     if (!list) return false;
     for (const CEngraveBracket* b : list->GetBrackets()) {
@@ -162,8 +209,7 @@ void AddKeyboardBraces(CSong& song, CUndoManager* undo, const std::vector<std::p
     if (part) {
         std::vector<CTrack*> shown;
         part->CollectStaffTracks(shown, true, true);
-        for (size_t i = 0; i + 1 < shown.size(); ++i)
-            if (IsTwoTrackPiano(*shown[i], *shown[i + 1])) pairs.emplace_back(shown[i], shown[i + 1]), ++i;
+        for (const auto& pair : twoTrackPianos(shown)) pairs.push_back(pair);
     }
     for (const auto& [right, left] : pairs) {
         const CConductorMeasure* first = conductor->GetMeasureAt(0);

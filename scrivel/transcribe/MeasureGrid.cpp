@@ -63,6 +63,11 @@ int CMeasureGrid::GetMeasureOfTick(std::int32_t tick) const {
     return static_cast<int>(it - m_starts.begin()) - 1;
 }
 
+bool CMeasureGrid::StartsWithPickup() const {
+    if (GetStoredCount() < 2 || 2 * m_lengths[0] > m_lengths[1]) return false;
+    return std::none_of(m_meters.begin() + 1, m_meters.end(), [&](const CMeterDef& m) { return m == m_meters[0]; });
+}
+
 SMeasurePos CMeasureGrid::GetPosOfTick(std::int32_t tick) const {
     if (tick < 0) tick = 0;
     const int m = GetMeasureOfTick(tick);

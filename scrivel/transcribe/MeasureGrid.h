@@ -29,6 +29,11 @@ public:
     int GetMeasureOfTick(std::int32_t tick) const;
     SMeasurePos GetPosOfTick(std::int32_t tick) const;
     std::int64_t GetTickOfPos(const SMeasurePos& pos) const;
+    // The first measure is a pickup to the second: at most half as long, and
+    // of a meter the song never comes back to. A bar of a meter of its own
+    // (one full bar of 6/8 before 9/8, whose meter event at the second bar's
+    // start belongs to that bar) is none, and shows its own meter.
+    bool StartsWithPickup() const;
     // Brings a position whose offset lies outside its measure into the right one.
     SMeasurePos Normalise(const SMeasurePos& pos) const;
     // The position moved by a number of ticks (never before tick 0).

@@ -86,8 +86,13 @@ void CNoteClusterArray::addCluster(int first, int last) {
         std::int32_t shortestEnd = notes[prev.firstNote].workEnd;
         for (int i = prev.firstNote; i <= last; ++i) shortestEnd = std::min(shortestEnd, notes[i].workEnd);
         // Rolled chords: the group starts soon after, well inside the shortest
-        // note, and strikes no pitch of the cluster again.
-        if (d < kArpeggioLimit && d < (shortestEnd - prev.onset) / 3 && !strikesAgain(prev.firstNote, first, last)) {
+        // note, and strikes no pitch of the cluster again. A chord struck
+        // unevenly: within the jitter window, while every note struck before
+        // still sounds at least as long again (a fast run's notes do not).
+        const std::int32_t held = shortestEnd - prev.onset;
+        const bool rolled = d < kArpeggioLimit && d < held / 3;
+        const bool uneven = d < kChordJitter && d <= held / 2;
+        if ((rolled || uneven) && !strikesAgain(prev.firstNote, first, last)) {
             prev.noteCount = last - prev.firstNote + 1;
             prev.onset = static_cast<std::int32_t>(
                 (std::int64_t(notes[prev.firstNote].workStart) + notes[last].workStart) / 2);

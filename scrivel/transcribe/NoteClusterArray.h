@@ -15,6 +15,9 @@ constexpr std::int32_t kClusterSpread = 30;
 // A later group joins the previous cluster only when it starts less than this after it.
 constexpr std::int32_t kArpeggioLimit = 150;
 constexpr std::int32_t kMaxClusterSpan = 30000;
+// A chord's notes struck this little apart (work time) are one attack even
+// when they are short, as long as they sound together.
+constexpr std::int32_t kChordJitter = 50;
 
 class CNoteClusterArray {
 public:

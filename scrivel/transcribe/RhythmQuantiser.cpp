@@ -31,6 +31,81 @@ std::int32_t CRhythmQuantiser::GetGridUnit(const CMeterDef& meter, std::int32_t 
     return u;
 }
 
+namespace {
+// How far a beat's onset lies from both the sixteenth and the eighth-triplet grid.
+std::int32_t offGrid(std::int32_t p) {
+    const std::int32_t duple = std::min(p % 120, 120 - p % 120);
+    const std::int32_t triple = std::min(p % 160, 160 - p % 160);
+    return std::min(duple, triple);
+}
+// A played onset counts for one grid only when it lies this much nearer to it.
+constexpr std::int32_t kVoteMargin = 20;
+// Onsets more for one grid than for the other, in a measure and its
+// neighbours, that make the rhythm of the stretch.
+constexpr int kContextVotes = 4;
+// The middle onset near the beats lies this close to them where the playing
+// centres on the file's beat.
+constexpr std::int32_t kBeatCentre = 8;
+// The typical onset of played input lies at least this far off both grids.
+constexpr std::int32_t kPlayedScatter = 4;
+}  // namespace
+
+// Between the two grids a played onset may lie anywhere: a sixteenth struck
+// early looks like a triplet, a triplet's second note struck late like a
+// sixteenth. One onset cannot tell; its neighbours can, for a piece keeps to
+// triplets or to sixteenths for a while. Quantised input (onsets on the grids)
+// has the tables alone decide.
+void CRhythmQuantiser::gatherTupletEvidence() {
+    const std::vector<CNoteCluster>& clusters = m_clusters.GetClusters();
+    std::vector<std::int32_t> scatter;
+    scatter.reserve(clusters.size());
+    m_tupletVotes.assign(static_cast<size_t>(m_grid.GetMeasureOfTick(clusters.back().time)) + 1, 0);
+    for (const CNoteCluster& c : clusters) {
+        const int m = m_grid.GetMeasureOfTick(c.time);
+        const std::int32_t p = std::max<std::int32_t>(0, c.time - m_grid.GetStartTick(m)) % 480;
+        scatter.push_back(offGrid(p));
+        if (m_grid.GetMeter(m).GetDenominator() > 4 || p <= 60 || p >= 420) continue;
+        const std::int32_t duple = std::abs(p - ((p + 60) / 120) * 120);
+        const std::int32_t triple = std::min(std::abs(p - 160), std::abs(p - 320));
+        if (duple - triple >= kVoteMargin) ++m_tupletVotes[size_t(m)];
+        if (triple - duple >= kVoteMargin) --m_tupletVotes[size_t(m)];
+    }
+    std::nth_element(scatter.begin(), scatter.begin() + scatter.size() / 2, scatter.end());
+    m_played = scatter[scatter.size() / 2] >= kPlayedScatter;
+    // Onsets near the beats lie on both sides of them, unless the playing
+    // runs ahead of or behind the file's beat throughout.
+    std::vector<std::int32_t> beatSides;
+    for (const CNoteCluster& c : clusters) {
+        const int m = m_grid.GetMeasureOfTick(c.time);
+        const std::int32_t p = std::max<std::int32_t>(0, c.time - m_grid.GetStartTick(m)) % 480;
+        if (p <= 60 || p >= 420) beatSides.push_back(p <= 60 ? p : p - 480);
+    }
+    m_onBeat = false;
+    if (!beatSides.empty()) {
+        std::nth_element(beatSides.begin(), beatSides.begin() + beatSides.size() / 2, beatSides.end());
+        m_onBeat = std::abs(beatSides[beatSides.size() / 2]) <= kBeatCentre;
+    }
+}
+
+std::int64_t CRhythmQuantiser::weightOf(const SInterval& iv, const std::int32_t* positions, int n, std::int32_t weight,
+                                        int tuplet) const {
+    if (!m_played) return weight;
+    if (tuplet == 0) {
+        // A played onset scatters by about a thirty-second either way: a
+        // pattern finer than sixteenths fits the scatter, not the music.
+        for (int k = 0; k < n; ++k)
+            if (std::int64_t(iv.length) * positions[k] / 480 % 120 != 0) return std::int64_t(weight) * 2;
+        return weight;
+    }
+    if (tuplet != 3) return weight;
+    int votes = 0;
+    for (int m = iv.measure - 1; m <= iv.measure + 1; ++m)
+        if (m >= 0 && m < static_cast<int>(m_tupletVotes.size())) votes += m_tupletVotes[size_t(m)];
+    if (votes >= kContextVotes) return std::int64_t(weight) * 3 / 4;
+    if (votes <= -kContextVotes) return std::int64_t(weight) * 2;
+    return weight;
+}
+
 void CRhythmQuantiser::QuantiseRhythm() {
     const int n = m_clusters.GetSize();
     for (CNoteCluster& c : m_clusters.GetClusters()) {
@@ -40,6 +115,7 @@ void CRhythmQuantiser::QuantiseRhythm() {
         c.tupletSpan = 0;
     }
     if (n == 0) return;
+    gatherTupletEvidence();
     const std::int32_t window = m_options.captureWindow;
 
     int startAnchor = m_clusters.FindNearestCluster(0, 0, window);
@@ -86,6 +162,15 @@ std::int64_t CRhythmQuantiser::error(const SInterval& iv, std::int32_t position,
     } else {
         const std::int64_t q = d * position / 480;
         predicted = iv.startTick + q * (std::int64_t(iv.endTick) - iv.startTick) / d;
+        // Played anchors scatter too: a late start and an early end squeeze
+        // the interval. Where the playing centres on the file's beat, the
+        // beat has half the say.
+        if (m_played && m_onBeat) {
+            const std::int64_t nominalStart = std::int64_t(m_grid.GetStartTick(iv.measure)) + iv.offset;
+            if (std::llabs(iv.startTick - nominalStart) <= kAnchorDistance &&
+                std::llabs(iv.endTick - (nominalStart + d)) <= kAnchorDistance)
+                predicted = (predicted + nominalStart + q) / 2;
+        }
     }
     return std::llabs(predicted - m_clusters[cluster].time);
 }
@@ -166,16 +251,26 @@ std::int64_t CRhythmQuantiser::quantiseInterval(const SInterval& iv) {
 
 std::int64_t CRhythmQuantiser::splitInHalves(const SInterval& iv) {
     std::int32_t middle = static_cast<std::int32_t>((std::int64_t(iv.startTick) + iv.endTick) / 2);
-    int anchor = m_clusters.FindNearestCluster(middle, iv.search, m_options.captureWindow);
+    const std::int32_t half = iv.length / 2;
     // The middle anchor must lie inside the interval, between its own anchors.
-    if (anchor >= 0) {
-        const std::int32_t t = m_clusters[anchor].time;
-        if (std::abs(t - middle) > kAnchorDistance || t < iv.startTick || t > iv.endTick ||
-            (iv.startAnchor >= 0 && anchor <= iv.startAnchor) || (iv.endAnchor >= 0 && anchor >= iv.endAnchor))
-            anchor = -1;
+    const auto anchorNear = [&](std::int32_t tick) {
+        const int a = m_clusters.FindNearestCluster(tick, iv.search, m_options.captureWindow);
+        if (a < 0) return -1;
+        const std::int32_t t = m_clusters[a].time;
+        if (std::abs(t - tick) > kAnchorDistance || t < iv.startTick || t > iv.endTick ||
+            (iv.startAnchor >= 0 && a <= iv.startAnchor) || (iv.endAnchor >= 0 && a >= iv.endAnchor))
+            return -1;
+        return a;
+    };
+    int anchor = anchorNear(middle);
+    // Played beats scatter both ways: an anchor struck late and the next one
+    // early pull the halfway tick off the beat between them. Where the file's
+    // own beat finds the struck middle, it holds.
+    if (anchor < 0) {
+        const std::int32_t nominal = m_grid.GetStartTick(iv.measure) + iv.offset + half;
+        if (nominal != middle) anchor = anchorNear(nominal);
     }
     if (anchor >= 0) middle = m_clusters[anchor].time;
-    const std::int32_t half = iv.length / 2;
     const std::int64_t a = quantiseInterval(
         {iv.startTick, iv.startAnchor, middle, anchor, iv.measure, iv.offset, half, iv.search});
     const std::int64_t b = quantiseInterval({middle, anchor, iv.endTick, iv.endAnchor, iv.measure, iv.offset + half,
@@ -203,7 +298,8 @@ std::int64_t CRhythmQuantiser::placeOne(const SInterval& iv, int cluster) {
         if (iv.length < minimum || !matches(row.startCondition, hasStart) || !matches(row.endCondition, hasEnd))
             continue;
         lastPosition = row.position;
-        const std::int64_t cost = error(iv, row.position, cluster) * row.weight;
+        const std::int64_t cost = error(iv, row.position, cluster) *
+                                  weightOf(iv, &row.position, 1, row.weight, row.tuplet);
         if (!best || cost < bestCost) {
             best = &row;
             bestCost = cost;
@@ -222,7 +318,8 @@ std::int64_t CRhythmQuantiser::placeTwo(const SInterval& iv, int first, int seco
     std::int64_t cost = bestTableRow(iv, table.data(), static_cast<int>(table.size()), pair, 2, chosen);
     if (chosen < 0) {
         chosen = 0;
-        cost = (error(iv, table[0].positions[0], first) + error(iv, table[0].positions[1], second)) * table[0].weight;
+        cost = (error(iv, table[0].positions[0], first) + error(iv, table[0].positions[1], second)) *
+               weightOf(iv, table[0].positions, 2, table[0].weight, table[0].tuplet);
     }
     const STwoClusterRow& row = table[chosen];
     if (row.tuplet == 0 && iv.length > 120) return splitInHalves(iv);
@@ -240,7 +337,7 @@ std::int64_t CRhythmQuantiser::bestTableRow(const SInterval& iv, const Row* rows
         if (row.minimum > iv.length || iv.length > row.maximum) continue;
         std::int64_t sum = 0;
         for (int k = 0; k < n; ++k) sum += error(iv, row.positions[k], clusters[k]);
-        const std::int64_t cost = sum * row.weight;
+        const std::int64_t cost = sum * weightOf(iv, row.positions, n, row.weight, row.tuplet);
         if (chosen < 0 || cost < best) {
             chosen = r;
             best = cost;

@@ -6,6 +6,7 @@
 // their clusters tuplet members. The results are the clusters' locations and
 // tuplet fields; nothing in the song changes.
 #include <cstdint>
+#include <vector>
 
 namespace KE {
 
@@ -50,11 +51,20 @@ private:
     template <class Row>
     void placeRow(const SInterval& iv, const Row& row, const int* clusters, int n);
     std::int64_t error(const SInterval& iv, std::int32_t position, int cluster) const;
+    // A row's weight where the performance has a say: see gatherTupletEvidence.
+    std::int64_t weightOf(const SInterval& iv, const std::int32_t* positions, int n, std::int32_t weight,
+                          int tuplet) const;
+    void gatherTupletEvidence();
     void place(const SInterval& iv, int cluster, std::int32_t position, int tuplet);
 
     CNoteClusterArray& m_clusters;
     const CTranscriptionOptions& m_options;
     const CMeasureGrid& m_grid;
+    // Played (not quantised) input, and per measure the onsets that sit
+    // plainly nearer the eighth-triplet grid (+) or the sixteenth grid (-).
+    bool m_played = false;
+    bool m_onBeat = false;
+    std::vector<int> m_tupletVotes;
 };
 
 }  // namespace KE

@@ -40,6 +40,12 @@ protected:
         EXPECT_GE(first, 0) << "no point on step " << step;
         return top + QPoint(0, (first + last) / 2);
     }
+    // A view in a frame never shown gets the window's size when it is first
+    // drawn, and lays out again then: a test reads the layout after that.
+    void LayOutAtItsSize() {
+        m_view->grab();
+        Settle();
+    }
     QPoint OnHead(KE::CNoteHead* head, long step) {
         const KE::CLocation at = head->GetChord()->GetChordLocation();
         return PointOfStep(at.m_measure, at.m_slice.ToTicks(), step);
@@ -173,6 +179,7 @@ TEST_F(NotePitchDragTest, DragPassesOverAPitchTheChordHolds) {
 TEST_F(NotePitchDragTest, AddModeGhostFollowsTheMouseOverItsMeasure) {
     m_tools->MouseModes().OnAddMode();
     m_noteTool->Entry().OnEntryCommand(10240);  // eighths
+    LayOutAtItsSize();
     const QPoint point = At(1, 480, 6);
     Hover(point);
     const QRect shown = m_noteTool->FeedbackRect();

@@ -33,6 +33,12 @@ protected:
     CRestTool& Tool() { return ToolOf<CRestTool>(CToolMgr::kRest); }
     // The point of a staff place in the first measure's rest area.
     QPoint RestPoint(long measure, long ticks) { return At(measure, ticks, 4); }
+    // A view in a frame never shown gets the window's size when it is first
+    // drawn, and lays out again then: a test reads the layout after that.
+    void LayOutAtItsSize() {
+        m_view->grab();
+        Settle();
+    }
 };
 
 TEST_F(RestToolTest, EntryDurationFollowsValueDotAndTuplet) {
@@ -169,6 +175,7 @@ TEST_F(RestToolTest, ARestWithANoteHeadIsNotTheRestToolsSelection) {
 TEST_F(RestToolTest, AddModeShowsTheRestAClickWouldAdd) {
     Use(CToolMgr::kRest, true);
     Type("4");
+    LayOutAtItsSize();
     // A move without a button, as the mouse hovers over the view.
     const QPoint at = RestPoint(2, 960);
     QMouseEvent move(QEvent::MouseMove, at, m_view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);

@@ -4,6 +4,8 @@
 // need a device and go away on Cancel; rehearsal marks on the conductor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -46,6 +48,8 @@ protected:
         Settle();
         ASSERT_TRUE(m_view->IsPageView());
         ASSERT_NE(Page(), nullptr);
+        // The import puts its own title on page 1; the tests look only at the texts they add.
+        m_imported = AllPageTexts();
     }
     // A device point of the page at fractions of its width and height.
     QPoint PagePoint(double fx, double fy) {
@@ -53,11 +57,17 @@ protected:
             QRect(int(Score().GetPageWidth() * fx), int(Score().GetPageHeight() * fy), 1, 1));
         return r.topLeft();
     }
-    std::vector<KE::CPageText*> PageTexts() {
+    std::vector<KE::CPageText*> AllPageTexts() {
         Settle();
         std::vector<KE::CPageText*> out;
         for (KE::COndrel* o : Page()->GetPageTexts())
             if (auto* t = dynamic_cast<KE::CPageText*>(o)) out.push_back(t);
+        return out;
+    }
+    std::vector<KE::CPageText*> PageTexts() {
+        std::vector<KE::CPageText*> out;
+        for (KE::CPageText* t : AllPageTexts())
+            if (std::find(m_imported.begin(), m_imported.end(), t) == m_imported.end()) out.push_back(t);
         return out;
     }
     void GiveTrackTheSynth() {
@@ -67,6 +77,7 @@ protected:
 
     KE::CLoopbackMidiPortSystem m_loopback;
     KE::CMidiPortManager* m_ports = nullptr;
+    std::vector<KE::CPageText*> m_imported;
 };
 
 // ---- page texts ----

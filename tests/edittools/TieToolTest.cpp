@@ -49,6 +49,12 @@ protected:
         QMouseEvent move(QEvent::MouseMove, at, m_view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_view, &move);
     }
+    // A view in a frame never shown gets the window's size when it is first
+    // drawn, and lays out again then: a test reads the layout after that.
+    void LayOutAtItsSize() {
+        m_view->grab();
+        Settle();
+    }
     long CentreX(KE::CNoteHead* head) {
         auto dc = m_view->ClientContextForRegion();
         const KE::CRect r = head->GetAbsoluteBounds(dc.get());
@@ -186,6 +192,7 @@ TEST_F(TieToolTest, ArcCommandsAndDeleteOnASelectedTie) {
 
 TEST_F(TieToolTest, HoveringANoteWithAPartnerPreviewsTheTieAClickWouldAdd) {
     Use(CToolMgr::kTie, true);
+    LayOutAtItsSize();
     KE::CNoteHead* first = Head(0, 0, 60);
     KE::CNoteHead* second = Head(0, 480, 60);
     ASSERT_TRUE(first && second);

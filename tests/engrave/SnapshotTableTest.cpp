@@ -45,7 +45,7 @@ using namespace KE::test;
 namespace {
 
 CSlice T(LONG ticks) { return CSlice::FromTicks(ticks); }
-CLocation L(int measure, LONG ticks) { return CLocation(measure, T(ticks)); }
+CLocation Loc(int measure, LONG ticks) { return CLocation(measure, T(ticks)); }
 
 // A song of four 4/4 measures with one staff track.
 struct World {
@@ -71,14 +71,14 @@ struct World {
     }
     // A played note of one piece in measure 0, at `at` until `end`.
     CEngraveNote* Note(LONG at, LONG end, int pitch = 60) {
-        const LONG tick = song.GetConductor()->GetTickOfLocation(L(0, at));
-        return CEngraveNote::CreateNote(nullptr, S(0, at), L(0, end), kVoiceSingle, pitch, tick, 100, tick + end - at,
+        const LONG tick = song.GetConductor()->GetTickOfLocation(Loc(0, at));
+        return CEngraveNote::CreateNote(nullptr, S(0, at), Loc(0, end), kVoiceSingle, pitch, tick, 100, tick + end - at,
                                         64);
     }
     // A played note of two pieces, at 0 and at 480 of measure 0.
     std::pair<CEngraveNote*, CEngraveNote*> TwoPieces() {
         CEngraveNote* first = Note(0, 960);
-        auto* second = static_cast<CEngraveNote*>(first->NewPiece(nullptr, S(0, 480), L(0, 960), kVoiceSingle));
+        auto* second = static_cast<CEngraveNote*>(first->NewPiece(nullptr, S(0, 480), Loc(0, 960), kVoiceSingle));
         return {first, second};
     }
     // A note whose note-head record exists already.
@@ -222,7 +222,7 @@ const Row kRows[] = {
      [](World& w) {
          return One<NoteS>(
              "note", w.Note(0, 480),
-             [](CEngraveNote& n, CUndoManager* u) { n.SetWrittenEnd(u, L(0, 960), 0, nullptr); }, &NoteS::end);
+             [](CEngraveNote& n, CUndoManager* u) { n.SetWrittenEnd(u, Loc(0, 960), 0, nullptr); }, &NoteS::end);
      }},
     {"CEngraveNote::SetWrittenDuration",
      [](World& w) {

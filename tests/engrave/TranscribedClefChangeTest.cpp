@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QImage>
 
 #include "GoldenImage.h"
 #include "PagedScore.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/score/Score.h"
@@ -49,7 +51,9 @@ public:
     void Transcribe() {
         CTranscriptionOptions options;
         SImportTranscriptionOptions road;
-        ASSERT_EQ(TranscribeImportedSong(song, options, road), 1);
+        std::string message, detail;
+        ASSERT_EQ(TranscribeImportedSong(song, options, road), 1)
+            << (GetLastEngineError(&message, &detail), message + " " + detail);
     }
     std::vector<CClef*> DrawnChanges(int measure) {
         std::vector<CClef*> out;

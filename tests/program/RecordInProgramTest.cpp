@@ -65,6 +65,10 @@ protected:
         program->Frame()->OnCmdMsg(CommandId::PlayRecordStart);
         Settle();
     }
+    // Keys played in the count-in are no part of a take from the song's start.
+    bool CountInOver() {
+        return WaitFor([this] { return Engine().GetContext() && Engine().GetContext()->GetCurrentSongTick() > 0; });
+    }
 };
 
 TEST_F(RecordInProgramTest, TheClockRunsAndTheKeysPlayedBecomeTheTake) {
@@ -81,6 +85,7 @@ TEST_F(RecordInProgramTest, TheClockRunsAndTheKeysPlayedBecomeTheTake) {
     ASSERT_TRUE(WaitFor([this] { return Engine().IsTimerRunning(); }));
     ASSERT_TRUE(WaitFor([&] { return Clock() != clockBefore && Clock() != QLatin1String("0:00"); }))
         << Clock().toStdString();
+    ASSERT_TRUE(CountInOver());
     for (int pitch : {97, 99}) {
         Key({0x90, static_cast<unsigned char>(pitch), 100});
         Settle(400);
@@ -103,6 +108,7 @@ TEST_F(RecordInProgramTest, TheStopButtonEndsTheTakeAsTheRecordButtonDoes) {
     ASSERT_EQ(PitchesOfSong().count(98), 0u);
     ASSERT_TRUE(Record()) << StatusText().toStdString();
     ASSERT_TRUE(WaitFor([this] { return Engine().IsTimerRunning(); }));
+    ASSERT_TRUE(CountInOver());
     Key({0x90, 98, 100});
     Settle(400);
     Key({0x80, 98, 0});

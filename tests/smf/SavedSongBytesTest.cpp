@@ -1,7 +1,9 @@
 // The song file written for songs imported from the data folder's MIDI files
 // keeps its bytes: the files in data/saved_songs were written before the
 // song file's writer was tuned for speed, and any change to what it writes
-// must show here.
+// must show here. KE_UPDATE_GOLDEN=1 writes the files anew from what the
+// import saves now, for a change meant to alter them.
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -40,6 +42,12 @@ TEST(SavedSongBytes, ImportedSongsSaveAsBefore) {
         ASSERT_TRUE(KE::LoadMidiFileIntoSong(file.data(), file.size(), song, options));
         Bytes out;
         song.SaveToMemory(out);
+        if (const char* update = std::getenv("KE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+            std::ofstream f(std::string(KE_TEST_DATA_DIR) + "/saved_songs/" + saved, std::ios::binary);
+            f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+            ASSERT_TRUE(f.good());
+            continue;
+        }
         const auto [at, _] = std::mismatch(out.begin(), out.end(), expected.begin(), expected.end());
         EXPECT_TRUE(out == expected) << "sizes " << out.size() << " and " << expected.size()
                                      << ", first difference at byte " << (at - out.begin());

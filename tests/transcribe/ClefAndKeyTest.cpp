@@ -91,10 +91,11 @@ TEST(Clefs, AStretchFarOffItsStaffTakesTheClefItsNotesReadOn) {
     }
 }
 
-// Notes that stay on the other staff for a beat or more change the clef
-// inside the measure, before the first of them; a shorter excursion, or one
-// that starts the measure, does not.
-TEST(Clefs, AClefChangesInsideAMeasureWhereTheNotesStayOnTheOtherStaffForABeat) {
+// A clef changes inside a measure, before the first of the notes it is for,
+// where it spares more ledger lines than the change (and the change back)
+// costs, and never for one or two notes; an excursion that starts the
+// measure is left to the measure's clef.
+TEST(Clefs, AClefChangesInsideAMeasureOnlyWhereItSparesLedgerLines) {
     struct Case {
         const char* what;
         std::vector<Note> notes;  // in measure 1; measure 0 holds a low whole note (bass)
@@ -102,16 +103,32 @@ TEST(Clefs, AClefChangesInsideAMeasureWhereTheNotesStayOnTheOtherStaffForABeat) 
     };
     const int T = kClefTreble, B = kClefBass;
     const Case cases[] = {
-        {"two beats above the bass staff",
-         {{48, 0, 470}, {50, 480, 950}, {64, 960, 1430}, {72, 1440, 1900}},
+        {"three notes far above the bass staff to the end",
+         {{48, 0, 470}, {50, 480, 950}, {64, 960, 1190}, {67, 1200, 1430}, {72, 1440, 1900}},
          {{960, T}}},
+        {"two notes above the bass staff are read on ledger lines",
+         {{48, 0, 470}, {50, 480, 950}, {64, 960, 1430}, {72, 1440, 1900}},
+         {}},
+        {"four notes high up and three back down: the clef there and back",
+         {{48, 0, 230},
+          {67, 240, 470},
+          {71, 480, 710},
+          {72, 720, 950},
+          {74, 960, 1190},
+          {43, 1200, 1430},
+          {45, 1440, 1670},
+          {47, 1680, 1900}},
+         {{240, T}, {1200, B}}},
+        {"four eighths a ledger line or two up: the change and the way back cost more than they spare",
+         {{43, 0, 470}, {65, 480, 710}, {64, 720, 950}, {62, 960, 1190}, {60, 1200, 1430}, {55, 1440, 1900}},
+         {}},
         {"one beat up and back down for the rest",
          {{48, 0, 470}, {50, 480, 950}, {67, 960, 1430}, {43, 1440, 1660}, {45, 1680, 1900}},
-         {{960, T}, {1440, B}}},
+         {}},
         {"an eighth up is read on ledger lines", {{48, 0, 470}, {50, 480, 950}, {67, 960, 1190}, {43, 1200, 1900}}, {}},
-        {"an eighth four ledger lines up takes the clef for itself",
+        {"an eighth four ledger lines up is no clef's worth either",
          {{48, 0, 470}, {50, 480, 950}, {71, 960, 1190}, {43, 1200, 1900}},
-         {{960, T}, {1200, B}}},
+         {}},
         {"a brief dip is left on ledger lines where the notes after it read on neither clef",
          {{48, 0, 470}, {50, 480, 950}, {71, 960, 1190}, {43, 1200, 1900}, {67, 1200, 1900}},
          {}},
@@ -132,6 +149,28 @@ TEST(Clefs, AClefChangesInsideAMeasureWhereTheNotesStayOnTheOtherStaffForABeat) 
         EXPECT_EQ(got, c.changes);
         EXPECT_TRUE(w->GetMeasure(0)->clefChanges.empty());
     }
+}
+
+// A hand's clef follows where its notes lie over the whole passage: a
+// melody around E4 to G4 over an inner part around A3 reads in treble even
+// where the inner part dips under F sharp 3, which once turned every measure
+// before the dip to bass.
+TEST(Clefs, AMelodyAroundMiddleCIsWrittenInTrebleOverTheWholePassage) {
+    std::vector<Note> notes;
+    const int melody[] = {64, 65, 67, 65, 64, 62, 60, 62, 64, 67, 65, 64};
+    for (int bar = 0; bar < 12; ++bar) {
+        const int at = bar * 1920, top = melody[bar];
+        for (int q = 0; q < 4; ++q) notes.push_back({q % 2 ? top - 2 : top, at + q * 480, at + q * 480 + 470});
+        notes.push_back({bar % 4 == 3 ? 53 : 57, at, at + 950});
+        notes.push_back({60, at + 960, at + 1910});
+    }
+    tx::SongBuilder b;
+    b.Measures(12);
+    CTranscriptionOptions options;
+    options.splitVoices = 1;
+    auto w = TranscribeTrackToWritten(*b.Track(notes), options);
+    EXPECT_EQ(clefs(*w), std::vector<int>(12, kClefTreble));
+    for (int i = 0; i < w->GetMeasureCount(); ++i) EXPECT_TRUE(w->GetMeasure(i)->clefChanges.empty()) << i;
 }
 
 TEST(Clefs, FixedAndPercussionSettings) {

@@ -125,11 +125,15 @@ TEST_F(PrintPdf, OddAndEvenPagesAreTheOnesPageViewDraws) {
             EXPECT_EQ(pdfText(pdf, int(k) + 1), m_allText[size_t(c.pages[k] - 1)]) << "printed page " << k + 1;
             const QImage drawn = drawnPage(m_view, c.pages[k] - 1, read[k].size());
             // Poppler and Qt rasterise hairlines differently; at a third of
-            // the size only a moved or missing symbol stands out.
+            // the size only a moved or missing symbol stands out. The title
+            // band is left out: Poppler sets large text by the font's own
+            // widths, the screen by hinted ones, a few percent apart; its
+            // words are compared as text above.
             const QSize small = read[k].size() / 3;
+            const QRect music(0, read[k].height() / 10, read[k].width(), read[k].height() - read[k].height() / 10);
             const KE::test::SGoldenDifference d = KE::test::CompareGolden(
-                read[k].scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                drawn.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                read[k].copy(music).scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                drawn.copy(music).scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             EXPECT_LE(d.worstTile, 6) << "printed page " << k + 1;
         }
     }

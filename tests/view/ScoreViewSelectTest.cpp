@@ -215,15 +215,16 @@ public:
     void TextDragEnded() override { ++ended; }
 };
 
-KE::CPageText* FirstPageTextOf(KE::CPage* page) {
-    KE::CDescendentIterator it;
-    return page ? dynamic_cast<KE::CPageText*>(
-                      page->GetFirstDescendentOfClass(it, &KE::CPageText::classCPageText, true, 1, false))
-                : nullptr;
+// The page's text of that wording: an imported song has its own title on page 1 as well.
+KE::CPageText* PageTextOf(KE::CPage* page, const std::string& wording) {
+    if (!page) return nullptr;
+    for (KE::COndrel* o : page->GetPageTexts())
+        if (auto* t = dynamic_cast<KE::CPageText*>(o); t && t->GetTextPtr() == wording) return t;
+    return nullptr;
 }
 
 TEST_F(ScoreViewSelectTest, ATextDragReleasedInPlaceDropsWhereItBegan) {
-    auto FirstPageText = [this] { return FirstPageTextOf(Page()); };
+    auto FirstPageText = [this] { return PageTextOf(Page(), "Minuet in G"); };
     m_view->SetPageView(false);
     m_loaded->WaitForLayout();
     // A heading on the page, as the text tool adds one.

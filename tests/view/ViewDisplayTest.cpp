@@ -559,12 +559,14 @@ TEST_F(ViewDisplayTest, TemplatePageTextsComeOverAndADamagedTemplateChangesNothi
         auto* list = KE::CEngravePageTextList::GetOrAdd(nullptr, song, false);
         return list ? int(list->GetCount()) : 0;
     };
-    // A template of two page texts.
+    // A template with two page texts more than its import gave it.
     auto other = test::OpenView(test::WriteLongSong(4), QSize(600, 400), false);
     ASSERT_TRUE(other);
     KE::CEngravePageTextList* texts = KE::CEngravePageTextList::GetOrAdd(nullptr, *other->song, true);
     (new KE::CEngravePageText(nullptr, texts))->SetText(nullptr, "<songtitle>");
     (new KE::CEngravePageText(nullptr, texts))->SetText(nullptr, "Page <page>");
+    const int templateTexts = int(texts->GetCount());
+    ASSERT_GE(templateTexts, 2);
     const QString path = test::OutputPath("view_template.ond");
     ASSERT_TRUE(other->song->SaveToFile(path.toStdString()).ok);
     other.reset();
@@ -585,7 +587,7 @@ TEST_F(ViewDisplayTest, TemplatePageTextsComeOverAndADamagedTemplateChangesNothi
     EXPECT_EQ(pageTexts(Song()), before);
 
     EXPECT_TRUE(CDisplayCommands::ApplyTemplatePageTexts(Song(), path));
-    EXPECT_EQ(pageTexts(Song()), before + 2);
+    EXPECT_EQ(pageTexts(Song()), before + templateTexts);
 }
 
 }  // namespace viewdisplaytest

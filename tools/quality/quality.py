@@ -21,6 +21,10 @@ hands split) and the written score of its JSON is checked. Columns:
   grace    grace notes
   rest<16  rests shorter than a sixteenth
   badmeas  staff measures whose written values do not fill the meter (any voice)
+  clefchg  clef changes, at barlines and inside measures
+  clefadd  of those, the ones that add ledger lines: the notes from the change
+           up to the next one would stand on fewer ledger lines under the clef
+           before it
   attacks  on quantised input (every onset on a 64th or 32nd-triplet grid):
            MIDI onsets (tick, pitch) without a written attack there; "-" otherwise
 
@@ -160,9 +164,31 @@ def ledger_lines(name, clef):
     return 0
 
 
+def clef_changes(staff):
+    """(changes, changes that add ledger lines) of one staff, its notes read in time order."""
+    chords = []
+    for m in staff["measures"]:
+        for e in m["events"]:
+            if not e.get("rest") and e.get("notes"):
+                chords.append((m["measure"], e["at"], e.get("clef", m["clef"]), [n["name"] for n in e["notes"]]))
+    chords.sort(key=lambda c: (c[0], c[1]))
+    segments = []  # [clef before, clef, names]
+    for _, _, clef, names in chords:
+        if not segments or segments[-1][1] != clef:
+            segments.append([segments[-1][1] if segments else None, clef, []])
+        segments[-1][2].extend(names)
+    changes = adding = 0
+    for before, clef, names in segments[1:]:
+        changes += 1
+        if before in CLEF_LINES and clef in CLEF_LINES:
+            if sum(ledger_lines(n, before) for n in names) < sum(ledger_lines(n, clef) for n in names):
+                adding += 1
+    return changes, adding
+
+
 def check(dump, onsets):
     r = dict.fromkeys(["notes", "ledger4", "pairs", "unbeam", "empty", "lyronly", "dblacc", "grace", "rest16",
-                       "badmeas"], 0)
+                       "badmeas", "clefchg", "clefadd"], 0)
     starts = [m["start"] for m in dump["measures"]]
     written = set()
     for group in dump["written"]:
@@ -170,6 +196,9 @@ def check(dump, onsets):
             if not staff.get("shown", True):
                 continue
             staff_notes = 0
+            changes, adding = clef_changes(staff)
+            r["clefchg"] += changes
+            r["clefadd"] += adding
             for m in staff["measures"]:
                 num, den = meter_of(m["meter"])
                 length = num * 1920 // den
@@ -237,9 +266,9 @@ def run_file(songtool, path):
 
 
 COLUMNS = ["notes", "ledger4", "pairs", "unbeam", "empty", "lyronly", "dblacc", "grace", "rest16", "badmeas",
-           "attacks"]
+           "attacks", "clefchg", "clefadd"]
 HEADS = ["notes", "ledger4", "pairs", "unbeam", "empty", "lyronly", "dblacc", "grace", "rest<16", "badmeas",
-         "attacks"]
+         "attacks", "clefchg", "clefadd"]
 
 
 def row(name, fail, r, width):

@@ -152,8 +152,10 @@ std::vector<SStaffGroup> staffGroups(const KE::CSong& song) {
 
 }  // namespace
 
-std::string DumpSongAsJson(KE::CSong& song) {
-    std::string out = "{\"tracks\": [\n";
+void DumpSongAsJson(KE::CSong& song, const DumpSink& sink) {
+    std::string out;
+    out.reserve(kDumpPieceSize + 4096);
+    out += "{\"tracks\": [\n";
     KE::POSITION pos = nullptr;
     bool first = true;
     for (KE::CTrack* t = song.GetFirstTrack(pos, 1); t; t = song.GetNextTrack(pos)) {
@@ -161,6 +163,7 @@ std::string DumpSongAsJson(KE::CSong& song) {
         if (!first) out += ",\n";
         first = false;
         dumpTrack(out, *t);
+        if (out.size() >= kDumpPieceSize) sink(out);
     }
     out += "\n  ],\n \"measures\": [";
     KE::CConductor* conductor = song.GetConductor();
@@ -193,9 +196,19 @@ std::string DumpSongAsJson(KE::CSong& song) {
     }
     if (keys.empty()) keys = keysOfMeasures(song);
     out += "],\n \"tempi\": [" + tempi + "],\n \"keys\": [" + keys + "],\n \"chordNames\": [" + chordNames + "]";
-    out += ",\n \"written\": " + DumpWrittenScore(song, staffGroups(song));
+    out += ",\n \"written\": ";
+    DumpWrittenScore(song, staffGroups(song), out, sink);
     out += "}\n";
-    return out;
+    sink(out);
+}
+
+std::string DumpSongAsJson(KE::CSong& song) {
+    std::string whole;
+    DumpSongAsJson(song, [&whole](std::string& piece) {
+        whole += piece;
+        piece.clear();
+    });
+    return whole;
 }
 
 }  // namespace songtool

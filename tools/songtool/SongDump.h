@@ -1,6 +1,7 @@
 #pragma once
 // The JSON description of a song that `songtool dump` prints (its schema is
 // in songtool's help text).
+#include <functional>
 #include <string>
 
 namespace KE {
@@ -9,6 +10,16 @@ class CSong;
 
 namespace songtool {
 
+// Takes the description in pieces as it is made and empties the piece, so
+// that a large song's text never stands whole in memory.
+using DumpSink = std::function<void(std::string& piece)>;
+
+// How much text a dump gathers before it hands a piece on.
+constexpr size_t kDumpPieceSize = 1 << 16;
+
+void DumpSongAsJson(KE::CSong& song, const DumpSink& sink);
+
+// The whole description as one text (small songs, tests).
 std::string DumpSongAsJson(KE::CSong& song);
 
 }  // namespace songtool

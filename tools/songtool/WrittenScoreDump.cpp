@@ -18,6 +18,7 @@
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/TupletKinds.h"
 #include "tools/songtool/Json.h"
+#include "tools/songtool/SongDump.h"
 
 namespace songtool {
 
@@ -134,7 +135,8 @@ int countSyllables(CTrack& track) {
     return count;
 }
 
-void dumpStaff(std::string& out, CTrack& track, const CMeasureEngravingPass& pass) {
+void dumpStaff(std::string& out, CTrack& track, const CMeasureEngravingPass& pass,
+               const std::function<void(std::string&)>& sink) {
     // The pass engraves only the staves the part shows.
     const bool shown = track.GetMeasureCount() > 0 && pass.FindMeasure(&track, 0);
     out += "      {\"name\": " + JsonQuote(track.GetName()) + ", \"shown\": " + (shown ? "true" : "false") +
@@ -149,28 +151,33 @@ void dumpStaff(std::string& out, CTrack& track, const CMeasureEngravingPass& pas
         bare.meter = measure->GetMeter();
         out += i ? ",\n" : "\n";
         dumpMeasure(out, *measure, engraved ? engraved->written : bare);
+        if (out.size() >= kDumpPieceSize) sink(out);
     }
     out += "]}";
 }
 
 }  // namespace
 
-std::string DumpWrittenScore(CSong& song, const std::vector<SStaffGroup>& groups) {
-    // The written measures as the engraving pass makes them for the pages.
-    CMeasureEngravingPass pass;
-    pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
-    std::string out = "[";
+void DumpWrittenScore(CSong& song, const std::vector<SStaffGroup>& groups, std::string& out,
+                      const std::function<void(std::string&)>& sink) {
+    out += "[";
     for (size_t g = 0; g < groups.size(); ++g) {
         out += g ? ",\n  " : "\n  ";
         out += "{\"track\": " + JsonQuote(groups[g].name) + ", \"staves\": [\n";
         for (size_t s = 0; s < groups[g].staves.size(); ++s) {
             if (s) out += ",\n";
-            dumpStaff(out, *groups[g].staves[s], pass);
+            // The written measures as the engraving pass makes them for the
+            // pages, one staff at a time: a song of many staves never holds
+            // every staff's results at once.
+            SEngravingPassOptions options;
+            options.onlyTrack = groups[g].staves[s];
+            CMeasureEngravingPass pass(options);
+            pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
+            dumpStaff(out, *groups[g].staves[s], pass, sink);
         }
         out += "]}";
     }
     out += groups.empty() ? "]" : "\n ]";
-    return out;
 }
 
 }  // namespace songtool

@@ -3,6 +3,7 @@
 // source track its staves, per staff its measures with clef, key and meter,
 // per measure its chords and rests with written value, dots, ties, voice,
 // beam group, tuplet and spelled pitches.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ struct SStaffGroup {
     std::vector<KE::CTrack*> staves;
 };
 
-// The "written" member, without its key: a JSON array.
-std::string DumpWrittenScore(KE::CSong& song, const std::vector<SStaffGroup>& groups);
+// The "written" member, without its key: a JSON array appended to `out`,
+// which goes to the sink whenever it has grown past a piece.
+void DumpWrittenScore(KE::CSong& song, const std::vector<SStaffGroup>& groups, std::string& out,
+                      const std::function<void(std::string&)>& sink);
 
 }  // namespace songtool

@@ -271,7 +271,23 @@ KE::CEngineResult dump(const std::string& path, const songtool::RoadOptions& roa
         if (!chordNames) return chordNames;
     }
 #endif
-    return combine(result, writeOut(songtool::DumpSongAsJson(*song)));
+    // Written as it is made: a large song's text never stands whole in memory.
+    bool written = true;
+    int err = 0;
+    songtool::DumpSongAsJson(*song, [&](std::string& piece) {
+        errno = 0;
+        if (written && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
+            written = false;
+            err = errno;
+        }
+        piece.clear();
+    });
+    if (!written) {
+        std::fflush(stdout);
+        return KE::CEngineResult::Failure(KE::kFileWriteError, "cannot write to standard output",
+                                          err ? std::strerror(err) : "write error");
+    }
+    return combine(result, writeOut(""));
 }
 
 // The first track with a syllable: the chart's lyrics.

@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WrittenChecks.h"
@@ -273,6 +274,10 @@ TEST(TranscriptionQuality, GeneratedSet) {
                       double(t.onsets) / t.notes, double(t.both) / t.notes, t.rests, t.shortRests);
         report << line;
     }
+    // Onsets written where the piece has them, on exact and on played input.
+    const std::pair<const char*, double> least[] = {{"exact", 0.999}, {"h20", 0.99}, {"h40", 0.98}};
+    for (const auto& [variant, share] : least)
+        EXPECT_GE(double(totals[variant].onsets) / std::max(totals[variant].notes, 1), share) << variant;
     std::printf("%s", report.str().c_str());
     std::ofstream(TestSets::BuildFolder() / "transcribe_quality.txt") << report.str();
 }

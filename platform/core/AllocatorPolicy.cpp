@@ -1,0 +1,42 @@
+#include "platform/core/AllocatorPolicy.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace KE {
+
+namespace {
+
+// Freed memory up to this much stays in the process for the next burst.
+constexpr int kTrimThreshold = 256 * 1024 * 1024;
+// The heap grows in steps of at least this much.
+constexpr int kTopPad = 32 * 1024 * 1024;
+// Blocks below this come from the heap too: a page writer's large buffers
+// are reused instead of mapped and faulted in for every page.
+constexpr int kMmapThreshold = 32 * 1024 * 1024;
+
+}  // namespace
+
+const char* CAllocatorPolicy::Tunables() {
+    // hugetlb=1: the heap is advised for transparent huge pages (where the
+    // system offers them on advice); the numbers match the constants above.
+    return "glibc.malloc.hugetlb=1:glibc.malloc.trim_threshold=268435456:glibc.malloc.top_pad=33554432:"
+           "glibc.malloc.mmap_threshold=33554432";
+}
+
+void CAllocatorPolicy::PrepareEnvironment() { ::setenv("GLIBC_TUNABLES", Tunables(), 0); }
+
+void CAllocatorPolicy::Apply() {
+    // Read at this process's start; the programs it starts choose their own.
+    if (const char* set = std::getenv("GLIBC_TUNABLES"); set && std::strcmp(set, Tunables()) == 0)
+        ::unsetenv("GLIBC_TUNABLES");
+#ifdef M_TRIM_THRESHOLD
+    ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    ::mallopt(M_TOP_PAD, kTopPad);
+    ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+#endif
+}
+
+}  // namespace KE
