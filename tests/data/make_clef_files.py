@@ -9,21 +9,13 @@ lines, and a run far above the staff under an octave line.
 """
 import os
 import struct
+from make_midi_files import varlen, meta
 
 Q = 480  # ticks per quarter
 E = Q // 2
 S = Q // 4
 T32 = Q // 8
 T64 = Q // 16
-
-
-def varlen(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.insert(0, 0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(out)
 
 
 def chunk(events):
@@ -36,10 +28,6 @@ def chunk(events):
         last = tick
     body += b"\x00\xff\x2f\x00"
     return b"MTrk" + struct.pack(">I", len(body)) + body
-
-
-def meta(kind, data):
-    return bytes([0xFF, kind, len(data)]) + data
 
 
 def conductor(key=0):

@@ -5,32 +5,14 @@ page texts (title, composer, page numbers, tempo mark). Run it again after a
 change and commit the files it writes."""
 import pathlib
 import struct
+from make_midi_files import varlen, meta, meter
 
 OUT = pathlib.Path(__file__).resolve().parent / "pages_key"
 Q = 480  # ticks per quarter
 
 
-def varlen(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
-
-
-def meta(kind, data):
-    if isinstance(data, str):
-        data = data.encode("latin-1")
-    return bytes([0xFF, kind]) + varlen(len(data)) + data
-
-
 def tempo(bpm):
     return meta(0x51, struct.pack(">I", 60000000 // bpm)[1:])
-
-
-def meter(num, den_power):
-    return meta(0x58, bytes([num, den_power, 24, 8]))
 
 
 def key(sf):

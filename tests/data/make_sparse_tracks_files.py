@@ -12,15 +12,7 @@ empty; and tiny.mid, one note in one measure.
 import os
 import struct
 import sys
-
-
-def varlen(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.insert(0, 0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(out)
+from make_midi_files import varlen
 
 
 def chunk(events):

@@ -9,18 +9,10 @@ what names, and how bars are numbered.
 """
 import os
 import struct
+from make_midi_files import varlen, meta, meter
 
 Q = 480  # ticks per quarter
 E = Q // 2
-
-
-def varlen(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.insert(0, 0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(out)
 
 
 def chunk(events):
@@ -33,14 +25,6 @@ def chunk(events):
         last = tick
     body += b"\x00\xff\x2f\x00"
     return b"MTrk" + struct.pack(">I", len(body)) + body
-
-
-def meta(kind, data):
-    return bytes([0xFF, kind, len(data)]) + data
-
-
-def meter(num, den_power):
-    return meta(0x58, bytes([num, den_power, 24, 8]))
 
 
 def conductor(meters, key=0):
