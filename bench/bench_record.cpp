@@ -1,7 +1,8 @@
 // A take of 1,000 notes played into the product view through the loopback
 // input: from the stop to the take saved, transcribed and shown again. And in
 // the assembled program: from the record command to the first key played
-// stored in the take, fed by the program's own timers.
+// stored in the take, fed by the program's own timers (with, as counters, the
+// command's own share and the whole loop turn that stored the note).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -102,6 +103,30 @@ int CountTakeNotes(KE::CTrack* track) {
     return count;
 }
 
+// Looks at the take before every event the program's loop delivers: the
+// first look that finds a note stamps the moment the note was stored, which
+// is at most one event late, not after everything else that loop turn does
+// (the new staff's repaint, the idle turn).
+class CTakeWatch : public QObject {
+public:
+    CTakeWatch(CX::CCantrixView& view, const QElapsedTimer& clock) : m_view(view), m_clock(clock) {}
+    bool eventFilter(QObject*, QEvent*) override {
+        if (m_storedNs < 0) Look();
+        return false;
+    }
+    void Look() {
+        CX::CRecording* recording = m_view.GetRecording();
+        KE::CTrack* take = recording ? recording->TakeTrack() : nullptr;
+        if (take && CountTakeNotes(take) > 0) m_storedNs = m_clock.nsecsElapsed();
+    }
+    qint64 StoredNs() const { return m_storedNs; }
+
+private:
+    CX::CCantrixView& m_view;
+    const QElapsedTimer& m_clock;
+    qint64 m_storedNs = -1;
+};
+
 void BM_FirstNoteStoredAfterRecord(benchmark::State& state) {
     RecordWorld& world = TheWorld();
     CX::CCantrixView* view = world.ActiveView();
@@ -118,11 +143,15 @@ void BM_FirstNoteStoredAfterRecord(benchmark::State& state) {
                                pickup->m_countHangoverBeats, pickup->m_hangoverMeasures,
                                pickup->m_pickupWithoutMetronome, pickup->m_pickupForRecordingOnly,
                                pickup->m_practicePickupMeasures);
-    // The share of the record command itself, before any input is waited for.
+    // The share of the record command itself, before any input is waited
+    // for, and the moment the loop turn that stored the note gave control back.
     double commandMs = 0;
+    double loopMs = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
+        CTakeWatch watch(*view, clock);
+        QApplication::instance()->installEventFilter(&watch);
         // The record button, then a key played at once.
         frame.OnCmdMsg(CX::CommandId::PlayRecordStart);
         commandMs += double(clock.nsecsElapsed()) / 1e6;
@@ -133,17 +162,17 @@ void BM_FirstNoteStoredAfterRecord(benchmark::State& state) {
         }
         world.ports.Feed(kKeys, {0x90, 97, 100});
         // Only the program's own event loop and timers carry the key into the take.
-        KE::CTrack* take = nullptr;
         while (clock.elapsed() < 3000) {
-            CX::CRecording* recording = view->GetRecording();
-            take = recording ? recording->TakeTrack() : nullptr;
-            if (take && CountTakeNotes(take) > 0) break;
-            take = nullptr;
             QApplication::processEvents(QEventLoop::AllEvents);
+            if (watch.StoredNs() < 0) watch.Look();
+            if (watch.StoredNs() >= 0) break;
         }
+        loopMs += double(clock.nsecsElapsed()) / 1e6;
+        QApplication::instance()->removeEventFilter(&watch);
+        const bool stored = watch.StoredNs() >= 0;
+        if (stored) state.SetIterationTime(double(watch.StoredNs()) / 1e9);
         state.PauseTiming();
         world.ports.Feed(kKeys, {0x80, 97, 0});
-        const bool stored = take != nullptr;
         frame.OnCmdMsg(CX::CommandId::PlayRecordStart);
         QElapsedTimer settle;
         settle.start();
@@ -162,9 +191,12 @@ void BM_FirstNoteStoredAfterRecord(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    if (state.iterations() > 0) state.counters["command_ms"] = commandMs / double(state.iterations());
+    if (state.iterations() > 0) {
+        state.counters["command_ms"] = commandMs / double(state.iterations());
+        state.counters["loop_turn_ms"] = loopMs / double(state.iterations());
+    }
 }
-BENCHMARK(BM_FirstNoteStoredAfterRecord)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstNoteStoredAfterRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_TakeShownAfterStop(benchmark::State& state) {
     EnsureRecordApplication();

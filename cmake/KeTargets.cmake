@@ -8,6 +8,81 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 # addresses go to the desktop browser.
 find_package(Qt6 QUIET OPTIONAL_COMPONENTS WebEngineWidgets)
 
+# A cold build compiles each layer library's files in batches of a few, which
+# parse their shared headers once per batch (scripts/test.sh turns this on for
+# CI; a tree that is rebuilt file by file is better off without it).
+option(KE_UNITY_LIBS "Compile each layer library's files in batches" OFF)
+set(KE_UNITY_LIB_BATCH 8)
+# Files whose file-local names clash with a neighbour's in a batch, or whose
+# class would show a member that only another file uses: they compile alone.
+set(KE_UNITY_LIB_SKIPS
+    app/devicewindow/DevicePropertiesDlg.cpp
+    app/devicewindow/DrumNotesDlg.cpp
+    app/devicewindow/MidiDeviceDescriptionDlg.cpp
+    app/dialogs/StaffSetupGrid.cpp
+    app/shell/PaletteNoteSymbolIcons.cpp
+    app/tools/BeamTool.cpp
+    app/view/MeasureCommands.cpp
+    app/view/StaffCommands.cpp
+    app/view/TrackControls.cpp
+    platform/core/PrivateProfile.cpp
+    scrivel/engrave/Stems.cpp
+    scrivel/engrave/TieDirections.cpp
+    scrivel/engravedraw/DrawnOrnamentChords.cpp
+    scrivel/midifile/SaveMidiFile.cpp
+    scrivel/sequencer/PlaybackContext.cpp
+    scrivel/song/ConductorMeasureArray.cpp
+    scrivel/transcribe/GrandStaffChoice.cpp
+    scrivel/transcribe/KeyboardBraces.cpp
+    scrivel/transcribe/VoiceSplitter.cpp
+    undo/UndoableObList.cpp)
+# The engine's files batch by the kind cmake/unity-lean.txt gives them: songtool
+# links only the objects it calls into, and a batch that joined a file it needs
+# with one it does not would bring that one's code, and Qt, into its lean
+# program. A file the table does not name (a new one) compiles alone until
+# scripts/unity-table.sh writes the table again.
+if(KE_UNITY_LIBS)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/unity-lean.txt ke_unity_rows REGEX "^(lean|rest) ")
+  foreach(row ${ke_unity_rows})
+    string(REGEX MATCH "^([a-z]+) (.*)$" _ "${row}")
+    set_property(GLOBAL PROPERTY "KE_UNITY_KIND_${CMAKE_MATCH_2}" ${CMAKE_MATCH_1})
+  endforeach()
+endif()
+
+# ke_unity_batches(target source...): the application's libraries batch in
+# source order; the engine's in groups of one kind each.
+function(ke_unity_batches target)
+  if(target MATCHES "^app_")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KE_UNITY_LIB_BATCH})
+  else()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  endif()
+  set(count_lean 0)
+  set(count_rest 0)
+  set(alone)
+  foreach(src ${ARGN})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    if(rel IN_LIST KE_UNITY_LIB_SKIPS)
+      set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    elseif(NOT target MATCHES "^app_")
+      get_property(kind GLOBAL PROPERTY "KE_UNITY_KIND_${rel}")
+      if(kind)
+        # Group names sort the lean batches first in the archive, where the
+        # linker looks first for a symbol that several batches define.
+        math(EXPR batch "${count_${kind}} / ${KE_UNITY_LIB_BATCH}")
+        math(EXPR count_${kind} "${count_${kind}} + 1")
+        set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${kind}${batch}")
+      else()
+        list(APPEND alone ${rel})
+      endif()
+    endif()
+  endforeach()
+  if(alone)
+    list(JOIN alone " " alone)
+    message(STATUS "${target}: not in cmake/unity-lean.txt, compiled alone: ${alone}")
+  endif()
+endfunction()
+
 # The engine's layers come from cmake/layers.txt: one static library per layer
 # from every .cpp in its folders (not recursive), linking only the layers the
 # table puts below it. A layer whose folders hold no source yet is an
@@ -64,6 +139,12 @@ function(ke_layers_from_table)
       target_link_libraries(${name} PUBLIC ${deps})
       target_compile_definitions(${name} PRIVATE ${optional_defs})
       add_dependencies(${name} check_layers)
+      if(NOT name MATCHES "^app_")
+        target_compile_options(${name} PRIVATE ${KE_FUZZ_COVERAGE})
+      endif()
+      if(KE_UNITY_LIBS)
+        ke_unity_batches(${name} ${srcs})
+      endif()
     else()
       add_library(${name} INTERFACE)
       target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -164,6 +164,19 @@ void CCantrixMainFrame::CreateBars() {
     });
 }
 
+void CCantrixMainFrame::paintEvent(QPaintEvent* e) {
+    CMainFrame::paintEvent(e);
+    if (m_firstPaintSeen) return;
+    m_firstPaintSeen = true;
+    QTimer::singleShot(0, this, [this] { BuildHiddenBars(); });
+}
+
+void CCantrixMainFrame::BuildHiddenBars() {
+    if (IsDestroying()) return;
+    if (m_mainToolBar) m_mainToolBar->BuildButtons();
+    if (m_palette) m_palette->BuildButtons();
+}
+
 void CCantrixMainFrame::SaveBarState() const {
     const QByteArray state = saveState(kBarStateVersion);
     CSettingsStore().WriteProfileBinary(kBarStateSection, kBarStateKey, state.constData(), size_t(state.size()));

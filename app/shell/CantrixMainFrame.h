@@ -183,9 +183,13 @@ protected:
     bool OnTypedChar(QKeyEvent* key) override;
 
     bool HandleFrameCommand(int id) override;
+    // The first paint lets the hidden bars make their buttons.
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void CreateBars();
+    // What the first paint left out: the buttons of bars that are hidden at the start.
+    void BuildHiddenBars();
     void FocusScoreView();
     // The start page as the window's first child.
     void ShowStartPage(CAppSettings* settings);
@@ -207,6 +211,7 @@ private:
     std::unique_ptr<CToolBarMgr> m_barMgr;
     std::unique_ptr<CPaletteMgr> m_paletteMgr;
     int m_paletteFlags = kUpperPaletteShown;
+    bool m_firstPaintSeen = false;
     CThreeLevelPalette* m_palette = nullptr;
     int m_graphType = kGraphTempo;
     int m_graphController = 1;

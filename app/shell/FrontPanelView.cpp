@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QStyle>
 #include <QTextBrowser>
@@ -50,15 +52,52 @@ const char* const kTutorialBlock =
 const char* const kRecentIntro =
     "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;-- OR --<p>Select one of the following recently opened files:<p>";
 
-// The images the page names after "RES:", drawn from the style's icons.
+// The images the page names after "RES:": the style's built-in pictures, read
+// at the one size the page shows; the style's icon lookup (which first scans
+// the desktop's icon themes and reads every size) only where a picture is missing.
 struct SImage {
     const char* name;
+    const char* file;
     QStyle::StandardPixmap icon;
 };
-const SImage kImages[] = {{"Help", QStyle::SP_DialogHelpButton},     {"Forum", QStyle::SP_MessageBoxInformation},
-                          {"WebSite", QStyle::SP_DriveNetIcon},      {"Tutorial", QStyle::SP_MediaPlay},
-                          {"NewSong", QStyle::SP_FileIcon},          {"WebMidi", QStyle::SP_ArrowDown},
-                          {"OpenFile", QStyle::SP_DialogOpenButton}, {"Recent", QStyle::SP_FileDialogDetailedView}};
+const SImage kImages[] = {{"Help", "standardbutton-help-32.png", QStyle::SP_DialogHelpButton},
+                          {"Forum", nullptr, QStyle::SP_MessageBoxInformation},
+                          {"WebSite", "networkdrive-16.png", QStyle::SP_DriveNetIcon},
+                          {"Tutorial", "media-play-32.png", QStyle::SP_MediaPlay},
+                          {"NewSong", "file-32.png", QStyle::SP_FileIcon},
+                          {"WebMidi", "down-32.png", QStyle::SP_ArrowDown},
+                          {"OpenFile", "standardbutton-open-32.png", QStyle::SP_DialogOpenButton}};
+
+// The forum's picture: a speech bubble holding an "i", drawn, so that no theme is searched for it.
+QImage ForumImage() {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    auto bubble = [](QPointF offset) {
+        QPainterPath path;
+        path.addEllipse(QRectF(1.5, 1.5, 27.5, 24).translated(offset));
+        QPainterPath tail;
+        tail.moveTo(QPointF(11.5, 23) + offset);
+        tail.lineTo(QPointF(19, 30.5) + offset);
+        tail.lineTo(QPointF(19, 24) + offset);
+        tail.closeSubpath();
+        return path.united(tail);
+    };
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(128, 128, 128, 160));
+    p.drawPath(bubble(QPointF(1.5, 1.5)));
+    p.setPen(QPen(QColor(0, 0, 0), 1.2));
+    p.setBrush(Qt::white);
+    p.drawPath(bubble(QPointF(0, 0)));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 255));
+    p.drawEllipse(QRectF(12.5, 5, 5.5, 4));
+    p.drawRect(QRectF(13.5, 11, 4, 9.5));
+    p.drawRect(QRectF(11.5, 11, 2, 1.5));
+    p.drawRect(QRectF(11, 20, 9, 2));
+    return image;
+}
 
 // The pictures of kImages in the current style, made once per style: the page is loaded again and again.
 const QList<QImage>& StyleImages() {
@@ -67,7 +106,13 @@ const QList<QImage>& StyleImages() {
     QStyle* style = QApplication::style();
     if (images.isEmpty() || madeBy != style) {
         images.clear();
-        for (const SImage& image : kImages) images << style->standardIcon(image.icon).pixmap(32, 32).toImage();
+        for (const SImage& image : kImages) {
+            QImage picture = image.file ? QImage(QStringLiteral(":/qt-project.org/styles/commonstyle/images/") +
+                                                 QLatin1String(image.file))
+                                        : ForumImage();
+            if (picture.isNull()) picture = style->standardIcon(image.icon).pixmap(32, 32).toImage();
+            images << picture;
+        }
         madeBy = style;
     }
     return images;

@@ -142,6 +142,25 @@ std::string CHandOverClient::SocketPath() {
     return own + "/" + name;
 }
 
+namespace {
+
+bool addressOf(const std::string& socketPath, sockaddr_un& address) {
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    return true;
+}
+
+}  // namespace
+
+bool CHandOverClient::Answers(const std::string& socketPath, int timeoutMs) {
+    sockaddr_un address{};
+    if (!addressOf(socketPath, address)) return false;
+    CDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    return socket.Get() >= 0 && connectWithin(socket.Get(), address, timeoutMs);
+}
+
 bool CHandOverClient::HandOver(const std::string& path, const std::string& socketPath) {
     // Only a socket in a private folder is ours: another user could have made
     // a folder of the same name first, or planted a socket to listen on.
@@ -152,10 +171,7 @@ bool CHandOverClient::HandOver(const std::string& path, const std::string& socke
         return false;
     }
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
-
+    if (!addressOf(socketPath, address)) return false;
     CDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.Get() < 0 || !connectWithin(socket.Get(), address, kConnectTimeoutMs)) return false;
     if (PeerUserId(socket.Get()) != (long long)::geteuid()) {

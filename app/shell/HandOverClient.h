@@ -25,6 +25,9 @@ public:
     // False: no copy answered, the socket's folder is not private, or the
     // listener runs as another user (then nothing is sent).
     static bool HandOver(const std::string& path, const std::string& socketPath);
+    // Whether a program listens at the socket: it takes a connection within
+    // the time (of any user: the caller checks the folder).
+    static bool Answers(const std::string& socketPath, int timeoutMs);
 
     // The file a command line names (its first word that is not a flag),
     // made absolute against the current folder; empty when none.

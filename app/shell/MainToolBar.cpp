@@ -258,6 +258,11 @@ CMainToolBar::CMainToolBar(CMainFrame* frame, QWidget* parent)
     setObjectName(QStringLiteral("MainToolBar"));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setIconSize(QSize(20, 20));
+}
+
+void CMainToolBar::BuildButtons() {
+    if (m_built) return;
+    m_built = true;
     for (int id : ButtonIds()) {
         if (id == 0) {
             addSeparator();
@@ -265,11 +270,26 @@ CMainToolBar::CMainToolBar(CMainFrame* frame, QWidget* parent)
         }
         AddButton(id);
     }
-    SetTempoPercent(100);
     UpdateTempoFigure();
     // A clock at 0:00 until playback, so the box never reads as an empty hole.
-    ShowSongTime(0);
+    ShowSongTime(m_songSeconds, m_songBlank);
     UpdateButtonStates();
+    if (!isHidden()) MakeIcons();
+}
+
+QAction* CMainToolBar::Action(int id) const {
+    const_cast<CMainToolBar*>(this)->BuildButtons();
+    return made(id);
+}
+
+QSpinBox* CMainToolBar::PercentBox() const {
+    const_cast<CMainToolBar*>(this)->BuildButtons();
+    return m_percent;
+}
+
+QSlider* CMainToolBar::VolumeSlider() const {
+    const_cast<CMainToolBar*>(this)->BuildButtons();
+    return m_volume;
 }
 
 void CMainToolBar::AddButton(int id) {
@@ -289,7 +309,7 @@ void CMainToolBar::AddButton(int id) {
         m_percent = new QSpinBox(this);
         m_percent->setObjectName(QStringLiteral("TempoPercent"));
         m_percent->setRange(kMinPercent, kMaxPercent);
-        m_percent->setValue(100);
+        m_percent->setValue(m_tempoPercent);
         m_percent->setSuffix(QStringLiteral(" %"));
         m_percent->setAlignment(Qt::AlignRight);
         connect(m_percent, &QSpinBox::valueChanged, this, [this](int value) {
@@ -335,14 +355,21 @@ void CMainToolBar::AddButton(int id) {
 }
 
 void CMainToolBar::setVisible(bool visible) {
+    if (visible && m_frame && m_frame->isVisible()) BuildButtons();
     if (visible) MakeIcons();
     QToolBar::setVisible(visible);
+}
+
+void CMainToolBar::showEvent(QShowEvent* e) {
+    BuildButtons();
+    MakeIcons();
+    QToolBar::showEvent(e);
 }
 
 void CMainToolBar::MakeIcons() {
     const QVector<int> ids = std::exchange(m_iconsToMake, {});
     for (int id : ids) {
-        QAction* action = Action(id);
+        QAction* action = made(id);
         if (!action) continue;
         const SButton* b = FindButton(id);
         QIcon icon;
@@ -386,6 +413,7 @@ bool CMainToolBar::OnCommand(int id) {
 }
 
 void CMainToolBar::ShowMinimalButtons() {
+    BuildButtons();
     const QList<QAction*> all = actions();
     for (int i = 3; i < all.size(); ++i) all[i]->setVisible(false);
 }
@@ -444,17 +472,19 @@ int CMainToolBar::BeatIconCommand(int beatLength) {
 
 void CMainToolBar::ShowTempo(int microsPerQuarter, int beatLength) {
     if (beatLength <= 0) beatLength = m_beatLength;
-    if (QAction* action = Action(kTempoFigure); action && (beatLength != m_beatLength || action->icon().isNull())) {
+    // Before the buttons are made only the beat is kept; its picture comes with them.
+    QAction* action = made(kTempoFigure);
+    if (beatLength != m_beatLength || (action && action->icon().isNull())) {
         m_beatLength = beatLength;
         m_iconCommand = BeatIconCommand(beatLength);
-        action->setIcon(BeatIcon(beatLength));
+        if (action) action->setIcon(BeatIcon(beatLength));
     }
     m_figure = TempoFigure(microsPerQuarter, beatLength);
     UpdateTempoFigure();
 }
 
 void CMainToolBar::UpdateTempoFigure() {
-    if (QAction* action = Action(kTempoFigure)) {
+    if (QAction* action = made(kTempoFigure)) {
         if (action->icon().isNull()) {
             m_iconCommand = BeatIconCommand(m_beatLength);
             action->setIcon(BeatIcon(m_beatLength));
@@ -477,6 +507,7 @@ void CMainToolBar::OnIdleUpdate() {
 // ---- volume
 
 void CMainToolBar::StepVolume(int how) {
+    BuildButtons();
     const int now = GetVolume();
     m_volume->setValue(how == 0 ? std::min(100, now + 2) : how == 1 ? std::max(0, now - 2) : 50);
 }
@@ -486,8 +517,10 @@ int CMainToolBar::GetVolume() const { return m_volume ? m_volume->value() : 50; 
 // ---- song clock
 
 void CMainToolBar::ShowSongTime(int seconds, bool blank) {
-    if (!m_songTime) return;
     m_negativeTime = seconds < 0;
+    m_songSeconds = seconds;
+    m_songBlank = blank;
+    if (!m_songTime) return;
     const int total = std::abs(seconds);
     m_songTime->setText(blank ? QString()
                               : QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0')));
@@ -496,18 +529,21 @@ void CMainToolBar::ShowSongTime(int seconds, bool blank) {
             .arg(SongTimeColor().name()));
 }
 
-QString CMainToolBar::SongTimeText() const { return m_songTime ? m_songTime->text() : QString(); }
+QString CMainToolBar::SongTimeText() const {
+    const_cast<CMainToolBar*>(this)->BuildButtons();
+    return m_songTime ? m_songTime->text() : QString();
+}
 
 QColor CMainToolBar::SongTimeColor() const { return m_negativeTime ? QColor(255, 0, 0) : QColor(0, 255, 0); }
 
 // ---- button states
 
 void CMainToolBar::SetButtonTip(int id, const QString& text) {
-    if (QAction* action = Action(id)) action->setToolTip(text);
+    if (QAction* action = made(id)) action->setToolTip(text);
 }
 
 void CMainToolBar::SetPressed(int id, bool on) {
-    if (QAction* action = Action(id)) {
+    if (QAction* action = made(id)) {
         action->setCheckable(true);
         action->setChecked(on);
     }

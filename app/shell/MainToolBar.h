@@ -38,7 +38,8 @@ public:
 
     bool OnCommand(int id) override;
 
-    QAction* Action(int id) const { return m_actions.value(id); }
+    // The bar's widgets, its buttons made (see BuildButtons).
+    QAction* Action(int id) const;
     QToolButton* Button(int id) const;
     // Keeps only the song time and the first two transport buttons.
     void ShowMinimalButtons();
@@ -49,7 +50,7 @@ public:
     void StepTempoPercent(int how);
     int GetTempoPercent() const;
     void ApplyTempoScale();
-    QSpinBox* PercentBox() const { return m_percent; }
+    QSpinBox* PercentBox() const;
 
     // ---- tempo figure
     // Beats per minute of the beat from microseconds per quarter note; a
@@ -69,7 +70,7 @@ public:
     // 0 up two, 1 down two, 2 back to 50.
     void StepVolume(int how);
     int GetVolume() const;
-    QSlider* VolumeSlider() const { return m_volume; }
+    QSlider* VolumeSlider() const;
 
     // ---- song clock
     void ShowSongTime(int seconds, bool blank = false);
@@ -94,12 +95,20 @@ public:
     // Opens the tempo dialog with the percent.
     void SetTempoDialog(std::function<void(int percent)> open) { m_tempoDialog = std::move(open); }
 
-    // The bar starts hidden: its pictures, some looked up in the desktop's
-    // icon theme, are made as it is first shown.
+    // The bar starts hidden: its buttons are made as it is first shown on a
+    // visible frame or asked for, or once the frame has painted; its
+    // pictures, some looked up in the desktop's icon theme, as it is first shown.
+    void BuildButtons();
+    bool ButtonsBuilt() const { return m_built; }
     void setVisible(bool visible) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     void AddButton(int id);
+    // The action of a button already made; never makes the buttons.
+    QAction* made(int id) const { return m_actions.value(id); }
     void MakeIcons();
     void OnTriggered(int id);
     void SetButtonTip(int id, const QString& text);
@@ -116,6 +125,10 @@ private:
     int m_figure = 120;
     int m_iconCommand = CommandId::ToolbarBeatIcon4021;
     bool m_negativeTime = false;
+    bool m_built = false;
+    // The clock's time until its label is made.
+    int m_songSeconds = 0;
+    bool m_songBlank = false;
     std::function<bool(int&, int&)> m_tempoSource;
     std::function<void(double)> m_scaleSink;
     std::function<double()> m_scaleQuery;

@@ -501,7 +501,9 @@ bool CQVApp::OnIdle(int count) {
     const bool playing = ports && ports->GetEngine().IsPlaying();
     if (ports) {
         KE::CMidiDeviceConfigManager& setup = ports->GetConfigManager();
-        if (setup.IsModified() && !setup.IsBeingReplaced()) {
+        // Not while a run plays or records: the write would cost the run's
+        // input and output their timing. The run's stop leaves it modified.
+        if (setup.IsModified() && !setup.IsBeingReplaced() && !playing) {
             const QString temporary = GetPath(5);
             const QString path = GetPath(4);
             // Written whole beside the file, then put in its place.

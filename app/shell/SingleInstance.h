@@ -2,13 +2,17 @@
 // One running copy per user: the first copy listens on a local socket in a
 // folder private to the user; a later copy hands it the file to open (an
 // absolute path, length-prefixed UTF-8) and ends. Each end talks only to a
-// peer of its own user id.
-#include <QLocalServer>
+// peer of its own user id. Plain POSIX sockets watched by the event loop, so
+// that the start loads no network library.
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QSocketNotifier;
+class QTimer;
 
 namespace CX {
 
@@ -16,6 +20,10 @@ class CSingleInstance : public QObject {
 public:
     static constexpr int kConnectTimeoutMs = 200;
     static constexpr qint64 kMaxPathBytes = 64 * 1024;
+    // A peer that has not sent its whole path by then is dropped.
+    static constexpr int kPeerTimeoutMs = 5000;
+    // Peers served at once; more wait in the listen queue or are refused.
+    static constexpr int kMaxPeers = 16;
 
     explicit CSingleInstance(QObject* parent = nullptr);
     ~CSingleInstance() override;
@@ -37,17 +45,31 @@ public:
     // Listens as the running copy, removing a socket a killed copy left.
     // False without listening when the socket's folder is not private.
     bool Listen(const QString& socketPath = SocketPath());
-    bool IsListening() const { return m_server.isListening(); }
+    bool IsListening() const { return m_listener >= 0; }
 
     // A later copy asked to be raised, and to open the path when not empty.
     void SetActivatedHandler(std::function<void(const QString& path)> handler) { m_activated = std::move(handler); }
 
 private:
-    void onConnection();
+    struct SPeer;
 
-    // Declared first so that it is freed after the server has closed.
+    // Binds and listens at the path; false (errno set) when that failed.
+    bool bindAndListen(const QByteArray& path);
+    void close();
+    void onConnection();
+    void onPeerReadable(SPeer* peer);
+    void dropPeer(SPeer* peer);
+
+    // Declared first so that it is freed after the socket has closed.
     std::unique_ptr<QLockFile> m_life;
-    QLocalServer m_server;
+    int m_listener = -1;
+    QByteArray m_boundPath;
+    struct SBoundFile {
+        quint64 device = 0, inode = 0;
+        bool operator==(const SBoundFile&) const = default;
+    } m_boundFile;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::vector<std::unique_ptr<SPeer>> m_peers;
     std::function<void(const QString&)> m_activated;
 };
 

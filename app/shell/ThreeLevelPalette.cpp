@@ -54,6 +54,16 @@ CThreeLevelPalette::CThirdLevelBar::CThirdLevelBar(CThreeLevelPalette* palette, 
     setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
+void CThreeLevelPalette::CThirdLevelBar::setVisible(bool visible) {
+    if (visible) m_palette->BuildButtonsIfOnScreen();
+    QToolBar::setVisible(visible);
+}
+
+void CThreeLevelPalette::CThirdLevelBar::showEvent(QShowEvent* e) {
+    m_palette->BuildButtons();
+    QToolBar::showEvent(e);
+}
+
 void CThreeLevelPalette::CThirdLevelBar::hideEvent(QHideEvent* e) {
     QToolBar::hideEvent(e);
     if (m_id == kThirdLevelBarId && !e->spontaneous()) m_palette->OnSeparateBarHidden();
@@ -91,18 +101,10 @@ void CThreeLevelPalette::SetPianoRollQuery(std::function<int()> mode, std::funct
 }
 
 bool CThreeLevelPalette::CreatePalette() {
-    if (!m_tabs || !m_strip || !m_separate) return false;
+    if (!m_tabs || !m_strip || !m_separate || m_created) return false;
     for (int row = 0; row < kTabCount; ++row) {
-        auto* bar = new QToolBar(m_tabs);
-        bar->setObjectName(QStringLiteral("PaletteTab%1").arg(row));
-        bar->setIconSize(QSize(CPaletteIcons::kSize, CPaletteIcons::kSize));
-        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        bar->setMovable(false);
-        m_tabBars.push_back(bar);
         m_tabCommands.push_back({});
-        m_tabActions.push_back({});
-        m_tabs->addTab(bar, CPaletteIcons::TabIcon(row), CPaletteGrid::TabName(row));
-        m_tabs->setTabToolTip(row, CPaletteGrid::TabName(row));
+        m_tabSeparators.push_back({});
         if (!LoadToolBarIntoPalette(row, -1, CPaletteGrid::Cell(row, 0).barId)) return false;
         for (int cell = 1; cell < CPaletteGrid::kCells; ++cell) {
             const int barId = CPaletteGrid::Cell(row, cell).barId;
@@ -113,15 +115,74 @@ bool CThreeLevelPalette::CreatePalette() {
             if (CPaletteGrid::Cell(row, cell).isDefault) remembered = cell - 1;
         m_remembered[row] = row == kLayoutTab || remembered < m_tabCommands[row].size() ? remembered : 0;
     }
-    m_tabs->setCurrentIndex(0);
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) { OnCurrentTabChanged(tab); });
-    RebuildThirdLevel();
-    RefreshChecks();
+    m_created = true;
+    // Shown already (a palette made for a frame on screen): the buttons come at once.
+    if (!isHidden()) BuildButtonsIfOnScreen();
     return true;
 }
 
+void CThreeLevelPalette::BuildButtons() {
+    if (m_built || !m_created) return;
+    m_built = true;
+    for (int row = 0; row < int(m_tabCommands.size()); ++row) {
+        auto* bar = new QToolBar(m_tabs);
+        bar->setObjectName(QStringLiteral("PaletteTab%1").arg(row));
+        bar->setIconSize(QSize(CPaletteIcons::kSize, CPaletteIcons::kSize));
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bar->setMovable(false);
+        m_tabBars.push_back(bar);
+        QVector<QAction*> actions;
+        for (int button = 0; button < m_tabCommands[row].size(); ++button) {
+            const int command = m_tabCommands[row][button];
+            if (m_tabSeparators[row][button]) bar->addSeparator();
+            QAction* action = bar->addAction(CPaletteIcons::ButtonIcon(command), CPaletteGrid::CommandTip(command));
+            action->setObjectName(QStringLiteral("palette_%1").arg(command));
+            action->setData(command);
+            action->setCheckable(true);
+            connect(action, &QAction::triggered, this, [this, row, button] { OnSecondLevelClick(row, button); });
+            actions.push_back(action);
+        }
+        m_tabActions.push_back(actions);
+        m_tabs->addTab(bar, CPaletteIcons::TabIcon(row), CPaletteGrid::TabName(row));
+        m_tabs->setTabToolTip(row, CPaletteGrid::TabName(row));
+    }
+    m_tabs->setCurrentIndex(m_tabBeforeBuilt);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) { OnCurrentTabChanged(tab); });
+    RebuildThirdLevel();
+    RefreshChecks();
+}
+
+void CThreeLevelPalette::BuildButtonsIfOnScreen() {
+    if (m_frame && m_frame->isVisible()) BuildButtons();
+}
+
+void CThreeLevelPalette::setVisible(bool visible) {
+    if (visible) BuildButtonsIfOnScreen();
+    QToolBar::setVisible(visible);
+}
+
+void CThreeLevelPalette::showEvent(QShowEvent* e) {
+    BuildButtons();
+    QToolBar::showEvent(e);
+}
+
+QTabWidget* CThreeLevelPalette::Tabs() const {
+    const_cast<CThreeLevelPalette*>(this)->BuildButtons();
+    return m_tabs;
+}
+
+CThreeLevelPalette::CThirdLevelBar* CThreeLevelPalette::Strip() const {
+    const_cast<CThreeLevelPalette*>(this)->BuildButtons();
+    return m_strip;
+}
+
+CThreeLevelPalette::CThirdLevelBar* CThreeLevelPalette::SeparateBar() const {
+    const_cast<CThreeLevelPalette*>(this)->BuildButtons();
+    return m_separate;
+}
+
 bool CThreeLevelPalette::LoadToolBarIntoPalette(int tab, int button, int barId) {
-    if (tab < 0 || tab >= m_tabBars.size()) return false;
+    if (tab < 0 || tab >= m_tabCommands.size()) return false;
     if (button >= m_tabCommands[tab].size()) return false;
     const std::vector<int>& commands = CPaletteGrid::ToolBar(barId);
     if (commands.empty()) return false;
@@ -133,7 +194,7 @@ bool CThreeLevelPalette::LoadToolBarIntoPalette(int tab, int button, int barId) 
             continue;
         }
         if (button < 0)
-            AddSecondLevelButton(tab, int(m_tabCommands[tab].size()), command, separator);
+            AddSecondLevelButton(tab, command, separator);
         else
             AddThirdLevelCommand(tab, button, -1, command, separator);
         separator = false;
@@ -142,17 +203,9 @@ bool CThreeLevelPalette::LoadToolBarIntoPalette(int tab, int button, int barId) 
     return true;
 }
 
-void CThreeLevelPalette::AddSecondLevelButton(int tab, int position, int command, bool separator) {
-    QToolBar* bar = m_tabBars[tab];
-    if (separator && position != 0) bar->addSeparator();
-    QAction* action = bar->addAction(CPaletteIcons::ButtonIcon(command), CPaletteGrid::CommandTip(command));
-    action->setObjectName(QStringLiteral("palette_%1").arg(command));
-    action->setData(command);
-    action->setCheckable(true);
-    const int button = int(m_tabCommands[tab].size());
-    connect(action, &QAction::triggered, this, [this, tab, button] { OnSecondLevelClick(tab, button); });
+void CThreeLevelPalette::AddSecondLevelButton(int tab, int command, bool separator) {
+    m_tabSeparators[tab].push_back(separator && !m_tabCommands[tab].isEmpty());
     m_tabCommands[tab].push_back(command);
-    m_tabActions[tab].push_back(action);
 }
 
 void CThreeLevelPalette::AddThirdLevelCommand(int tab, int button, int position, int command, bool separator) {
@@ -175,7 +228,7 @@ QVector<int> CThreeLevelPalette::ThirdLevelList(int tab, int button) const {
 
 QVector<int> CThreeLevelPalette::ShownThirdLevel() const {
     QVector<int> shown;
-    for (QAction* a : m_strip->actions())
+    for (QAction* a : Strip()->actions())
         if (a->isSeparator())
             shown.push_back(0);
         else if (a->data().isValid())
@@ -184,6 +237,7 @@ QVector<int> CThreeLevelPalette::ShownThirdLevel() const {
 }
 
 QAction* CThreeLevelPalette::SecondLevelAction(int tab, int button) const {
+    const_cast<CThreeLevelPalette*>(this)->BuildButtons();
     if (tab < 0 || tab >= m_tabActions.size() || button < 0 || button >= m_tabActions[tab].size()) return nullptr;
     return m_tabActions[tab][button];
 }
@@ -199,6 +253,7 @@ void CThreeLevelPalette::AddGrip() {
 }
 
 void CThreeLevelPalette::RebuildThirdLevel() {
+    if (!m_built) return;
     for (QToolBar* bar : {static_cast<QToolBar*>(m_strip), static_cast<QToolBar*>(m_separate)}) {
         const QList<QAction*> old = bar->actions();
         bar->clear();
@@ -244,7 +299,7 @@ void CThreeLevelPalette::RefreshChecks() {
         }
 }
 
-int CThreeLevelPalette::CurrentTab() const { return m_tabs->currentIndex(); }
+int CThreeLevelPalette::CurrentTab() const { return m_built ? m_tabs->currentIndex() : m_tabBeforeBuilt; }
 
 int CThreeLevelPalette::RememberedButton(int tab) const { return m_remembered.value(tab, -1); }
 
@@ -305,11 +360,14 @@ void CThreeLevelPalette::SelectTool(int id) {
     if (GetCurrentCommand() != 0 && GetCurrentCommand() == CPaletteMgr::GetCommandForTool(id)) return;
     auto select = [this](int tab, int button) {
         m_selecting = true;
-        m_tabs->setCurrentIndex(tab);
+        if (m_built)
+            m_tabs->setCurrentIndex(tab);
+        else
+            m_tabBeforeBuilt = tab;
         m_selecting = false;
         m_remembered[tab] = button;
     };
-    for (int row = 0; row < kTabCount && row < m_tabBars.size(); ++row) {
+    for (int row = 0; row < kTabCount && row < m_tabCommands.size(); ++row) {
         if (id == CPaletteGrid::Cell(row, 0).barId) {
             select(row, 0);
             break;

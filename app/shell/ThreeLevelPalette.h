@@ -44,8 +44,10 @@ public:
     public:
         CThirdLevelBar(CThreeLevelPalette* palette, int id, QWidget* parent);
         int Id() const { return m_id; }
+        void setVisible(bool visible) override;
 
     protected:
+        void showEvent(QShowEvent* e) override;
         void hideEvent(QHideEvent* e) override;
 
     private:
@@ -56,9 +58,13 @@ public:
     explicit CThreeLevelPalette(CMainFrame* frame);
     ~CThreeLevelPalette() override;
 
-    // Builds the tabs, their buttons and the option lists; false if a bar
-    // could not be made.
+    // Reads the tabs, their buttons and the option lists; false if a bar
+    // could not be made. The buttons themselves are made once the palette
+    // shows or is asked for them (BuildButtons).
     bool CreatePalette();
+    // Makes the tabs' and the options' buttons now, if not yet made.
+    void BuildButtons();
+    bool ButtonsBuilt() const { return m_built; }
     void SetPaletteMgr(CPaletteMgr* mgr) { m_mgr = mgr; }
     // The piano roll's current mode (a tool id) and whether it is shown.
     void SetPianoRollQuery(std::function<int()> mode, std::function<bool()> shown);
@@ -70,6 +76,8 @@ public:
     // Shows the palette group as the flags say (a song document is active),
     // or hides all of it.
     void ShowPaletteGroup(bool show);
+    // Shown on a visible frame, the palette first makes its buttons.
+    void setVisible(bool visible) override;
     void SelectTool(int id);
     void GetCurrentBarIds(int& firstLevelId, int& toolId) const;
     int GetCurrentCommand() const;
@@ -93,9 +101,10 @@ public:
     bool IsPaletteShownFlag() const { return (m_flags & kPaletteShown) != 0; }
     int CurrentTab() const;
     int RememberedButton(int tab) const;
-    QTabWidget* Tabs() const { return m_tabs; }
-    CThirdLevelBar* Strip() const { return m_strip; }
-    CThirdLevelBar* SeparateBar() const { return m_separate; }
+    // The widgets, their buttons made.
+    QTabWidget* Tabs() const;
+    CThirdLevelBar* Strip() const;
+    CThirdLevelBar* SeparateBar() const;
     // The option commands of a tab button, separators as zeros.
     QVector<int> ThirdLevelList(int tab, int button) const;
     // The commands the third-level bars show now, separators as zeros.
@@ -109,11 +118,14 @@ protected:
     virtual bool RouteSecondLevelCommand(int id);
     virtual bool RouteThirdLevelCommand(int id);
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     bool LoadToolBarIntoPalette(int tab, int button, int barId);
-    void AddSecondLevelButton(int tab, int position, int command, bool separator);
+    void AddSecondLevelButton(int tab, int command, bool separator);
+    // Builds the buttons when the frame is on screen; a hidden frame waits for its show.
+    void BuildButtonsIfOnScreen();
     void AddThirdLevelCommand(int tab, int button, int position, int command, bool separator);
     void RebuildThirdLevel();
     void RefreshChecks();
@@ -135,10 +147,14 @@ private:
     CThirdLevelBar* m_separate = nullptr;
     int m_flags = kPaletteShown | kThirdLevelShown;
     bool m_selecting = false;
+    bool m_created = false;
+    bool m_built = false;
+    int m_tabBeforeBuilt = 0;  // the current tab until the tabs are made
 
     QVector<QToolBar*> m_tabBars;
     QVector<QVector<int>> m_tabCommands;      // per tab: the button commands in order
-    QVector<QVector<QAction*>> m_tabActions;  // per tab: the button actions in order
+    QVector<QVector<QAction*>> m_tabActions;  // per tab: the button actions in order, once made
+    QVector<QVector<bool>> m_tabSeparators;   // per tab: whether a separator comes before each button
     QMap<int, int> m_remembered;              // tab -> remembered button
     // Tab-button command -> its option commands; a zero stands for a
     // separator, kept per list because one option sits in several lists.

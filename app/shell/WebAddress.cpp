@@ -2,8 +2,6 @@
 
 #include <QRegularExpression>
 
-#include "app/shell/ZipExtractor.h"
-
 namespace CX::WebAddress {
 
 QString DispositionName(const QString& header) {
@@ -23,7 +21,29 @@ QString SafeFileName(const QUrl& address, const QString& contentDisposition) {
     if (name.isEmpty()) name = address.path(QUrl::FullyDecoded).section(QLatin1Char('/'), -1);
     // Whatever the server sends, only the last part of a path is a name.
     name = name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
-    return CZipExtractor::MakeSafeName(name);
+    return MakeSafeName(name);
+}
+
+bool IsMidiName(const QString& name) {
+    static const char* const kExtensions[] = {".mid", ".kar", ".ond", ".rmi"};
+    for (const char* extension : kExtensions)
+        if (name.endsWith(QLatin1String(extension), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+QString MakeSafeName(const QString& name) {
+    QString safe;
+    for (QChar c : name) {
+        if (c.unicode() < 32 || c.unicode() == 127 || QStringLiteral("/\\:*?\"<>|").contains(c)) {
+            safe += QLatin1Char('_');
+        } else {
+            safe += c;
+        }
+    }
+    safe = safe.trimmed();
+    while (safe.startsWith(QLatin1Char('.'))) safe.remove(0, 1);
+    if (safe.isEmpty()) safe = QStringLiteral("download");
+    return safe.left(200);
 }
 
 }  // namespace CX::WebAddress

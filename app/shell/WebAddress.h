@@ -12,5 +12,10 @@ QString DispositionName(const QString& header);
 // The last path segment decoded and made safe to save under (or the
 // Content-Disposition name when given), keeping its own extension.
 QString SafeFileName(const QUrl& address, const QString& contentDisposition = {});
+// Whether the name is that of a MIDI, karaoke, RIFF MIDI or song file.
+bool IsMidiName(const QString& name);
+// A name safe to create in a folder: no folder part, no control
+// characters, none of the characters desktops refuse, not hidden.
+QString MakeSafeName(const QString& name);
 
 }  // namespace CX::WebAddress

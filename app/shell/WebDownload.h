@@ -1,21 +1,16 @@
 #pragma once
 // Downloads of MIDI, song and zip files from the web: asynchronous with a
 // progress window and a size limit, saved where the user says under a safe
-// name, then opened as a score (a zip's MIDI files are unpacked first).
-#include <QNetworkReply>
+// name, then opened as a score (a zip's MIDI files are unpacked first). The
+// network and zip work lives in a module beside the program that is loaded
+// on the first download, so that a start loads neither library.
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
-#include "app/shell/ZipExtractor.h"
-
-class QNetworkAccessManager;
-class QProgressDialog;
 class QWidget;
 
 namespace CX {
@@ -37,6 +32,7 @@ public:
         "nothing was unpacked.";
     static constexpr const char* kOnlyWeb = "Only web addresses (http or https) can be downloaded.";
     static constexpr const char* kTooManyFiles = "The zip file holds %1 MIDI files; only the first %2 were unpacked.";
+    static constexpr const char* kNoModule = "The download cannot start: its module did not load.\n\n%1";
 
     // What a link leads to: a MIDI, karaoke, RIFF MIDI or song file, a zip,
     // or a page to browse (anything with a query, any other name).
@@ -63,65 +59,58 @@ public:
         std::function<void(const QString& text)> statusText;
     };
 
+    // The download's work: made on the first download, by the module (or
+    // linked in), and kept for the next.
+    class IRun {
+    public:
+        virtual ~IRun() = default;
+        // The address is already known to be http or https.
+        virtual void Start(const QUrl& address, EKind kind) = 0;
+        virtual bool IsRunning() const = 0;
+        virtual void Cancel() = 0;
+        virtual QString SavedPath() const = 0;
+        virtual QString OpenedPath() const = 0;
+    };
+    // Makes the work, or says why it cannot (the default loads the module
+    // from the program's own folder).
+    using RunMaker = std::function<std::unique_ptr<IRun>(CWebDownload& download, QString& why)>;
+    static void SetRunMaker(RunMaker maker);
+
     explicit CWebDownload(QWidget* owner = nullptr, QObject* parent = nullptr);
     ~CWebDownload() override;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     const Hooks& GetHooks() const { return m_hooks; }
     void SetMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
+    qint64 MaxBytes() const { return m_maxBytes; }
     void SetShowProgress(bool on) { m_showProgress = on; }
+    bool ShowsProgress() const { return m_showProgress; }
+    QWidget* Owner() const { return m_owner; }
     // Told when a download ends, with whether a file opened.
     void SetFinishedHandler(std::function<void(bool opened)> done) { m_done = std::move(done); }
-    QNetworkAccessManager* Network() const { return m_network; }
 
     // Starts the download; false (after saying why) for anything but http or
     // https. A download or unpacking still running is stopped first.
     bool Start(const QUrl& address, EKind kind);
     // Downloading, or unpacking a downloaded zip (which runs off the UI thread).
-    bool IsRunning() const { return m_reply != nullptr || m_unpacking; }
+    bool IsRunning() const { return m_run && m_run->IsRunning(); }
     void Cancel();
     // The file saved last (empty when none) and the one opened.
-    QString SavedPath() const { return m_saved; }
-    QString OpenedPath() const { return m_opened; }
+    QString SavedPath() const { return m_run ? m_run->SavedPath() : QString(); }
+    QString OpenedPath() const { return m_run ? m_run->OpenedPath() : QString(); }
+
+    // For the work: a message to the user, and the end of a download with
+    // whether a file opened.
+    void Say(const QString& text);
+    void Finish(bool opened);
 
 private:
-    void onProgress(qint64 received, qint64 total);
-    void onReadyRead();
-    void onFinished();
-    void stopTooLarge();
-    void finish(bool opened);
-    void saveAndOpen(const QByteArray& data, const QString& proposedName);
-    bool openMidi(const QString& path);
-    // A zip is listed, then unpacked, each on a worker thread; the questions
-    // between the two and the choice at the end stay on the UI thread.
-    void startUnzip(const QString& zipPath);
-    void onListed(unsigned job, const QString& zipPath, const QStringList& names, CZipExtractor::EResult result,
-                  int midiEntries);
-    void onUnpacked(unsigned job, const QString& zipPath, const QStringList& names, const QStringList& fresh,
-                    CZipExtractor::EResult result, const QStringList& written, int midiEntries);
-    void onUnpackProgress(unsigned job, int done, int total);
-    void sayZipResult(CZipExtractor::EResult result);
-    void stopWorker();
-    void say(const QString& text);
-
     QWidget* m_owner;
-    QNetworkAccessManager* m_network;
-    QPointer<QNetworkReply> m_reply;
-    std::unique_ptr<QProgressDialog> m_progress;
     Hooks m_hooks;
     std::function<void(bool)> m_done;
-    QUrl m_address;
-    EKind m_kind = EKind::Midi;
     qint64 m_maxBytes = kDefaultMaxBytes;
     bool m_showProgress = true;
-    bool m_tooLarge = false;
-    QByteArray m_data;  // what has come so far, never more than the limit
-    std::thread m_worker;
-    std::atomic<bool> m_cancelUnpack{false};
-    bool m_unpacking = false;
-    unsigned m_job = 0;  // the unpacking whose results count
-    QString m_saved;
-    QString m_opened;
+    std::unique_ptr<IRun> m_run;
 };
 
 }  // namespace CX

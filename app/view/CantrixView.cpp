@@ -849,6 +849,8 @@ void CCantrixView::RegisterDocumentTemplate() {
         // A MIDI file under any name; never a song or MusicXML file.
         const bool fromMidi = document->IsFromMidi();
         auto* view = new CCantrixView(std::move(document));
+        // A long song shows its first page before the rest is engraved.
+        view->SetEngraveInSlices(true);
         // The first layout runs once the frame has sized the view; the edit
         // cycle joins after it.
         QTimer::singleShot(0, view, [view, fromMidi] {

@@ -1,6 +1,7 @@
 #include "app/view/QVView.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -40,8 +41,8 @@
 #include "scrivel/chords/ChordLayer.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
-#include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/draw/ScrivelDC.h"
+#include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
@@ -225,6 +226,20 @@ CQVView::CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent)
         }
         engine->Pump();
     });
+    // Each slice of the engraving left after the first page runs once the
+    // program has nothing else to do.
+    m_sliceTimer = new QTimer(this);
+    m_sliceTimer->setSingleShot(true);
+    m_sliceTimer->setInterval(0);
+    connect(m_sliceTimer, &QTimer::timeout, this, [this] {
+        try {
+            if (EngraveNextSlice()) m_sliceTimer->start();
+        } catch (const std::exception& e) {
+            ShowStatus(QStringLiteral("The score could not be laid out: %1").arg(QString::fromUtf8(e.what())));
+        } catch (...) {
+            ShowStatus(QStringLiteral("The score could not be laid out."));
+        }
+    });
     CHeldKeys::Instance();
     liveViews().push_back(this);
 }
@@ -258,11 +273,16 @@ void CQVView::ReleaseScore() {
         KE::CScorePlaybackLink::FreeReleasedHandles();
         m_runOwner = false;
     }
+    StopEngravingSlices();
+    m_restToEngrave = false;
     m_score->StopLayoutThread();
     m_score.reset();
 }
 
 void CQVView::StopLayout() {
+    // The song is about to change: the slices stop, and what they left is
+    // engraved with the next layout.
+    StopEngravingSlices();
     if (m_score) m_score->StopLayoutThread();
 }
 
@@ -327,7 +347,10 @@ void CQVView::OnInitialUpdate() {
     });
     m_initialUpdateDone = true;
     try {
-        EngraveAndLayout(-1, false);
+        if (LayOutFirstPageAlone())
+            AfterLayout(true);
+        else
+            EngraveAndLayout(-1, false);
     } catch (...) {
         m_song->SetUndoEnabled(undo);
         throw;
@@ -409,12 +432,16 @@ long CQVView::LowestMeasureToEngrave() const {
     if (!part) return -1;
     // Only the shown staves: the pass leaves hidden ones dirty.
     long lowest = -1;
+    // Measures after the first page wait for the slices, not for an edit.
+    int end = 0;
+    if (m_restToEngrave) end = int(std::max<LONG>(0, m_score->GetLastMeasureIndex() + 1));
     KE::POSITION pos = nullptr;
     for (KE::CStaffDescription* staff = part->GetFirstStaffDescription(pos, false); staff;
          staff = part->GetNextStaffDescription(pos, false)) {
         KE::CTrack* track = staff->IsHidden() ? nullptr : staff->GetTrack();
         if (!track) continue;
-        const int count = lowest >= 0 ? int(lowest) : track->GetMeasureCount();
+        int count = lowest >= 0 ? int(lowest) : track->GetMeasureCount();
+        if (m_restToEngrave) count = std::min(count, end);
         for (int i = 0; i < count; ++i)
             if (KE::CTrackMeasure* measure = track->GetMeasure(i, nullptr, KE::CreateMissing::No);
                 measure && KE::CMeasureEngravingPass::NeedsEngraving(*measure)) {
@@ -516,6 +543,8 @@ void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
     KE::CRepaginationRequest request;
     auto dc = PrepareLayout(request);
     if (!dc) return;
+    // Whatever the slices left is engraved first, as at the opening.
+    EngraveRest();
     // The call returns once the pages up to the one shown exist; the worker
     // lays out the rest.
     long needed = measure;
@@ -541,6 +570,176 @@ void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
     if (auto failure = KE::TakeLayoutFailure(*m_score)) throw *failure;
 }
 
+namespace {
+
+// About so many staff measures are engraved for a first page before its
+// layout shows whether they fill it; a song not much longer opens whole.
+constexpr long kFirstPageStaffMeasures = 160;
+constexpr long kFirstPageMeasuresAtLeast = 8;
+constexpr long kSlicedSongMeasuresAtLeast = 48;
+// A slice engraves for about this long before the program attends to input
+// and paints again.
+constexpr qint64 kSliceMilliseconds = 4;
+constexpr int kSliceRetryMilliseconds = 100;
+
+// The pages before `count` that are whole although the layout stopped after
+// measure `last`: those a later page follows whose first system ends before
+// `last`, so that the page loop saw that system as it will be.
+long WholePagesBefore(KE::CScore& score, long last) {
+    long whole = 0;
+    const long count = score.GetPageCount();
+    for (long i = 0; i + 1 < count; ++i) {
+        auto* next = dynamic_cast<KE::CPage*>(score.GetPage(i + 1));
+        KE::CSystem* top = next ? next->GetTopSystem() : nullptr;
+        if (!top || top->GetLastMeasure() >= last) break;
+        whole = i + 1;
+    }
+    return whole;
+}
+
+}  // namespace
+
+bool CQVView::LayOutFirstPageAlone() {
+    KE::CConductor* conductor = m_song ? m_song->GetConductor() : nullptr;
+    const long count = conductor ? conductor->GetMeasureCount() : 0;
+    if (!m_engraveInSlices || !m_score || count < kSlicedSongMeasuresAtLeast || m_pageMeasure > 0) return false;
+    StopEngravingSlices();
+    m_restToEngrave = false;
+    const std::vector<const KE::CTrack*> shown = ShownTracks();
+    // A staff added or shown again is engraved whole, as StartLayout does.
+    if (!m_laidOutTracks.empty() && shown != m_laidOutTracks) return false;
+    const long staves = std::max<long>(1, long(shown.size()));
+    long last = std::max(kFirstPageMeasuresAtLeast, kFirstPageStaffMeasures / staves) - 1;
+    if (last + 1 >= count) return false;
+    m_highlighted.clear();
+    m_followedSystem = nullptr;
+    EnsurePageDevice();
+    if (!m_pass) m_pass = std::make_unique<KE::CDrawnEngravingPass>();
+    auto unlimit = [this] {
+        m_pass->SetLastMeasure(-1);
+        m_score->SetLastMeasureToLayOut(-1);
+    };
+    for (;;) {
+        KE::CRepaginationRequest request;
+        auto dc = PrepareLayout(request);
+        if (!dc) {
+            unlimit();
+            return false;
+        }
+        m_laidOutTracks = shown;
+        m_pass->SetLastMeasure(last);
+        m_score->SetLastMeasureToLayOut(last);
+        request.neededMeasure = last;
+        try {
+            KE::EngraveAndRepaginate(*m_song, *m_score, std::move(dc), request, m_pass.get());
+            // Nothing else runs while the slices engrave: the run ends here.
+            m_score->WaitForLayout();
+        } catch (...) {
+            unlimit();
+            throw;
+        }
+        if (auto failure = KE::TakeLayoutFailure(*m_score)) {
+            unlimit();
+            throw *failure;
+        }
+        if (last >= count - 1) {
+            // The estimate took in the whole song: laid out as it is.
+            unlimit();
+            return true;
+        }
+        // The page that the limit cut short goes, and its measures are
+        // engraved and laid out again with those after them; the pages
+        // before it stay as they are.
+        const long whole = WholePagesBefore(*m_score, last);
+        m_score->DeletePagesFrom(whole, false, true);
+        if (whole > 0) break;
+        last = std::min(count - 1, 2 * last + 1);
+    }
+    m_restToEngrave = true;
+    m_slicedZoom = m_zoom;
+    m_slicedTo = last;
+    m_sliceFrom = 0;
+    m_sliceMeasures = 0;
+    m_sliceTimer->start();
+    return true;
+}
+
+void CQVView::StopEngravingSlices() {
+    if (m_sliceTimer) m_sliceTimer->stop();
+    // Only a limit of the slices' own is lifted.
+    if (!m_pass || !m_pass->IsLimited()) return;
+    m_pass->SetLastMeasure(-1);
+    if (m_score) m_score->SetLastMeasureToLayOut(-1);
+}
+
+bool CQVView::EngraveNextSlice() {
+    if (!m_restToEngrave || !m_score || !m_song || !m_pass) return false;
+    KE::CConductor* conductor = m_song->GetConductor();
+    const long count = conductor ? conductor->GetMeasureCount() : 0;
+    // An edit under way (its dialog open) engraves all itself once it ends;
+    // until then the slices look in now and then.
+    if (KE::CUndoManager* undo = m_song->GetActiveUndoManager(); undo && undo->IsTransactionOpen()) {
+        QTimer::singleShot(kSliceRetryMilliseconds, this, [this] {
+            if (m_restToEngrave && m_pass && m_pass->IsLimited() && !m_sliceTimer->isActive()) m_sliceTimer->start();
+        });
+        return false;
+    }
+    // No worker reads the song while a slice engraves.
+    if (m_score->IsLayoutThreadRunning()) m_score->WaitForLayout();
+    QElapsedTimer clock;
+    clock.start();
+    const long step = m_sliceMeasures > 0 ? long(m_sliceMeasures) : kFirstPageMeasuresAtLeast;
+    long done = 0;
+    while (m_slicedTo < count - 1 && clock.elapsed() < kSliceMilliseconds) {
+        const long to = std::min(count - 1, m_slicedTo + step);
+        // The first slice starts at the song's start, for the measures of the
+        // page that was cut short; later ones where the last one ended.
+        m_pass->EngraveMore(*m_song, *m_score, m_sliceFrom, to);
+        m_sliceFrom = to;
+        done += to - m_slicedTo;
+        m_slicedTo = to;
+        m_pass->SetLastMeasure(to);
+    }
+    // The next slice takes about as many measures as fit the time.
+    const qint64 spent = std::max<qint64>(1, clock.elapsed());
+    m_sliceMeasures = int(std::clamp<qint64>(done * kSliceMilliseconds / spent, 1, 64));
+    if (m_slicedTo < count - 1) return true;
+    FinishEngravingSlices();
+    return false;
+}
+
+void CQVView::EngraveRest() {
+    if (!m_restToEngrave || !m_score || !m_song) return;
+    StopEngravingSlices();
+    m_restToEngrave = false;
+    if (!m_pass) return;
+    // Measured as the first page was, at the zoom of the opening, as one
+    // engraving of the whole song then would have measured it.
+    const int zoom = m_zoom;
+    m_zoom = m_slicedZoom;
+    QSize logical;
+    std::unique_ptr<KE::CLayoutDC> dc = MakeLayoutContext(logical);
+    m_zoom = zoom;
+    if (!dc) return;
+    m_score->StopLayoutThread();
+    m_score->SuspendLayout(true);
+    try {
+        m_pass->EngraveMeasures(*m_song, *m_score, *dc);
+    } catch (...) {
+        m_score->SuspendLayout(false);
+        throw;
+    }
+    m_score->SuspendLayout(false);
+}
+
+void CQVView::FinishEngravingSlices(bool layOutAll) {
+    if (!m_restToEngrave || !m_score || !m_song) return;
+    EngraveRest();
+    // The measures just engraved wait in an engraving system: the layout
+    // takes them onto pages at once.
+    Repaginate(layOutAll);
+}
+
 void CQVView::RefreshIfNoPage() {
     if (!m_initialUpdateDone || !m_score || !m_song || GetCurrentPage()) return;
     if (m_score->IsLayoutThreadRunning())
@@ -557,6 +756,8 @@ void CQVView::EngraveAndLayout(long measure, bool engrave) {
 
 void CQVView::Repaginate(bool layOutAll) {
     if (!m_score || !m_song) return;
+    // A new size or zoom lays out the whole song: engraved whole first.
+    EngraveRest();
     KE::CRepaginationRequest request;
     auto dc = PrepareLayout(request);
     if (!dc) return;
@@ -569,6 +770,7 @@ void CQVView::Repaginate(bool layOutAll) {
 }
 
 void CQVView::WaitForLayoutAndRefresh() {
+    FinishEngravingSlices();
     if (m_score) m_score->WaitForLayout();
     Repaint();
 }
@@ -630,6 +832,12 @@ void CQVView::OnWindowSizeChanged(bool onlyIfChanged) {
 bool CQVView::BeginEdit(const QString& name, bool refuseWhilePlaying) {
     (void)name;
     if (refuseWhilePlaying && IsPlaying()) return false;
+    // An edit may touch any measure: the whole song is engraved and laid
+    // out before it, so that no page is left half made when it changes nothing.
+    if (m_restToEngrave) {
+        FinishEngravingSlices();
+        if (m_score) m_score->WaitForLayout();
+    }
     if (m_score) m_score->StopLayoutThread();
     return true;
 }
@@ -658,7 +866,7 @@ bool CQVView::GetPageInfo(int& index, int& count) const {
         count = 0;
         return false;
     }
-    count = m_score->IsLayoutThreadRunning() ? -1 : static_cast<int>(m_score->GetPageCount());
+    count = m_score->IsLayoutThreadRunning() || m_restToEngrave ? -1 : static_cast<int>(m_score->GetPageCount());
     return true;
 }
 
@@ -891,10 +1099,15 @@ void CQVView::OnVScroll(EScrollCode code, int thumb) {
     if (!GetCurrentPage()) return;
     const int max = !m_vbar->isHidden() ? m_vbar->maximum() : 0;
     const int pos = ScrollY();
-    const long index = GetCurrentPageIndex();
-    const long last = m_score->GetPageCount() - 1;
+    long index = GetCurrentPageIndex();
+    long last = m_score->GetPageCount() - 1;
     if ((code == kLineDown || code == kPageDown) && pos >= max) {
-        if ((code == kLineDown && IsWithinScrollHoldOff()) || index >= last) return;
+        if (code == kLineDown && IsWithinScrollHoldOff()) return;
+        if (index >= last && WaitForPagesAfterShown()) {
+            index = GetCurrentPageIndex();
+            last = m_score->GetPageCount() - 1;
+        }
+        if (index >= last) return;
         NextPage(false, kPageTop);
         return;
     }
@@ -1081,7 +1294,9 @@ void CQVView::keyPressEvent(QKeyEvent* event) {
         Rewind();
         return;
     case Qt::Key_End:
-        if (!ctrl || !m_score || m_score->GetPageCount() == 0) break;
+        if (!ctrl || !m_score) break;
+        WaitForPagesAfterShown();
+        if (m_score->GetPageCount() == 0) break;
         GoToPage(m_score->GetPageCount() - 1, true, kPageTop, true);
         return;
     case Qt::Key_Space:
@@ -1462,6 +1677,8 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool playList, bool co
     }
     KE::CRecPlayEngine& engine = ports->GetEngine();
     if (engine.IsPlaying()) engine.Stop();
+    // The run follows and lights notes over the whole song.
+    FinishEngravingSlices();
     // Note heads judge a late light by the clock their notes were stamped with.
     KE::CEngraveNote::SetPlaybackClock(&engine.GetClock());
     KE::CConductor& conductor = *m_song->GetConductor();
@@ -2188,8 +2405,18 @@ void CQVView::PageNavigate(int kind, bool setCursor, bool keepPlaying, bool focu
     Repaint();
 }
 
+bool CQVView::WaitForPagesAfterShown() {
+    // Past the pages laid out so far the slices or the worker are still at
+    // work: the engraving left is done at once, and the worker ends first.
+    FinishEngravingSlices();
+    if (!m_score || !m_score->IsLayoutThreadRunning()) return false;
+    m_score->WaitForLayout();
+    return true;
+}
+
 void CQVView::NextPage(bool setCursor, int mode) {
-    const long index = GetCurrentPageIndex();
+    long index = GetCurrentPageIndex();
+    if (index >= 0 && index + 1 >= m_score->GetPageCount() && WaitForPagesAfterShown()) index = GetCurrentPageIndex();
     if (index >= 0 && index + 1 < m_score->GetPageCount()) GoToPage(index + 1, setCursor, mode, true);
 }
 
@@ -2232,9 +2459,11 @@ void CQVView::SetPageView(bool leaveLayout) {
         return;
     }
     if (!wasPageView) {
+        // The worker reads the layout states these reset.
+        m_score->StopLayoutThread();
         m_song->MarkAllMeasuresDirty(true);
         m_score->InvalidateSongLayout();
-        StartLayout(-1, true, false);
+        if (!LayOutFirstPageAlone()) StartLayout(-1, true, false);
         AfterLayout(true);
     }
     ShowMeasure(m_pageMeasure);
@@ -2245,6 +2474,7 @@ void CQVView::SetWindowView() {
     m_pageView = false;
     if (!m_score) return;
     m_size = GetWindowOrPageSize();
+    m_score->StopLayoutThread();
     m_score->InvalidateSongLayout();
     Repaginate(false);
 }
@@ -2255,6 +2485,7 @@ void CQVView::ZoomTo(int percent, int zoom) {
     m_zoom = zoom;
     // Page view's layout is the printer's and does not depend on the zoom.
     if (!m_pageView && m_score) {
+        m_score->StopLayoutThread();
         m_score->InvalidateSongLayout();
         Repaginate(false);
         if (centre >= 0) ShowPageAtTop(centre);
@@ -2291,6 +2522,7 @@ void CQVView::StepStretch(bool up) {
     ShowStatus(QStringLiteral("Stretch set to minimum of %1 pixels per ruler mark").arg(m_stretch));
     const long centre = GetMeasureAtCenter();
     if (m_score) {
+        m_score->StopLayoutThread();
         m_score->InvalidateSongLayout();
         Repaginate(false);
     }

@@ -32,6 +32,7 @@ class CTrack;
 struct COndrelDragRecord;
 struct CMinimumSpace;
 struct CRepaginationRequest;
+class CDrawnEngravingPass;
 class CEngravingPass;
 class CLayoutDC;
 class CScore;
@@ -187,6 +188,21 @@ public:
     // ---- page view, zoom and navigation ----
     bool GoToPage(long index, bool setCursor, int mode, bool holdOff);
     void NextPage(bool setCursor, int mode);
+    // Waits for a running layout (true) before a move past the pages laid out so far;
+    // measures still to be engraved are engraved and laid out first.
+    bool WaitForPagesAfterShown();
+    // With this on (the program turns it on for the files a user opens), a
+    // long song opens with the measures of its first page engraved and laid
+    // out, and the rest are engraved in short slices as the event loop idles.
+    // Off, the first layout engraves the whole song, and the score's worker
+    // alone finishes the layout.
+    void SetEngraveInSlices(bool on) { m_engraveInSlices = on; }
+    // True until the whole song has been engraved and its layout started.
+    bool IsEngravingInSlices() const { return m_restToEngrave; }
+    // The measures left are engraved now and the rest of the layout started.
+    void FinishEngravingSlices(bool layOutAll = false);
+    // One slice now, as the idle timer runs it; false once none is left.
+    bool EngraveNextSlice();
     void PreviousPage(bool setCursor, int mode);
     void ShowPageAtTop(long measure);
     // First page, playback cursor and clock back to the song's start; while
@@ -428,6 +444,14 @@ private:
     void EnsurePageDevice();
     KE::CMinimumSpace MinimumSpace(KE::CLayoutDC& dc) const;
     void StartLayout(long measure, bool engrave, bool layOutAll);
+    // The first page alone engraved and laid out (the song's rest in slices);
+    // false, with nothing done, for a song that one page nearly holds.
+    bool LayOutFirstPageAlone();
+    // The slices stop; the next StartLayout engraves what they left.
+    void StopEngravingSlices();
+    // What the slices left engraved at once, into an engraving system that
+    // the caller's layout takes onto pages.
+    void EngraveRest();
     // Only staves new to the layout are engraved again when the shown staves change.
     void MarkNewStavesDirty(const std::vector<const KE::CTrack*>& shown);
     // Sizes the score for the view's page and fills the request both layout
@@ -449,7 +473,17 @@ private:
     KE::CSong* m_song = nullptr;
     std::unique_ptr<KE::CScore> m_score;
     // Outlives the layout runs that may engrave through it.
-    std::unique_ptr<KE::CEngravingPass> m_pass;
+    std::unique_ptr<KE::CDrawnEngravingPass> m_pass;
+    // Measures after the first page wait for the slices (m_slicedTo is the
+    // last one engraved); the timer runs the next slice.
+    bool m_engraveInSlices = false;
+    bool m_restToEngrave = false;
+    long m_slicedTo = -1;
+    // Where the next slice starts: the song's start, then the last measure engraved.
+    long m_sliceFrom = 0;
+    int m_sliceMeasures = 0;
+    int m_slicedZoom = 0;
+    QTimer* m_sliceTimer = nullptr;
     // The shown staves' tracks at the last layout.
     std::vector<const KE::CTrack*> m_laidOutTracks;
     QPrinter* m_printer = nullptr;

@@ -323,6 +323,8 @@ void CRecording::onRunMessage(unsigned message) {
 bool CRecording::Start() {
     KE::CSong* song = m_view.GetSong();
     if (!song || !song->GetConductor()) return false;
+    // The engine's threads read the song while it records: nothing is left to engrave meanwhile.
+    m_view.FinishEngravingSlices();
     // A scratch song of the take's own: the clipboard keeps what it holds.
     m_scratch = m_setup.scratch ? m_setup.scratch() : newScratch();
     m_scratch->GetConductor()->CopyFrom(nullptr, song->GetConductor());

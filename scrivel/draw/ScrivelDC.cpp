@@ -55,6 +55,29 @@ bool WritesPdf(const QPainter* painter) {
     return engine && engine->type() == QPaintEngine::Pdf;
 }
 
+// Rectangles that continue one another along a row, a staff line drawn
+// measure by measure above all, joined into one: a PDF fills a batch as one
+// area, so the page shows the same while its stream (and the compression of
+// it) is shorter by a third. Only exact continuations join.
+void JoinRowRuns(std::vector<QRect>& rects) {
+    if (rects.size() < 2) return;
+    std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) {
+        if (a.y() != b.y()) return a.y() < b.y();
+        if (a.height() != b.height()) return a.height() < b.height();
+        return a.x() < b.x();
+    });
+    size_t out = 0;
+    for (size_t i = 1; i < rects.size(); ++i) {
+        QRect& last = rects[out];
+        const QRect& r = rects[i];
+        if (r.y() == last.y() && r.height() == last.height() && r.x() == last.x() + last.width())
+            last.setWidth(last.width() + r.width());
+        else
+            rects[++out] = r;
+    }
+    rects.resize(out + 1);
+}
+
 // The context of this thread whose output is held back; one at a time, so
 // that contexts sharing a painter draw in the order they were asked to.
 thread_local CScrivelDC* t_holdingBack = nullptr;
@@ -556,6 +579,7 @@ void CScrivelDC::FlushPending() {
     m_painter->setPen(Qt::NoPen);
     m_painter->setBrush(p.color);
     if (m_writesPdf) {
+        JoinRowRuns(p.rects);
         if (!p.rects.empty()) m_painter->drawRects(p.rects.data(), int(p.rects.size()));
         if (!p.smoothRects.empty()) m_painter->drawRects(p.smoothRects.data(), int(p.smoothRects.size()));
     }

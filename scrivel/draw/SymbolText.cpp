@@ -53,20 +53,26 @@ void CScrivelDC::DrawSymbolLine(std::string_view text, LONG x, LONG y, LONG song
     const LONG ascent = m_songAscent, descent = m_songDescent;
 
     // The glyphs come from this context's font, or from one of the glyph size
-    // on the same device for the length of the call.
+    // on the same device for the length of the call; that one is made at the
+    // first glyph, as its size may have to be measured first and most texts
+    // hold no glyph.
     std::unique_ptr<CScrivelDC> temporary;
-    CScrivelDC* glyphs = this;
-    if (glyphFontSize != m_fontSize || glyphZoom != 64) {
-        COptions o;
-        o.fontSize = glyphFontSize;
-        o.zoom = LONG(std::int64_t(glyphZoom) * m_zoom / 64);
-        temporary = m_painter ? std::make_unique<CScrivelDC>(m_painter, o)
-                              : std::make_unique<CScrivelDC>(m_resolutionX, m_resolutionY, o);
-        if (m_painter) temporary->m_baseTransform = m_baseTransform;
-        temporary->SetViewportOrigin(m_viewportOrigin);
-        glyphs = temporary.get();
-    }
-    const CGlyphTable& gt = glyphs->CurrentTable();
+    CScrivelDC* glyphs = nullptr;
+    const auto glyphContext = [&]() -> CScrivelDC& {
+        if (glyphs) return *glyphs;
+        glyphs = this;
+        if (glyphFontSize != m_fontSize || glyphZoom != 64) {
+            COptions o;
+            o.fontSize = glyphFontSize;
+            o.zoom = LONG(std::int64_t(glyphZoom) * m_zoom / 64);
+            temporary = m_painter ? std::make_unique<CScrivelDC>(m_painter, o)
+                                  : std::make_unique<CScrivelDC>(m_resolutionX, m_resolutionY, o);
+            if (m_painter) temporary->m_baseTransform = m_baseTransform;
+            temporary->SetViewportOrigin(m_viewportOrigin);
+            glyphs = temporary.get();
+        }
+        return *glyphs;
+    };
     const LONG gap = DevToLogX(std::max<LONG>(1, glyphFontSize / 120) * std::max<LONG>(1, m_resolutionX / 96));
     const bool drawing = !measured && CanDraw(state);
     const COLORREF color = GetDrawColor(state);
@@ -88,11 +94,12 @@ void CScrivelDC::DrawSymbolLine(std::string_view text, LONG x, LONG y, LONG song
         BYTE code = 0;
         if (slash == std::string_view::npos || !ReadEscape(text, slash, code)) break;
         if (!run.empty()) cx += gap;
+        const CGlyphTable& gt = glyphContext().CurrentTable();
         const LONG baseline = y + GetGlyphClass(code);
         const LONG deviceBaseline = LogToDevY(baseline);
         if (drawing && gt.face->GlyphIndex(code) != 0) {
             // Drawn by the glyph context: its own font at its size, same device.
-            glyphs->DrawGlyphDevice(LogToDevX(cx), deviceBaseline, code, color);
+            glyphContext().DrawGlyphDevice(LogToDevX(cx), deviceBaseline, code, color);
         }
         const CRect& b = gt.boxes[code];
         top = std::min(top, DevToLogY(deviceBaseline + b.top - gt.ascent));

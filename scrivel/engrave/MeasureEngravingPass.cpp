@@ -58,16 +58,20 @@ private:
 };
 
 // The tracks of the part's shown staves, the conductor's first when shown.
-std::vector<CTrack*> ShownTracks(CSong& song) {
+// With `only`, that track alone when a shown staff holds it: a reader that
+// takes the staves one by one pays for one staff each time, not for all.
+std::vector<CTrack*> ShownTracks(CSong& song, const CTrack* only) {
     std::vector<CTrack*> tracks;
     CStaffArrangement* part = song.GetCurrentStaffArrangement();
     if (!part) return tracks;
+    std::unordered_set<const CTrack*> seen;
     POSITION pos = nullptr;
     for (CStaffDescription* staff = part->GetFirstStaffDescription(pos, 0); staff;
          staff = part->GetNextStaffDescription(pos, 0)) {
-        if (staff->IsHidden() || !staff->GetTrack()) continue;
-        if (std::find(tracks.begin(), tracks.end(), staff->GetTrack()) == tracks.end())
-            tracks.push_back(staff->GetTrack());
+        CTrack* track = staff->GetTrack();
+        if (staff->IsHidden() || !track || (only && track != only)) continue;
+        if (seen.insert(track).second) tracks.push_back(track);
+        if (only) break;
     }
     return tracks;
 }
@@ -118,12 +122,15 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
     CConductor* conductor = song.GetConductor();
     if (!conductor) KE_INTERNAL_ERROR();
     const int count = conductor->GetMeasureCount();
-    // Results of tracks that left the song go.
-    std::unordered_set<const CTrack*> inSong;
+    // Results of tracks that left the song go (a fresh pass, as a reader
+    // that takes the staves one by one makes for each, has none).
     POSITION pos = nullptr;
-    for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos)) inSong.insert(t);
-    for (auto it = m_measures.begin(); it != m_measures.end();)
-        it = inSong.count(it->first) ? std::next(it) : m_measures.erase(it);
+    if (!m_measures.empty()) {
+        std::unordered_set<const CTrack*> inSong;
+        for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos)) inSong.insert(t);
+        for (auto it = m_measures.begin(); it != m_measures.end();)
+            it = inSong.count(it->first) ? std::next(it) : m_measures.erase(it);
+    }
     // Cheap, and barline styles, measure counts or the first number may
     // have changed anywhere in the song, not only in the range.
     CMeasureNumbering::Rebuild(song);
@@ -144,8 +151,8 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
     if (undo && !undo->IsTransactionOpen()) undo = nullptr;
     std::vector<char> engravedNow(size_t(count), 0);
 
-    for (CTrack* track : ShownTracks(song)) {
-        if (m_options.onlyTrack && track != m_options.onlyTrack) continue;
+    for (CTrack* track : ShownTracks(song, m_options.onlyTrack)) {
+        if (m_leftOffTracks.count(track)) continue;
         auto& measures = m_measures[track];
         if (measures.size() < size_t(count)) measures.resize(size_t(count));
         CMeterDef meterState;
@@ -187,6 +194,7 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
     // What was engraved is clean; measures outside the range stay as they are.
     for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos)) {
         if (m_options.onlyTrack && t != m_options.onlyTrack) continue;
+        if (m_leftOffTracks.count(t)) continue;
         for (int j = first; j <= last && j < t->GetMeasureCount(); ++j)
             if (CTrackMeasure* m = t->GetMeasure(j, nullptr, CreateMissing::No)) m->SetDirtyFlag(false);
     }

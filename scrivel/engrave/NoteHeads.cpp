@@ -169,7 +169,7 @@ void SetSecondsSides(SWrittenMeasure& m) {
 }
 
 void SetAccidentalColumns(SWrittenMeasure& m) {
-    for (const std::vector<int>& cell : m.Cells()) {
+    for (const std::span<const int> cell : m.Cells()) {
         std::vector<SHeadRef> list;
         for (int c : cell) {
             const SWrittenChord& chord = m.chords[size_t(c)];

@@ -328,7 +328,7 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
 
     // One slice per cell with notes.
     std::vector<SSlice> slices;
-    for (const std::vector<int>& cell : measure.Cells()) {
+    for (const std::span<const int> cell : measure.Cells()) {
         SSlice slice;
         const LONG at = measure.chords[size_t(cell.front())].position;
         int shift = 0;

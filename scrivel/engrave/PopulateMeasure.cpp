@@ -269,7 +269,7 @@ void SetChordDurations(SWrittenMeasure& measure) {
         c.duration = std::max<LONG>(position - c.position, 0);
         chord = -1;
     };
-    for (const std::vector<int>& cell : measure.Cells()) {
+    for (const std::span<const int> cell : measure.Cells()) {
         for (int index : cell) {
             const SWrittenChord& c = measure.chords[size_t(index)];
             // Grace notes before the beat take their time from the note before.
@@ -293,7 +293,7 @@ void SetChordDurations(SWrittenMeasure& measure) {
     }
     for (int& chord : open) endAt(chord, measure.length);
     // A grace chord is spaced by the time it is played in.
-    const std::vector<int> order = measure.TimeOrder();
+    const std::vector<int>& order = measure.TimeOrder();
     for (size_t i = 0; i < order.size(); ++i) {
         SWrittenChord& c = measure.chords[size_t(order[i])];
         if (!c.IsSmall()) continue;

@@ -23,10 +23,10 @@ public:
         : m(measure), m_upperOfCell(measure.chords.size(), -1), m_lowerOfCell(measure.chords.size(), -1) {}
 
     void Run() {
-        const std::vector<std::vector<int>> cells = m.Cells();
+        const std::vector<std::span<const int>>& cells = m.Cells();
         // A run of rests closes later, often in another cell: each rest keeps
         // clear of the other voice in its own cell.
-        for (const std::vector<int>& cell : cells) {
+        for (const std::span<const int> cell : cells) {
             int upper = -1, lower = -1;
             for (int c : cell) {
                 const int v = m.chords[size_t(c)].voice;
@@ -38,7 +38,7 @@ public:
                 m_lowerOfCell[size_t(c)] = lower;
             }
         }
-        for (const std::vector<int>& cell : cells) {
+        for (const std::span<const int> cell : cells) {
             int single = -1, upper = -1, lower = -1;
             for (int c : cell) {
                 const int v = m.chords[size_t(c)].voice;

@@ -100,7 +100,7 @@ void ResolveMeasureAccidentals(SWrittenMeasure& m, const SShownAccidentalsContex
     };
     SState state[kStepCount];
     for (int s = 0; s < kStepCount; ++s) state[s].code = GetKeyAccidentalForLetter(context.key, s % 7);
-    const std::vector<std::vector<int>> cells = m.Cells();
+    const std::vector<std::span<const int>>& cells = m.Cells();
     for (size_t cellIndex = 0; cellIndex < cells.size(); ++cellIndex) {
         const int cell = int(cellIndex);
         for (int c : cells[cellIndex]) {

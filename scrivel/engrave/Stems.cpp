@@ -161,7 +161,7 @@ bool CanShareNoteHead(const SWrittenChord& upper, const SWrittenChord& lower, bo
 }
 
 void SetVoiceOffsets(SWrittenMeasure& m, const SStemContext& context) {
-    for (const std::vector<int>& cell : m.Cells()) {
+    for (const std::span<const int> cell : m.Cells()) {
         int upper = -1, lower = -1;
         for (int c : cell) {
             if (m.chords[size_t(c)].voice == 1) upper = c;

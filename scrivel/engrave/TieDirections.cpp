@@ -49,7 +49,7 @@ void ReadStoredTieArcs(SWrittenMeasure& m, CTrack& track) {
 }
 
 void SetTieDirections(SWrittenMeasure& m) {
-    for (const std::vector<int>& cell : m.Cells()) {
+    for (const std::span<const int> cell : m.Cells()) {
         std::vector<SHeadRef> heads;
         for (int c : cell)
             if (m.chords[size_t(c)].HasHeads())

@@ -13,41 +13,54 @@ int SWrittenBeam::LineCount() const {
     return lines;
 }
 
-std::vector<int> SWrittenMeasure::TimeOrder() const {
-    std::vector<int> order(chords.size());
-    std::iota(order.begin(), order.end(), 0);
-    const auto before = [this](int a, int b) {
-        const SWrittenChord& x = chords[size_t(a)];
-        const SWrittenChord& y = chords[size_t(b)];
-        if (x.position != y.position) return x.position < y.position;
-        return x.voice < y.voice;
+void SWrittenMeasure::UpdateOrder() const {
+    std::vector<std::pair<LONG, int>>& keys = m_order.m_keys;
+    const auto same = [this, &keys] {
+        if (keys.size() != chords.size()) return false;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i].first != chords[i].position || keys[i].second != chords[i].voice) return false;
+        return true;
     };
-    // Asked for many times a measure, mostly of a few chords: an insertion
-    // sort is as stable as std::stable_sort and takes no buffer.
+    if (same()) return;
+    keys.clear();
+    keys.reserve(chords.size());
+    for (const SWrittenChord& c : chords) keys.emplace_back(c.position, c.voice);
+    std::vector<int>& order = m_order.m_order;
+    order.resize(chords.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto before = [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; };
+    // Mostly a few chords: an insertion sort is as stable as std::stable_sort
+    // and takes no buffer.
     constexpr size_t kInsertionSortMax = 32;
     if (order.size() > kInsertionSortMax) {
         std::stable_sort(order.begin(), order.end(), before);
-        return order;
+    } else {
+        for (size_t i = 1; i < order.size(); ++i) {
+            const int chord = order[i];
+            size_t j = i;
+            for (; j > 0 && before(chord, order[j - 1]); --j) order[j] = order[j - 1];
+            order[j] = chord;
+        }
     }
-    for (size_t i = 1; i < order.size(); ++i) {
-        const int chord = order[i];
-        size_t j = i;
-        for (; j > 0 && before(chord, order[j - 1]); --j) order[j] = order[j - 1];
-        order[j] = chord;
-    }
-    return order;
+    std::vector<std::span<const int>>& cells = m_order.m_cells;
+    cells.clear();
+    cells.reserve(order.size());
+    size_t start = 0;
+    for (size_t i = 1; i <= order.size(); ++i)
+        if (i == order.size() || keys[size_t(order[i])].first != keys[size_t(order[start])].first) {
+            cells.emplace_back(order.data() + start, i - start);
+            start = i;
+        }
 }
 
-std::vector<std::vector<int>> SWrittenMeasure::Cells() const {
-    std::vector<std::vector<int>> cells;
-    const std::vector<int> order = TimeOrder();
-    cells.reserve(order.size());
-    for (int i : order) {
-        if (cells.empty() || chords[size_t(cells.back().front())].position != chords[size_t(i)].position)
-            cells.emplace_back();
-        cells.back().push_back(i);
-    }
-    return cells;
+const std::vector<int>& SWrittenMeasure::TimeOrder() const {
+    UpdateOrder();
+    return m_order.m_order;
+}
+
+const std::vector<std::span<const int>>& SWrittenMeasure::Cells() const {
+    UpdateOrder();
+    return m_order.m_cells;
 }
 
 int SWrittenMeasure::NewBeam() {

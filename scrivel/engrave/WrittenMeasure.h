@@ -10,6 +10,8 @@
 // Staff positions count staff steps from the top line down (0 top line,
 // 4 middle line, 8 bottom line; 32 drawing units a step). Lengths are in
 // ticks, positions in ticks from the measure start.
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -151,6 +153,28 @@ struct SWrittenBeam {
     int LineCount() const;
 };
 
+// The time order and cells of a measure's chords, kept with the chords'
+// positions and voices they were worked out from: the steps ask for them
+// many times a measure while moving neither. A copy starts empty, as its
+// cells would point into the original's order.
+class CChordOrderCache {
+public:
+    CChordOrderCache() = default;
+    CChordOrderCache(const CChordOrderCache&) {}
+    CChordOrderCache& operator=(const CChordOrderCache&) {
+        m_keys.clear();
+        m_order.clear();
+        m_cells.clear();
+        return *this;
+    }
+
+private:
+    friend struct SWrittenMeasure;
+    std::vector<std::pair<LONG, int>> m_keys;
+    std::vector<int> m_order;
+    std::vector<std::span<const int>> m_cells;
+};
+
 struct SWrittenMeasure {
     int index = 0;
     CMeterDef meter;
@@ -164,9 +188,11 @@ struct SWrittenMeasure {
     std::vector<SWrittenChord> carried;
 
     // Chord indexes by position, then voice (single, upper, lower), then age.
-    std::vector<int> TimeOrder() const;
-    // The chords of one cell (same position), in voice order.
-    std::vector<std::vector<int>> Cells() const;
+    // Both lists stay valid until a chord is added or removed or changes its
+    // position or voice and either list is asked for again.
+    const std::vector<int>& TimeOrder() const;
+    // The chords of each cell (same position), in voice order.
+    const std::vector<std::span<const int>>& Cells() const;
     SWrittenHead& Head(const SHeadRef& ref) { return chords[size_t(ref.chord)].heads[size_t(ref.head)]; }
 
     // ---- beams ----
@@ -183,6 +209,11 @@ struct SWrittenMeasure {
     // Drops emptied beams and renumbers the chords' beams.
     void CompactBeams();
     int LastChordOf(int beam) const;
+
+private:
+    // Brings the order and cells up to date with the chords.
+    void UpdateOrder() const;
+    mutable CChordOrderCache m_order;
 };
 
 }  // namespace KE

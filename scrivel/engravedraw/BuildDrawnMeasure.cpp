@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "scrivel/engrave/EngraveArticulation.h"
@@ -52,15 +53,29 @@ LONG HeadKindOf(int flagCount) {
 // The engraved notes of the track measure by position, voice and pitch.
 using NoteKey = std::tuple<LONG, int, int>;
 
-std::map<NoteKey, CEngraveNote*> NotesOf(CTrackMeasure& measure) {
-    std::map<NoteKey, CEngraveNote*> notes;
+// Sorted by key, the first of equal keys as the measure holds them first: a
+// list and not a tree, as every measure is looked at twice (for itself and
+// for the measure after it).
+using NoteList = std::vector<std::pair<NoteKey, CEngraveNote*>>;
+
+NoteList NotesOf(CTrackMeasure& measure) {
+    NoteList notes;
     for (CTrackMeasureSlice* slice = measure.GetFirstSlice(); slice; slice = slice->GetNext()) {
         const LONG position = slice->GetValue().ToTicks();
         for (CTrackMeasureNote* n : slice->GetNotes())
             if (auto* note = dynamic_cast<CEngraveNote*>(n))
-                notes.emplace(NoteKey(position, VoiceOf(note->GetVoice()), note->GetPitch()), note);
+                notes.emplace_back(NoteKey(position, VoiceOf(note->GetVoice()), note->GetPitch()), note);
     }
+    // A measure's few notes come nearly in order: sorted in place, stably.
+    for (size_t i = 1; i < notes.size(); ++i)
+        for (size_t k = i; k > 0 && notes[k].first < notes[k - 1].first; --k) std::swap(notes[k], notes[k - 1]);
     return notes;
+}
+
+CEngraveNote* FindNote(const NoteList& notes, const NoteKey& key) {
+    const auto at = std::lower_bound(notes.begin(), notes.end(), key,
+                                     [](const auto& entry, const NoteKey& k) { return entry.first < k; });
+    return at != notes.end() && at->first == key ? at->second : nullptr;
 }
 
 // Where the notes of a chord are stored: a chord before the first beat
@@ -270,26 +285,23 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
 
     // Every head shows its engraved note; a continuation the written values
     // made shows the note it continues.
-    const std::map<NoteKey, CEngraveNote*> notes = NotesOf(trackMeasure);
-    std::map<NoteKey, CEngraveNote*> earlier;
+    const NoteList notes = NotesOf(trackMeasure);
+    NoteList earlier;
     if (const SSource before = SourceOf(trackMeasure, -1); before.measure && before.measure != &trackMeasure)
         earlier = NotesOf(*before.measure);
     std::vector<std::vector<CEngraveNote*>> noteOf(w.chords.size());
     for (int i : w.TimeOrder()) {
         const SWrittenChord& c = w.chords[size_t(i)];
         const SSource source = SourceOf(trackMeasure, c.position);
-        const std::map<NoteKey, CEngraveNote*>& from = c.position < 0 ? earlier : notes;
+        const NoteList& from = c.position < 0 ? earlier : notes;
         for (const SWrittenHead& h : c.heads) {
-            auto found = from.find(NoteKey(source.position, VoiceOf(c.voice), h.pitch));
+            CEngraveNote* note = FindNote(from, NoteKey(source.position, VoiceOf(c.voice), h.pitch));
             // A single-voice note may have joined a chord of the other voices.
-            if (found == from.end()) found = from.find(NoteKey(source.position, kVoiceSingle, h.pitch));
-            CEngraveNote* note = found != from.end() ? found->second : nullptr;
+            if (!note) note = FindNote(from, NoteKey(source.position, kVoiceSingle, h.pitch));
             // A part the measure before carried past the barline shows the note it continues.
             if (!note && h.earlierPosition >= 0) {
-                auto continued = earlier.find(NoteKey(h.earlierPosition, VoiceOf(c.voice), h.pitch));
-                if (continued == earlier.end())
-                    continued = earlier.find(NoteKey(h.earlierPosition, kVoiceSingle, h.pitch));
-                if (continued != earlier.end()) note = continued->second;
+                note = FindNote(earlier, NoteKey(h.earlierPosition, VoiceOf(c.voice), h.pitch));
+                if (!note) note = FindNote(earlier, NoteKey(h.earlierPosition, kVoiceSingle, h.pitch));
             }
             if (!note && h.tiedFrom.IsSet() && size_t(h.tiedFrom.head) < noteOf[size_t(h.tiedFrom.chord)].size())
                 note = noteOf[size_t(h.tiedFrom.chord)][size_t(h.tiedFrom.head)];
@@ -299,7 +311,7 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
 
     std::vector<CChord*> drawn(w.chords.size(), nullptr);
     std::vector<std::vector<CNoteHead*>> headsOf(w.chords.size());
-    for (const std::vector<int>& cellChords : w.Cells()) {
+    for (const std::span<const int> cellChords : w.Cells()) {
         const LONG position = w.chords[size_t(cellChords.front())].position;
         auto* cell = new CChordCell(
             &measure, position < 0 ? CSlice(0, kSliceDenominator, position) : CSlice::FromTicks(position));

@@ -1,6 +1,8 @@
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "scrivel/engrave/BeamAndTie.h"
@@ -17,6 +19,7 @@
 #include "scrivel/layout/SpaceObject.h"
 #include "scrivel/layout/StandardSpace.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/layout/SystemStaves.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
@@ -43,13 +46,13 @@ const CStaffDescription* StaffOf(CSong& song, const CTrack* track) {
 }
 
 // Measures no page holds yet get their systems; returns the one made.
-CSystem* AddMeasuresToLayout(CSong& song, CScore& score) {
+CSystem* AddMeasuresToLayout(CSong& song, CScore& score, size_t staffLimit) {
     CConductor* conductor = song.GetConductor();
     if (!conductor) return nullptr;
     const LONG first = score.GetLastMeasureIndex() + 1;
     const LONG count = conductor->GetMeasureCount() - first;
     if (count <= 0) return nullptr;
-    CSystem* system = CreateEngravingSystem(score, song.GetCurrentStaffArrangement(), first, count);
+    CSystem* system = CreateEngravingSystem(score, song.GetCurrentStaffArrangement(), first, count, staffLimit);
     for (LONG m = first; m < first + count; ++m) {
         CVerticalMeasure* vm = system->GetVerticalMeasure(m);
         vm->AddLeadingSpace();
@@ -68,20 +71,59 @@ void SpaceEmptyMeasures(CSystem& system) {
     }
 }
 
+// The part's hidden object types steer what the pass leaves out.
+CEngravingFilter PartFilter(CSong& song) {
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    return part ? CEngravingFilter::FromHiddenTypes(part->GetHiddenTypes()) : CEngravingFilter();
+}
+
 }  // namespace
+
+SEngravingPassResult CDrawnEngravingPass::EngraveUpTo(CSong& song, CScore& score, LONG first, LONG last) {
+    const CEngravingFilter filter = PartFilter(song);
+    CConductor* conductor = song.GetConductor();
+    const LONG count = conductor ? conductor->GetMeasureCount() : 0;
+    LONG viewLast = song.GetViewRangeEnd();
+    if (viewLast < 0 || viewLast >= count) viewLast = count - 1;
+    if (last < 0 || last > viewLast) last = viewLast;
+    first = std::max<LONG>(first, song.GetViewRangeStart());
+    // An empty range (first past last) still runs: the pass keeps its
+    // bookkeeping of the song as a whole run does.
+    const SEngravingPassResult result = EngraveMeasureRange(song, &score, int(std::min<LONG>(first, INT_MAX)),
+                                                            int(std::min<LONG>(last, INT_MAX)), &filter);
+    // Where an unlimited run leaves the score's end: past the viewed range.
+    if (count > 0) score.SetCurrentLocation(m_filter.m_bHasEnd ? m_filter.m_end : CLocation(viewLast + 1, g_sliceZero));
+    return result;
+}
+
+int CDrawnEngravingPass::EngraveMore(CSong& song, CScore& score, LONG first, LONG last) {
+    return EngraveUpTo(song, score, std::max<LONG>(first, 0), last).engraved;
+}
 
 void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC& dc) {
     // Engraving and drawing alike look back for ornaments at every measure.
     COrnamentScanScope ornamentScan;
     if (m_options.noteHeadWidth <= 0)
         if (CScrivelDC* drawing = FindScrivelDC(&dc)) m_options.noteHeadWidth = drawing->Metrics().noteheadWidthLogical;
-    // The part's hidden object types steer what the pass leaves out.
     CStaffArrangement* part = song.GetCurrentStaffArrangement();
-    const CEngravingFilter filter = part ? CEngravingFilter::FromHiddenTypes(part->GetHiddenTypes())
-                                         : CEngravingFilter();
-    const SEngravingPassResult range = EngraveViewRange(song, &score, &filter);
+    size_t staffLimit = SIZE_MAX;
+    if (m_options.onlyStavesOnPages) {
+        const CShownStaffList shown = ShownStaffDescriptions(part);
+        staffLimit = CountStavesReachingPage(shown, &song, part, song.GetConductor(), dc, score.GetPageHeight());
+        m_leftOffTracks.clear();
+        for (size_t k = staffLimit; k < shown.size(); ++k) m_leftOffTracks.insert(shown[k]->GetTrack());
+        // A track with another staff above the cut is engraved for that one.
+        for (size_t k = 0; k < staffLimit && k < shown.size(); ++k) m_leftOffTracks.erase(shown[k]->GetTrack());
+    }
+    SEngravingPassResult range;
+    if (IsLimited() && !m_options.onlyStavesOnPages) {
+        range = EngraveUpTo(song, score, 0, m_lastMeasure);
+    } else {
+        const CEngravingFilter filter = PartFilter(song);
+        range = EngraveViewRange(song, &score, &filter);
+    }
     const LONG firstNew = score.GetLastMeasureIndex() + 1;
-    CSystem* system = AddMeasuresToLayout(song, score);
+    CSystem* system = AddMeasuresToLayout(song, score, staffLimit);
     BuildDrawnMeasures(song, score, &dc, firstNew);
     CUndoManager* undo = song.GetActiveUndoManager();
     if (undo && !undo->IsTransactionOpen()) undo = nullptr;
@@ -148,7 +190,7 @@ int CDrawnEngravingPass::BuildDrawnMeasures(CSong& song, CScore& score, COndrelD
 
 int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& score, COndrelDC* dc, LONG firstNew) {
     CConductor* conductor = song.GetConductor();
-    if (!conductor) return 0;
+    if (!conductor || m_leftOffTracks.count(&track)) return 0;
     const LONG count = std::min<LONG>(conductor->GetMeasureCount(), score.GetLastMeasureIndex() + 1);
     CUndoManager* undo = song.GetActiveUndoManager();
     if (undo && !undo->IsTransactionOpen()) undo = nullptr;

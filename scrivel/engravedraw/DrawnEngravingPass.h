@@ -3,6 +3,11 @@
 // After the written steps it builds the drawn symbols of every staff measure
 // engraved now or new to the score (measures no page holds yet get
 // engraving systems).
+//
+// The pass may stop at a measure: a long song then engraves and lays out
+// only the measures its first page needs, and the rest follows a slice at a
+// time (EngraveMore, the written layer alone) until the limit is lifted and
+// the next run builds their drawn symbols as an unlimited run would.
 #include "platform/core/Types.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/layout/EngravingPass.h"
@@ -16,8 +21,27 @@ public:
     explicit CDrawnEngravingPass(SEngravingPassOptions options = {}) : CMeasureEngravingPass(options) {}
 
     // Re-pagination's call: the song's viewed range with the part's filter,
-    // then the drawn symbols.
+    // then the drawn symbols. Limited, the viewed range only up to the
+    // limit; the score's end stays where an unlimited run leaves it, and the
+    // measures after the limit get their engraving system too, spaced by
+    // their length (the layout, which stops at the limit, never takes them
+    // onto a page). Printed pages that leave staves off choose them on the
+    // whole song: they ignore the limit.
     void EngraveMeasures(CSong& song, CScore& score, CLayoutDC& dc) override;
+
+    // Below 0 (the default): no limit.
+    void SetLastMeasure(LONG measure) { m_lastMeasure = measure; }
+    LONG GetLastMeasure() const { return m_lastMeasure; }
+    bool IsLimited() const { return m_lastMeasure >= 0; }
+
+    // The written layer of the viewed measures from `first` to `last` (below
+    // 0: the range's end), with the part's filter. Clean measures are passed
+    // over as a whole run passes them, so that a slice that starts at the
+    // last measure engraved follows on as one run would. The pages are left
+    // alone and the score's end stays past the viewed range: the drawn
+    // symbols come with the next EngraveMeasures. Returns the staff measures
+    // engraved.
+    int EngraveMore(CSong& song, CScore& score, LONG first, LONG last);
 
     // The drawn symbols of the score's staff measures from the results:
     // those of measures `firstNew` and later, and those the last run
@@ -26,6 +50,12 @@ public:
     int BuildDrawnMeasures(CSong& song, CScore& score, COndrelDC* dc, LONG firstNew);
     // The same for one track (what CTrack::BuildDrawnObjects runs).
     int BuildDrawnObjects(CTrack& track, CSong& song, CScore& score, COndrelDC* dc, LONG firstNew);
+
+private:
+    // The viewed range's written layer up to `last` (below 0: its end).
+    SEngravingPassResult EngraveUpTo(CSong& song, CScore& score, LONG first, LONG last);
+
+    LONG m_lastMeasure = -1;
 };
 
 }  // namespace KE

@@ -1,10 +1,14 @@
 #include "scrivel/layout/EngravingSystem.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/BlockRegion.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/layout/SystemStaves.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
@@ -14,7 +18,7 @@
 
 namespace KE {
 
-CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG first, LONG count) {
+CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG first, LONG count, size_t staffLimit) {
     if (first < 0 || count < 0 || score.GetLastMeasureIndex() >= first + count) KE_INTERNAL_ERROR();
     CConductor* conductor = score.GetConductor();
     auto* page = new CPage(&score, score.GetPageCount(), first);
@@ -26,16 +30,17 @@ CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG firs
         system->AddVerticalMeasure(vm);
     }
     if (part) {
-        POSITION pos = nullptr;
-        LONG k = 0;
-        for (CStaffDescription* d = part->GetFirstStaffDescription(pos, 0); d;
-             d = part->GetNextStaffDescription(pos, 0)) {
-            if (!d->IsShown()) continue;
-            auto* staff = new CStaff(system, d);
-            staff->SetBandOffset(StaffBandOffset(k++));
+        const CShownStaffList shown = ShownStaffDescriptions(part);
+        const size_t kept = std::min(shown.size(), staffLimit);
+        for (size_t k = 0; k < kept; ++k) {
+            auto* staff = new CStaff(system, shown[k]);
+            staff->SetBandOffset(StaffBandOffset(LONG(k)));
             system->AddStaff(staff);
             staff->CreateMeasures(count);
         }
+        if (kept < shown.size())
+            system->SetStavesLeftOff(
+                std::make_shared<const CShownStaffList>(shown.begin() + ptrdiff_t(kept), shown.end()));
     }
     page->UpdateMeasureRange();
     score.AppendPage(page);

@@ -4,6 +4,9 @@
 // conductor's meter and end position, and a staff measure for every staff
 // the part shows). Re-pagination takes the measures from there into the
 // systems of its pages, as it takes them from the pages of the last layout.
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/core/Types.h"
 
 namespace KE {
@@ -13,6 +16,9 @@ class CStaffArrangement;
 class CSystem;
 
 // Measures first .. first + count - 1; the score must hold no later measure.
-CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG first, LONG count);
+// With a staff limit, only the part's first `staffLimit` shown staves get a
+// staff; the system lists the rest as left off.
+CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG first, LONG count,
+                               size_t staffLimit = SIZE_MAX);
 
 }  // namespace KE

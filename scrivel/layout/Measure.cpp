@@ -25,11 +25,6 @@ IMPLEMENT_DYNAMIC(CMeasure, COndrel)
 
 namespace {
 
-std::vector<CCell*>& KindList(std::array<std::vector<CCell*>, kCellKindCount>& kinds, LONG kind) {
-    if (kind < 0 || kind >= kCellKindCount) KE_INTERNAL_ERROR();
-    return kinds[static_cast<size_t>(kind)];
-}
-
 void RemoveFrom(std::vector<COndrel*>& list, COndrel* object) {
     auto it = std::find(list.begin(), list.end(), object);
     if (it == list.end()) KE_INTERNAL_ERROR();
@@ -146,8 +141,28 @@ CMeterDef CMeasure::GetAlternateMeter() const {
 
 // ---- kind lists ----
 
+const std::vector<COndrel*>& CMeasure::NoObjects() {
+    static const std::vector<COndrel*> none;
+    return none;
+}
+
+std::vector<CCell*>& CMeasure::kindList(LONG kind, bool create) {
+    if (kind < 0 || kind >= kCellKindCount) KE_INTERNAL_ERROR();
+    const auto at = std::lower_bound(m_kinds.begin(), m_kinds.end(), kind,
+                                     [](const std::unique_ptr<SKindList>& l, LONG k) { return l->kind < k; });
+    if (at != m_kinds.end() && (*at)->kind == kind) return (*at)->cells;
+    if (!create) {
+        // Never written to: every caller without `create` only reads.
+        static std::vector<CCell*> none;
+        return none;
+    }
+    auto list = std::make_unique<SKindList>();
+    list->kind = kind;
+    return (*m_kinds.insert(at, std::move(list)))->cells;
+}
+
 void CMeasure::InsertCell(CCell* cell) {
-    std::vector<CCell*>& list = KindList(m_kinds, cell->GetKind());
+    std::vector<CCell*>& list = kindList(cell->GetKind(), true);
     CSlice at = cell->GetSlice();
     auto it = std::find_if(list.begin(), list.end(), [&](const CCell* c) { return !(c->GetSlice() < at); });
     list.insert(it, cell);
@@ -155,7 +170,7 @@ void CMeasure::InsertCell(CCell* cell) {
 }
 
 void CMeasure::RemoveCell(CCell* cell) {
-    std::vector<CCell*>& list = KindList(m_kinds, cell->GetKind());
+    std::vector<CCell*>& list = kindList(cell->GetKind(), false);
     auto it = std::find(list.begin(), list.end(), cell);
     if (it == list.end()) KE_INTERNAL_ERROR();
     list.erase(it);
@@ -163,7 +178,7 @@ void CMeasure::RemoveCell(CCell* cell) {
 }
 
 const std::vector<CCell*>& CMeasure::GetCellsOfKind(LONG kind) const {
-    return KindList(const_cast<CMeasure*>(this)->m_kinds, kind);
+    return const_cast<CMeasure*>(this)->kindList(kind, false);
 }
 
 CCell* CMeasure::GetLastInLayer(LONG kind) const {
@@ -221,7 +236,7 @@ CCell* CMeasure::FindMeter() const { return FindCellAtPosition(kSliceBeforeStart
 
 void CMeasure::AddBeamsAndTuplets(CLayoutDC* dc, CBlockRegion& above, CBlockRegion& below) const {
     const LONG x = GetLeftX();
-    for (const auto* list : {&m_beams, &m_ties, &m_tuplets})
+    for (const auto* list : {&GetBeams(), &GetTies(), &GetTuplets()})
         for (const COndrel* o : *list) {
             CRect r;
             o->GetBounds(r, dc, 0, false);
@@ -257,10 +272,10 @@ void CMeasure::AddBeamsAndTuplets(CLayoutDC* dc, CBlockRegion& above, CBlockRegi
     }
 }
 
-void CMeasure::RemoveBeam(COndrel* beam) { RemoveFrom(m_beams, beam); }
-void CMeasure::RemoveTie(COndrel* tie) { RemoveFrom(m_ties, tie); }
-void CMeasure::RemoveTuplet(COndrel* tuplet) { RemoveFrom(m_tuplets, tuplet); }
-void CMeasure::RemoveFreeText(COndrel* text) { RemoveFrom(m_freeTexts, text); }
+void CMeasure::RemoveBeam(COndrel* beam) { RemoveFrom(collected().beams, beam); }
+void CMeasure::RemoveTie(COndrel* tie) { RemoveFrom(collected().ties, tie); }
+void CMeasure::RemoveTuplet(COndrel* tuplet) { RemoveFrom(collected().tuplets, tuplet); }
+void CMeasure::RemoveFreeText(COndrel* text) { RemoveFrom(collected().freeTexts, text); }
 
 // ---- clef, key and pitch ----
 
@@ -494,7 +509,7 @@ CRect CMeasure::GetStaffBand(CLayoutDC* dc) const {
 }
 
 bool CMeasure::HasForcedContent() const {
-    if (!m_freeTexts.empty()) return true;
+    if (!GetFreeTexts().empty()) return true;
     for (const CCell* c : GetCellsOfKind(kStaffRowKind)) {
         if (c->HoldsNotes()) continue;
         const CSlice at = c->GetSlice();
@@ -547,8 +562,8 @@ bool CMeasure::ForEachChild(CListDescendentInfo& walk) {
     auto addCells = [&](bool reverse) {
         // Cells are handed out here only on the route through the staff measures.
         if (walk.m_route) return;
-        for (LONG k = 0; k < kCellKindCount; ++k) {
-            const auto& list = m_kinds[static_cast<size_t>(reverse ? kCellKindCount - 1 - k : k)];
+        for (size_t k = 0; k < m_kinds.size(); ++k) {
+            const auto& list = m_kinds[reverse ? m_kinds.size() - 1 - k : k]->cells;
             if (reverse)
                 order.insert(order.end(), list.rbegin(), list.rend());
             else
@@ -557,15 +572,15 @@ bool CMeasure::ForEachChild(CListDescendentInfo& walk) {
     };
     if (walk.m_forward) {
         addCells(false);
-        addAll(m_beams, false);
-        addAll(m_ties, false);
-        addAll(m_tuplets, false);
-        addAll(m_freeTexts, false);
+        addAll(GetBeams(), false);
+        addAll(GetTies(), false);
+        addAll(GetTuplets(), false);
+        addAll(GetFreeTexts(), false);
     } else {
-        addAll(m_tuplets, true);
-        addAll(m_ties, true);
-        addAll(m_beams, true);
-        addAll(m_freeTexts, true);
+        addAll(GetTuplets(), true);
+        addAll(GetTies(), true);
+        addAll(GetBeams(), true);
+        addAll(GetFreeTexts(), true);
         addCells(true);
     }
     try {
@@ -579,14 +594,15 @@ bool CMeasure::ForEachChild(CListDescendentInfo& walk) {
 
 void CMeasure::DeleteHierarchy(bool detach, bool, LONG, LONG) {
     if (detach && m_staff) m_staff->DropMeasure(this);
-    for (auto* list : {&m_beams, &m_ties, &m_tuplets, &m_freeTexts}) {
-        std::vector<COndrel*> objects;
-        objects.swap(*list);
-        for (COndrel* o : objects) o->DeleteHierarchy(false, true, 0, 0);
-    }
+    if (m_collected)
+        for (auto* list : {&m_collected->beams, &m_collected->ties, &m_collected->tuplets, &m_collected->freeTexts}) {
+            std::vector<COndrel*> objects;
+            objects.swap(*list);
+            for (COndrel* o : objects) o->DeleteHierarchy(false, true, 0, 0);
+        }
     for (auto& list : m_kinds) {
         std::vector<CCell*> cells;
-        cells.swap(list);
+        cells.swap(list->cells);
         for (CCell* c : cells) {
             c->SetMeasure(nullptr);
             c->DeleteHierarchy(c->GetVerticalSlice() != nullptr, true, 0, 0);

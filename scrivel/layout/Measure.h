@@ -6,6 +6,7 @@
 // tuplets and free texts. It answers the clef, key and pitch questions that
 // note entry asks of a staff position.
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "scrivel/foundation/KeySigDef.h"
@@ -72,29 +73,24 @@ public:
     CCell* FindMeter() const;
 
     // ---- other contents, owned ----
-    void AddBeam(COndrel* beam) { m_beams.push_back(beam); }
-    void AddTie(COndrel* tie) { m_ties.push_back(tie); }
-    void AddTuplet(COndrel* tuplet) { m_tuplets.push_back(tuplet); }
-    void AddFreeText(COndrel* text) { m_freeTexts.push_back(text); }
+    void AddBeam(COndrel* beam) { collected().beams.push_back(beam); }
+    void AddTie(COndrel* tie) { collected().ties.push_back(tie); }
+    void AddTuplet(COndrel* tuplet) { collected().tuplets.push_back(tuplet); }
+    void AddFreeText(COndrel* text) { collected().freeTexts.push_back(text); }
     void RemoveBeam(COndrel* beam);
     void RemoveTie(COndrel* tie);
     void RemoveTuplet(COndrel* tuplet);
     void RemoveFreeText(COndrel* text);
-    const std::vector<COndrel*>& GetBeams() const { return m_beams; }
-    const std::vector<COndrel*>& GetTies() const { return m_ties; }
-    const std::vector<COndrel*>& GetTuplets() const { return m_tuplets; }
-    const std::vector<COndrel*>& GetFreeTexts() const { return m_freeTexts; }
+    const std::vector<COndrel*>& GetBeams() const { return m_collected ? m_collected->beams : NoObjects(); }
+    const std::vector<COndrel*>& GetTies() const { return m_collected ? m_collected->ties : NoObjects(); }
+    const std::vector<COndrel*>& GetTuplets() const { return m_collected ? m_collected->tuplets : NoObjects(); }
+    const std::vector<COndrel*>& GetFreeTexts() const { return m_collected ? m_collected->freeTexts : NoObjects(); }
     // Adds where the beams, ties and tuplets reach above the top line to
     // `above` and below it to `below` (system x); on the system's first staff
     // that is not the conductor's the end barline's part on the staff as well.
     void AddBeamsAndTuplets(CLayoutDC* dc, CBlockRegion& above, CBlockRegion& below) const;
     // Forgets the beams, ties, tuplets and free texts collected at engraving.
-    void ClearCollectedObjects() {
-        m_beams.clear();
-        m_ties.clear();
-        m_tuplets.clear();
-        m_freeTexts.clear();
-    }
+    void ClearCollectedObjects() { m_collected.reset(); }
 
     // ---- clef, key and pitch ----
     LONG GetClef() const;
@@ -179,14 +175,30 @@ public:
     void AccumulateSides(CAccumulateSide& info) override {}
 
 private:
+    // Most staff measures of a score of many staves hold cells of a kind or
+    // two (a rest, the signs at a system's start) and nothing collected: the
+    // lists are made as their first object comes, so that an empty staff
+    // measure costs little. A kind's list stays put for the measure's life.
+    struct SKindList {
+        LONG kind = 0;
+        std::vector<CCell*> cells;
+    };
+    struct SCollected {
+        std::vector<COndrel*> beams, ties, tuplets, freeTexts;
+    };
+    static const std::vector<COndrel*>& NoObjects();
+    SCollected& collected() {
+        if (!m_collected) m_collected = std::make_unique<SCollected>();
+        return *m_collected;
+    }
+    // The kind's list, made when it has none and `create`; else an empty one.
+    std::vector<CCell*>& kindList(LONG kind, bool create);
+
     LONG m_index;
     CStaff* m_staff;
     mutable CTrackMeasure* m_trackMeasure;
-    std::array<std::vector<CCell*>, kCellKindCount> m_kinds;
-    std::vector<COndrel*> m_beams;
-    std::vector<COndrel*> m_ties;
-    std::vector<COndrel*> m_tuplets;
-    std::vector<COndrel*> m_freeTexts;
+    std::vector<std::unique_ptr<SKindList>> m_kinds;  // in kind order
+    std::unique_ptr<SCollected> m_collected;
 };
 
 // A handle to a staff measure: its track and measure index.

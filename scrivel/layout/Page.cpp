@@ -125,15 +125,34 @@ CStaff* CPage::FindFirstStaffOfTrack(CTrack* track) const {
 
 // ---- page texts ----
 
+namespace {
+
+// Below a heading and above a footer before the music.
+constexpr LONG kPageTextGap = 128;
+
+}  // namespace
+
 LONG CPage::GetHeadingRoom(COndrelDC* dc) const {
-    constexpr LONG kHeadingGap = 128;
     const CPoint origin = GetAbsoluteOrigin();
     LONG room = 0;
     for (COndrel* text : m_pageTexts) {
         CRect r = text->GetAbsoluteBounds(dc);
         r.OffsetRect(-origin.x, -origin.y);
         if (r.bottom <= 0 || r.top + r.bottom >= GetContentHeight()) continue;
-        room = std::max(room, r.bottom + kHeadingGap);
+        room = std::max(room, r.bottom + kPageTextGap);
+    }
+    return room;
+}
+
+LONG CPage::GetFooterRoom(COndrelDC* dc) const {
+    const CPoint origin = GetAbsoluteOrigin();
+    const LONG height = GetContentHeight();
+    LONG room = 0;
+    for (COndrel* text : m_pageTexts) {
+        CRect r = text->GetAbsoluteBounds(dc);
+        r.OffsetRect(-origin.x, -origin.y);
+        if (r.IsRectEmpty() || r.top >= height || r.top + r.bottom < height) continue;
+        room = std::max(room, height - r.top + kPageTextGap);
     }
     return room;
 }

@@ -70,8 +70,16 @@ public:
     // (a title at the margin origin), with two staff spaces below them; 0 when
     // they all stand in the margin. The systems are stacked below it.
     LONG GetHeadingRoom(COndrelDC* dc) const;
+    // How far up from its bottom the content area the page texts of its lower
+    // half reach, with two staff spaces above them; 0 when none does. The
+    // systems end above it.
+    LONG GetFooterRoom(COndrelDC* dc) const;
     LONG GetReservedTop() const { return m_reservedTop; }
     void SetReservedTop(LONG top) { m_reservedTop = top; }
+    LONG GetReservedBottom() const { return m_reservedBottom; }
+    void SetReservedBottom(LONG bottom) { m_reservedBottom = bottom; }
+    // The content height the systems may fill.
+    LONG GetSystemsHeight() const { return GetContentHeight() - m_reservedBottom; }
 
     // ---- geometry ----
     void SetContentRect(const CRect& rect) {
@@ -79,6 +87,8 @@ public:
         m_marginRect = rect;
     }
     const CRect& GetContentRect() const { return m_content; }
+    // The rectangle inside the page's margins.
+    const CRect& GetMarginRect() const { return m_marginRect; }
     LONG GetContentWidth() const { return m_content.Width(); }
     LONG GetContentHeight() const { return m_content.Height(); }
     LONG GetOverhang() const { return m_overhang; }
@@ -134,6 +144,7 @@ private:
     LONG m_overhang = 0;
     LONG m_usedHeight = 0;
     LONG m_reservedTop = 0;
+    LONG m_reservedBottom = 0;
 };
 
 }  // namespace KE

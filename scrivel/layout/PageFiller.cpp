@@ -4,6 +4,7 @@
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/BlockRegion.h"
+#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/LyricLinePlacement.h"
 #include "scrivel/layout/Page.h"
@@ -81,11 +82,13 @@ void CPage::FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildF
     const LONG fixedGap = state.part ? state.part->GetFixedSystemGap() : 0;
     const LONG last = rebuildFrom ? rebuildFrom->GetLastMeasure() : state.lastMeasure;
     const LONG width = page.GetContentWidth();
-    const LONG height = page.GetContentHeight();
 
-    // Headings that reach into the content area keep the music below them.
+    // Headings that reach into the content area keep the music below them,
+    // footers keep it above them.
     const LONG reserved = std::max<LONG>(0, state.hooks->GetHeadingRoom(page, pageView, state.dc));
+    page.SetReservedBottom(page.GetPageTexts().empty() ? 0 : page.GetFooterRoom(state.dc));
     page.SetReservedTop(reserved);
+    const LONG height = page.GetSystemsHeight();
     CBlockRegion skyline(0, std::max<LONG>(1, width), std::max<LONG>(1, reserved));
     LONG used = reserved;
     LONG fixedY = reserved;

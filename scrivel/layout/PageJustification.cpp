@@ -71,7 +71,7 @@ void JustifySystems(CPage& page, CLayoutDC* dc, const CPageJustification& params
         PlaceSystemsFixed(page, dc, params);
         return;
     }
-    LONG free = page.GetContentHeight() - page.GetUsedHeight();
+    LONG free = page.GetSystemsHeight() - page.GetUsedHeight();
     page.SetOverhang(0);
     if (!params.pageView && free < 0) {
         page.SetOverhang(-free);

@@ -186,11 +186,14 @@ void CPageLoop::LayOutPages(CRepaginationJob& job) {
     bool mirror = metrics.mirrorParity != 0;
     if (m_part && m_part->GetFirstPageNumber() % 2 == 0) mirror = !mirror;
     const LONG needed = job.GetNeededMeasure();
+    // Changed page texts take other room on every page: no old page is kept.
+    const bool textsChanged = m_options.pageView && state.song && state.song->GetPageTextsChanged();
     while (next <= state.lastMeasure) {
         bool firstPage = score->GetPageCount() == 0;
         CRect content = ContentRect(*score, margins, firstPage, mirror);
         bool rebuild = false;
-        CPage* old = m_options.sizeChanged ? nullptr : tryReusePage(state, next, content.Width(), rebuild);
+        CPage* old = m_options.sizeChanged || textsChanged ? nullptr
+                                                           : tryReusePage(state, next, content.Width(), rebuild);
         if (old && !rebuild) {
             job.ReuseOldPage(old);
             for (CSystem* s : old->GetSystems()) s->SetReused(true);
@@ -223,6 +226,7 @@ void CPageLoop::LayOutPages(CRepaginationJob& job) {
         if (empty) break;
         next = pageLast + 1;
     }
+    if (textsChanged) state.song->SetPageTextsChanged(0);
 }
 
 }  // namespace KE

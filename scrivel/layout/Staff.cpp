@@ -163,26 +163,31 @@ LONG CStaff::YToStaffStep(LONG y) {
     return v >= 0 ? v / 32 : -((-v + 31) / 32);
 }
 
+const CBlockRegion& CStaff::noRow(LONG kind) {
+    checked(kind);
+    static const CBlockRegion none;
+    return none;
+}
+
 void CStaff::ClearOutlines() {
-    for (auto& r : m_rowAbove) r.RemoveAll();
-    for (auto& r : m_rowBelow) r.RemoveAll();
+    m_rows.reset();
     m_top.RemoveAll();
     m_bottom.RemoveAll();
     m_topCopy.RemoveAll();
 }
 
 bool CStaff::HasEmptyOutlines() const {
-    for (const auto& r : m_rowAbove)
-        if (!r.IsEmpty()) return false;
-    for (const auto& r : m_rowBelow)
-        if (!r.IsEmpty()) return false;
+    if (m_rows) {
+        for (const auto& r : m_rows->above)
+            if (!r.IsEmpty()) return false;
+        for (const auto& r : m_rows->below)
+            if (!r.IsEmpty()) return false;
+    }
     return m_top.IsEmpty() && m_bottom.IsEmpty();
 }
 
 LONG CStaff::GetLayerMiddle(LONG layer, LONG side) const {
-    auto outline = [&](LONG k) -> const CBlockRegion& {
-        return side == 0 ? m_rowAbove[size_t(k)] : m_rowBelow[size_t(k)];
-    };
+    auto outline = [&](LONG k) -> const CBlockRegion& { return side == 0 ? GetRowAbove(k) : GetRowBelow(k); };
     checked(layer);
     CRect r = outline(layer).GetBoundingRect();
     if (!outline(layer).IsEmpty()) return (r.top + r.bottom) / 2;

@@ -6,6 +6,7 @@
 // that stacking builds, draws its instrument name, and lets the user drag it
 // to change its distance from the staff above.
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -79,10 +80,10 @@ public:
     void SetExtents(LONG above, LONG below) { m_extentAbove = above, m_extentBelow = below; }
 
     // ---- stacking results ----
-    CBlockRegion& GetRowAbove(LONG kind) { return m_rowAbove[checked(kind)]; }
-    CBlockRegion& GetRowBelow(LONG kind) { return m_rowBelow[checked(kind)]; }
-    const CBlockRegion& GetRowAbove(LONG kind) const { return m_rowAbove[checked(kind)]; }
-    const CBlockRegion& GetRowBelow(LONG kind) const { return m_rowBelow[checked(kind)]; }
+    CBlockRegion& GetRowAbove(LONG kind) { return rows().above[checked(kind)]; }
+    CBlockRegion& GetRowBelow(LONG kind) { return rows().below[checked(kind)]; }
+    const CBlockRegion& GetRowAbove(LONG kind) const { return m_rows ? m_rows->above[checked(kind)] : noRow(kind); }
+    const CBlockRegion& GetRowBelow(LONG kind) const { return m_rows ? m_rows->below[checked(kind)] : noRow(kind); }
     LONG GetRowOffset(LONG kind) const { return kind >= 0 && kind < kCellKindCount ? m_rowOffsets[size_t(kind)] : 0; }
     void SetRowOffset(LONG kind, LONG offset) { m_rowOffsets[checked(kind)] = offset; }
     CBlockRegion& GetTopOutline() { return m_top; }
@@ -156,7 +157,19 @@ public:
     void EndDrag(COndrelDC* dc, DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5, DWORD w6) override;
 
 private:
+    // The rows' outlines, made when the staff is first stacked: a staff
+    // hidden in its system (most staves of a score of many resting ones)
+    // never needs them.
+    struct SRows {
+        std::array<CBlockRegion, kCellKindCount> above;
+        std::array<CBlockRegion, kCellKindCount> below;
+    };
     static size_t checked(LONG kind);
+    static const CBlockRegion& noRow(LONG kind);
+    SRows& rows() {
+        if (!m_rows) m_rows = std::make_unique<SRows>();
+        return *m_rows;
+    }
     CStaffArrangement* currentPart() const;
 
     CSystem* m_system;
@@ -164,8 +177,7 @@ private:
     std::vector<CMeasure*> m_measures;
     LONG m_offset = 0;
     std::vector<COndrel*> m_endings;
-    std::array<CBlockRegion, kCellKindCount> m_rowAbove;
-    std::array<CBlockRegion, kCellKindCount> m_rowBelow;
+    std::unique_ptr<SRows> m_rows;
     std::array<LONG, kCellKindCount> m_rowOffsets{};
     LONG m_betweenOffset = 0;
     CBlockRegion m_top;

@@ -92,7 +92,10 @@ bool CSystem::GetMeasureEdges(LONG measure, LONG& left, LONG& right) const {
 void CSystem::AddStaff(CStaff* staff, CStaff* before) {
     staff->SetSystem(this);
     auto it = before ? std::find(m_staves.begin(), m_staves.end(), before) : m_staves.end();
-    m_staves.insert(it, staff);
+    it = m_staves.insert(it, staff);
+    // The index names the first staff of each track.
+    auto [known, added] = m_staffOfTrack.emplace(staff->GetTrack(), staff);
+    if (!added && std::find(m_staves.begin(), it, known->second) == it) known->second = staff;
 }
 
 void CSystem::RemoveStaff(CStaff* staff) {
@@ -100,9 +103,22 @@ void CSystem::RemoveStaff(CStaff* staff) {
     if (it == m_staves.end()) KE_INTERNAL_ERROR();
     m_staves.erase(it);
     staff->SetSystem(nullptr);
+    const CTrack* track = staff->GetTrack();
+    if (auto known = m_staffOfTrack.find(track); known != m_staffOfTrack.end() && known->second == staff) {
+        m_staffOfTrack.erase(known);
+        for (CStaff* s : m_staves)
+            if (s->GetTrack() == track) {
+                m_staffOfTrack.emplace(track, s);
+                break;
+            }
+    }
 }
 
 CStaff* CSystem::FindStaffOfTrack(const CTrack* track) const {
+    // Every staff measure of a system of many staves is looked up by its
+    // track; a staff whose track changed since it came is looked for in order.
+    if (auto known = m_staffOfTrack.find(track); known != m_staffOfTrack.end() && known->second->GetTrack() == track)
+        return known->second;
     for (CStaff* s : m_staves)
         if (s->GetTrack() == track) return s;
     return nullptr;
@@ -512,6 +528,7 @@ void CSystem::DeleteHierarchy(bool detach, bool, LONG, LONG) {
     }
     std::vector<CStaff*> staves;
     staves.swap(m_staves);
+    m_staffOfTrack.clear();
     for (CStaff* s : staves) {
         s->SetSystem(nullptr);
         s->DeleteHierarchy(false, true, 0, 0);

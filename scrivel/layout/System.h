@@ -5,6 +5,8 @@
 // justification and stacking fill its geometry; a page owns it.
 #include <climits>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "scrivel/foundation/Location.h"
@@ -22,6 +24,7 @@ class CPage;
 class CPageLayoutState;
 class CStaff;
 class CStaffArrangement;
+class CStaffDescription;
 class CVerticalMeasure;
 struct CSystemBuild;
 
@@ -177,6 +180,13 @@ public:
     // Page view of the run that built it (layout values apply in page view only).
     bool IsPageView() const { return m_pageView; }
     void SetPageView(bool pageView) { m_pageView = pageView; }
+    // Shown staves that no page can show any of, left out of the system by
+    // page output (the ones after its own staves, in the part's order); null
+    // when none is. Systems built from this one's measures leave out the same.
+    const std::shared_ptr<const std::vector<CStaffDescription*>>& GetStavesLeftOff() const { return m_leftOff; }
+    void SetStavesLeftOff(std::shared_ptr<const std::vector<CStaffDescription*>> staves) {
+        m_leftOff = std::move(staves);
+    }
 
     // ---- COndrel ----
     COndrelPtr* CreatePtr() override;
@@ -212,7 +222,10 @@ private:
     std::vector<CVerticalMeasure*> m_measures;
     LONG m_first;
     std::vector<CStaff*> m_staves;
+    // The first staff of each track (FindStaffOfTrack).
+    std::unordered_map<const CTrack*, CStaff*> m_staffOfTrack;
     std::unique_ptr<CBracketList> m_brackets;
+    std::shared_ptr<const std::vector<CStaffDescription*>> m_leftOff;
     std::vector<COndrel*> m_spanning;
     LONG m_staffLeft = 0;
     LONG m_top = 0;

@@ -71,11 +71,17 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     system.SetPageView(pageView);
     system.BuildBracketList(state);
 
-    // One staff per staff description the part shows, in its order.
+    // One staff per staff description the part shows, in its order, but for
+    // those the measures' system left off the pages (they follow the rest).
+    const CSystem* source = build.first <= state.lastMeasure ? state.old.FindSystem(build.first) : nullptr;
+    if (source && source->GetStavesLeftOff()) system.SetStavesLeftOff(source->GetStavesLeftOff());
+    const CStaffDescription* firstLeftOff = system.GetStavesLeftOff() && !system.GetStavesLeftOff()->empty()
+                                                ? system.GetStavesLeftOff()->front()
+                                                : nullptr;
     if (state.part) {
         POSITION pos = nullptr;
         LONG k = 0;
-        for (CStaffDescription* d = state.part->GetFirstStaffDescription(pos, 0); d;
+        for (CStaffDescription* d = state.part->GetFirstStaffDescription(pos, 0); d && d != firstLeftOff;
              d = state.part->GetNextStaffDescription(pos, 0)) {
             if (!d->IsShown()) continue;
             auto* staff = new CStaff(&system, d);

@@ -291,8 +291,9 @@ void CImportMidiFile::OnText(int type, const char* raw) {
         // The shortest of the names a track gives itself wins.
         STrackBuilder* entry = m_currentTrack == m_conductor ? nullptr : builderFor(m_currentTrack);
         std::string name = trimRight(text);
-        // The first chunk's name is the sequence's: the song's title unless the file gives another.
-        if (type == 3 && m_format == 1 && m_trackChunks == 1 && m_sequenceName.empty()) m_sequenceName = name;
+        // The first chunk's name (a format-0 file's only one) is the sequence's:
+        // the song's title unless the file gives another.
+        if (type == 3 && m_format <= 1 && m_trackChunks == 1 && m_sequenceName.empty()) m_sequenceName = name;
         if (!entry || name.empty()) return;
         if (!entry->named || name.size() < m_currentTrack->GetName().size()) {
             m_currentTrack->SetName(nullptr, name.c_str(), 0);
@@ -728,7 +729,8 @@ CEngineResult LoadMidiFileIntoSong(const std::string& path, CSong& song, const C
     // An untitled song is named after its file, as the program names it.
     if (song.GetFileName(1).empty()) {
         const size_t slash = path.find_last_of("\\/"), dot = path.find_last_of('.');
-        song.SetFileName(dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path, 0);
+        song.SetFileName(
+            dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path, 0);
     }
     return load(song, options, karaoke, path, [&](CImportMidiFile& importer) { importer.SetFile(&file); });
 }

@@ -596,6 +596,8 @@ void CImporter::ReadPickup(const XMLElement& measure) {
     // Nothing follows it yet, so no start tick moves.
     first->SetMeterAndGrouping(nullptr, pickup, pickup.GetDefaultBeatGrouping());
     first->SetUpbeat(nullptr, true);
+    // The pickup is bar 0, as on a MIDI file's pages.
+    if (m_song.GetFirstMeasureNumber() == 1) m_song.SetFirstMeasureNumber(0);
 }
 
 // A key or transpose without a staff number holds for every staff of the part.

@@ -3,6 +3,10 @@
 // containers read its order fields to decide which children they hand out and
 // in which order; the walk's own Visit decides what to do with each child,
 // whether to go deeper and whether to stop.
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "platform/core/Types.h"
 
 namespace KE {
@@ -53,6 +57,37 @@ public:
 
 private:
     const COndrelWalkKind m_kind;
+};
+
+// The children a container hands out, taken before the first is visited (a
+// walk may delete what it visits) and in the walk's order. The few children
+// of a chord or a cell stay on the stack: the layout walks them for every
+// extent it asks.
+class CChildWalkOrder {
+public:
+    void Add(COndrel* child) {
+        if (m_count < kOnStack) {
+            m_stack[m_count] = child;
+        } else {
+            if (m_heap.empty()) m_heap.assign(m_stack, m_stack + kOnStack);
+            m_heap.push_back(child);
+        }
+        ++m_count;
+    }
+    // Visits each in the walk's direction; false when the walk stopped.
+    bool Walk(CListDescendentInfo& walk) {
+        COndrel** order = m_count > kOnStack ? m_heap.data() : m_stack;
+        if (!walk.m_forward) std::reverse(order, order + m_count);
+        for (size_t i = 0; i < m_count; ++i)
+            if (!walk.Visit(order[i])) return false;
+        return true;
+    }
+
+private:
+    static constexpr size_t kOnStack = 16;
+    COndrel* m_stack[kOnStack];
+    std::vector<COndrel*> m_heap;
+    size_t m_count = 0;
 };
 
 }  // namespace KE

@@ -10,6 +10,7 @@
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/score/ListDescendentInfo.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScoreServices.h"
 #include "scrivel/song/Conductor.h"
@@ -726,17 +727,15 @@ CChord* CChord::GetTremoloPartner() const {
 
 bool CChord::ForEachChild(CListDescendentInfo& walk) {
     // Walked backwards the chord hands out the same children in reverse.
-    std::vector<COndrel*> order(m_heads.begin(), m_heads.end());
+    CChildWalkOrder order;
+    for (CNoteHead* head : m_heads) order.Add(head);
     const bool headsOnly = IsRest() || walk.m_stopAfterNoteHeads ||
                            (m_secondTremoloChord && walk.GetKind() == COndrelWalkKind::AccumulateSide);
     if (!headsOnly) {
-        if (m_articulation) order.push_back(m_articulation);
-        if (m_ornament) order.push_back(m_ornament);
+        if (m_articulation) order.Add(m_articulation);
+        if (m_ornament) order.Add(m_ornament);
     }
-    if (!walk.m_forward) std::reverse(order.begin(), order.end());
-    for (COndrel* child : order)
-        if (!walk.Visit(child)) return false;
-    return true;
+    return order.Walk(walk);
 }
 
 void CChord::DeleteHierarchy(bool detach, bool deleteChildren, LONG, LONG) {

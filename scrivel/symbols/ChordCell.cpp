@@ -7,6 +7,7 @@
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/score/ListDescendentInfo.h"
 #include "scrivel/symbols/Articulation.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/Lyric.h"
@@ -22,9 +23,9 @@ CChordCell::CChordCell(CMeasure* measure, const CSlice& slice) {
     CVerticalMeasure* vm = measure ? measure->GetVerticalMeasure() : nullptr;
     if (!vm) KE_INTERNAL_ERROR();
     CVerticalSlice* column = vm->GetVerticalSlice(slice, true);
-    for (CVerticalObject* o = column->GetFirstObject(); o; o = o->GetNextInSlice())
-        if (o->IsKindOf(RUNTIME_CLASS(CChordCell)) && static_cast<CChordCell*>(o)->GetMeasure() == measure)
-            KE_INTERNAL_ERROR();
+    // One chord cell per measure and column: looked for among the measure's
+    // own cells, not the column's, which holds one of every staff.
+    if (measure->FindVerticalObject(kStaffRowKind, slice, RUNTIME_CLASS(CChordCell))) KE_INTERNAL_ERROR();
     column->PushVerticalObject(this);
     measure->InsertCell(this);
 }
@@ -146,16 +147,13 @@ void CChordCell::GetVerticalExtent(COndrelDC* dc, bool staff, LONG& top, LONG& b
 }
 
 bool CChordCell::ForEachChild(CListDescendentInfo& walk) {
-    std::vector<COndrel*> order;
+    CChildWalkOrder order;
     for (CChord* c : m_chords) {
-        order.push_back(c);
+        order.Add(c);
         // A rest does not hand out its articulation; the cell does.
-        if (c->IsRest() && c->GetArticulation()) order.push_back(c->GetArticulation());
+        if (c->IsRest() && c->GetArticulation()) order.Add(c->GetArticulation());
     }
-    if (!walk.m_forward) std::reverse(order.begin(), order.end());
-    for (COndrel* o : order)
-        if (!walk.Visit(o)) return false;
-    return true;
+    return order.Walk(walk);
 }
 
 void CChordCell::DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) {

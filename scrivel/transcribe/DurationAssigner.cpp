@@ -1,6 +1,7 @@
 #include "scrivel/transcribe/DurationAssigner.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
@@ -12,6 +13,16 @@
 #include "scrivel/transcribe/WrittenTrack.h"
 
 namespace KE {
+
+namespace {
+
+// Releases of a chord's notes this close (ms), or within this share of the
+// chord's held length, are one release; a chord whose notes really end apart
+// (a quarter over a half, a dotted note beside a plain one) differs more.
+constexpr std::int64_t kTogetherMs = 40;
+constexpr std::int64_t kTogetherPercent = 30;
+
+}  // namespace
 
 CDurationAssigner::CDurationAssigner(CNoteClusterArray& clusters, CWrittenTrack& written, std::int32_t tempoAtStart,
                                      int measureCount)
@@ -130,6 +141,11 @@ void CDurationAssigner::assignCluster(int i) {
         ms = std::int64_t(b.onset) - a.onset;
     }
 
+    struct SChosen {
+        CWrittenNote* note;
+        SMeasurePos unclipped, end;
+    };
+    std::vector<SChosen> chosen;
     for (int k = 0; k < c.noteCount; ++k) {
         CWrittenNote* note = m_written.GetNoteOfIndex(c.firstNote + k);
         if (!note || note->deleted) continue;
@@ -151,7 +167,7 @@ void CDurationAssigner::assignCluster(int i) {
         const SMeasurePos start = m_written.Offset(at, 1);
         SMeasurePos end = chooseEnd(start, c, release, ms, ticks, earliest, dur + margin);
         KE_CHECK(end > at);
-        note->unclippedEnd = end;
+        const SMeasurePos unclipped = end;
 
         // Cap at the next onset that falls inside the release window.
         bool passedOver = false;
@@ -176,9 +192,44 @@ void CDurationAssigner::assignCluster(int i) {
             }
         }
         if (capped) end = cap;
+        chosen.push_back({note, unclipped, end});
+    }
 
-        m_written.SetNoteEnd(note, end, &m_list);
-        CWrittenSegment* first = note->GetFirstPiece();
+    // Notes struck together and released nearly together are one chord of
+    // one length: the player's uneven release of its notes is no rhythm.
+    if (chosen.size() > 1) {
+        std::vector<size_t> byRelease(chosen.size());
+        for (size_t k = 0; k < byRelease.size(); ++k) byRelease[k] = k;
+        std::sort(byRelease.begin(), byRelease.end(),
+                  [&](size_t a, size_t b) { return chosen[a].note->workEnd < chosen[b].note->workEnd; });
+        const SChosen middle = chosen[byRelease[byRelease.size() / 2]];
+        const std::int64_t held = std::int64_t(middle.note->workEnd) - middle.note->workStart;
+        const std::int64_t together = std::max<std::int64_t>(kTogetherMs, held * kTogetherPercent / 100);
+        // Never from or to a later stroke of the note's own pitch: the stroke
+        // that ends one of the two ends decides the note's end.
+        auto struckBetween = [&](int pitch, const SMeasurePos& a, const SMeasurePos& b) {
+            for (int j = i + 1; j < n && m_clusters[j].location <= b; ++j) {
+                const CNoteCluster& o = m_clusters[j];
+                if (o.location < a || !(at < o.location)) continue;
+                for (int q = 0; q < o.noteCount; ++q)
+                    if (const CWrittenNote* other = m_written.GetNoteOfIndex(o.firstNote + q))
+                        if (!other->deleted && other->pitch == pitch) return true;
+            }
+            return false;
+        };
+        for (SChosen& k : chosen) {
+            if (std::abs(std::int64_t(k.note->workEnd) - middle.note->workEnd) > together) continue;
+            const bool later = k.end < middle.end;
+            if (struckBetween(k.note->pitch, later ? k.end : middle.end, later ? middle.end : k.end)) continue;
+            k.unclipped = middle.unclipped;
+            k.end = middle.end;
+        }
+    }
+
+    for (const SChosen& k : chosen) {
+        k.note->unclippedEnd = k.unclipped;
+        m_written.SetNoteEnd(k.note, k.end, &m_list);
+        CWrittenSegment* first = k.note->GetFirstPiece();
         CWrittenSegment* returned = m_list.Add(first);
         if (returned != first) m_written.DeleteNote(returned->note, &m_list);
     }

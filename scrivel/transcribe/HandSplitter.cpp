@@ -37,20 +37,34 @@ std::int32_t saturate(std::int64_t v) {
 }
 
 // The three costs of one pair of notes (q new, s earlier), each by the pitch
-// step s - q over the range the two chords span.
+// step s - q over the range the two chords span. A pair of chords meets few
+// of the range's steps, so each is worked out when first asked for.
 struct SStepCosts {
+    struct SCost {
+        std::int64_t same = 0, right = 0, left = 0;
+        bool known = false;
+    };
     int lowest = 0;
-    std::vector<std::int64_t> same, right, left;
+    std::int64_t dt = 1;
+    std::vector<SCost> steps;
+
+    const SCost& At(size_t index) {
+        SCost& c = steps[index];
+        if (!c.known) {
+            const int step = lowest + int(index);
+            c.same = (std::abs(step) + 9) * std::int64_t(3500) / dt;
+            c.right = -step < 9 ? (9 + step) * std::int64_t(5000) / dt : 0;
+            c.left = step < 9 ? (9 - step) * std::int64_t(5000) / dt : 0;
+            c.known = true;
+        }
+        return c;
+    }
 };
 
 void fillStepCosts(SStepCosts& c, int lowest, int highest, std::int64_t dt) {
     c.lowest = lowest;
-    c.same.clear(), c.right.clear(), c.left.clear();
-    for (int step = lowest; step <= highest; ++step) {
-        c.same.push_back((std::abs(step) + 9) * std::int64_t(3500) / dt);
-        c.right.push_back(-step < 9 ? (9 + step) * std::int64_t(5000) / dt : 0);
-        c.left.push_back(step < 9 ? (9 - step) * std::int64_t(5000) / dt : 0);
-    }
+    c.dt = dt;
+    c.steps.assign(size_t(highest - lowest + 1), SStepCosts::SCost{});
 }
 
 // The leap costs between one chord and an earlier one. Only two kinds of sums
@@ -82,8 +96,14 @@ struct SLeapTable {
 void fillLeapTable(SLeapTable& table, const CWrittenSlice& slice, const CWrittenSlice& earlier, std::int64_t dt) {
     std::vector<const CWrittenSegment*>& sorted = table.sorted;
     sorted.assign(earlier.GetPieces().begin(), earlier.GetPieces().end());
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const CWrittenSegment* a, const CWrittenSegment* b) { return a->GetPitch() > b->GetPitch(); });
+    // Highest first, ties kept in order: an insertion sort, as a chord's
+    // pieces mostly come sorted and std::stable_sort takes a buffer each time.
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        const CWrittenSegment* piece = sorted[i];
+        size_t j = i;
+        for (; j > 0 && piece->GetPitch() > sorted[j - 1]->GetPitch(); --j) sorted[j] = sorted[j - 1];
+        sorted[j] = piece;
+    }
     table.pitches.clear();
     table.struck.clear();
     for (const CWrittenSegment* s : sorted) {
@@ -100,14 +120,14 @@ void fillLeapTable(SLeapTable& table, const CWrittenSlice& slice, const CWritten
     int qLow = notes.front()->GetPitch(), qHigh = qLow;
     for (const CWrittenSegment* q : notes) qLow = std::min(qLow, q->GetPitch()), qHigh = std::max(qHigh, q->GetPitch());
     fillStepCosts(table.steps, table.pitches.back() - qHigh, table.pitches.front() - qLow, dt);
-    const SStepCosts& c = table.steps;
+    SStepCosts& c = table.steps;
     for (size_t i = 0; i < notes.size(); ++i) {
         const int q = notes[i]->GetPitch();
         std::int64_t same = 0, right = 0, left = 0;
         for (size_t k = 0; k < sorted.size(); ++k) {
-            const size_t step = size_t(table.pitches[k] - q - c.lowest);
-            same += c.same[step];
-            if (table.struck[k]) right += c.right[step], left += c.left[step];
+            const SStepCosts::SCost& cost = c.At(size_t(table.pitches[k] - q - c.lowest));
+            same += cost.same;
+            if (table.struck[k]) right += cost.right, left += cost.left;
         }
         table.same[i] = same;
         table.crossFromRight[i] = right;
@@ -131,11 +151,11 @@ void divisionLeaps(const CWrittenSlice& slice, SLeapTable& table, size_t k, std:
         if (k == all) {
             same = table.same[i], right = table.crossFromRight[i], left = table.crossFromLeft[i];
         } else {
-            const SStepCosts& c = table.steps;
+            SStepCosts& c = table.steps;
             for (size_t m = 0; m < k; ++m) {
-                const size_t step = size_t(table.pitches[m] - q - c.lowest);
-                same += c.same[step];
-                if (table.struck[m]) right += c.right[step], left += c.left[step];
+                const SStepCosts::SCost& cost = c.At(size_t(table.pitches[m] - q - c.lowest));
+                same += cost.same;
+                if (table.struck[m]) right += cost.right, left += cost.left;
             }
         }
         const bool struck = !notes[i]->IsTied();
@@ -174,10 +194,10 @@ struct SLeapTables {
 };
 
 // How many of the chord's notes, highest first, the division puts in the right hand.
-size_t rightHandCount(const std::vector<CWrittenSegment*>& notes, const CHandSplitNode& n) {
-    if (n.rightCount <= 0) return 0;
+size_t rightHandCount(const std::vector<CWrittenSegment*>& notes, const SDivision& d) {
+    if (d.rightCount <= 0) return 0;
     const auto end = std::partition_point(notes.begin(), notes.end(),
-                                          [&](const CWrittenSegment* q) { return q->GetPitch() >= n.rightLow; });
+                                          [&](const CWrittenSegment* q) { return q->GetPitch() >= d.rightLow; });
     return size_t(end - notes.begin());
 }
 
@@ -259,22 +279,29 @@ std::int32_t pathLeaps(const CWrittenSlice& slice, std::int32_t time, CHandSplit
     return row;
 }
 
-// The cost a division adds to the path it continues (p: the previous chord's
-// division; leaps: the path's row of leap sums, rightCount: the division's
-// count of right-hand notes).
-std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p, SChordCosts& chord, std::int32_t leaps,
-                          size_t rightCount) {
-    std::int64_t cost = leaps >= 0 ? chord.sums[size_t(leaps) + rightCount] : 0;
+// What a division of the chord costs whatever path it continues: the span
+// of each hand and the hands' mixes of struck and held notes.
+std::int64_t ownCost(const SDivision& n) {
     auto span = [](int count, int struck, int high, int low) -> std::int64_t {
         if (count <= 1 || struck < 1) return 0;
         const int s = high - low;
         if (s == 13 || s == 14) return 400;
         return s > 14 ? 50000 : 0;
     };
-    cost += span(n.rightCount, n.rightStruck, n.rightHigh, n.rightLow);
+    std::int64_t cost = span(n.rightCount, n.rightStruck, n.rightHigh, n.rightLow);
     cost += span(n.leftCount, n.leftStruck, n.leftHigh, n.leftLow);
     if (n.rightStruck > 0 && n.rightStruck < n.rightCount) cost += 250;
     if (n.leftCount > 0 && n.leftStruck < n.leftCount) cost += 250;
+    return cost;
+}
+
+// The cost a division adds to the path it continues (p: the previous chord's
+// division; leaps: the path's row of leap sums, rightCount: the division's
+// count of right-hand notes, own: its ownCost).
+std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p, SChordCosts& chord, std::int32_t leaps,
+                          size_t rightCount, std::int64_t own) {
+    std::int64_t cost = leaps >= 0 ? chord.sums[size_t(leaps) + rightCount] : 0;
+    cost += own;
     // A held note that changes hands: in the right hand now and at or below
     // the previous left hand's highest, or in the left and at or above the
     // previous right hand's lowest.
@@ -384,6 +411,8 @@ std::vector<CHandSplitNode> searchDivisions(CWrittenTrack& source) {
             if (leaps.size() < surviving.size()) leaps.resize(surviving.size());
             for (size_t k = 0; k < surviving.size(); ++k) leaps[k] = pathLeaps(*s, time, *surviving[k], chord);
             for (const SDivision& d : divisionsOf(*s)) {
+                const size_t rightNotes = rightHandCount(notes, d);
+                const std::int64_t own = ownCost(d);
                 if (surviving.empty()) {
                     CHandSplitNode phantom(time - 1000, s.get(), d.rightHigh, d.rightLow, d.leftHigh, d.leftLow,
                                            d.rightCount, d.leftCount, d.rightStruck, d.leftStruck, nullptr);
@@ -391,8 +420,7 @@ std::vector<CHandSplitNode> searchDivisions(CWrittenTrack& source) {
                     CHandSplitNode* node = pool.New(time, s.get(), chordIndex, d, nullptr);
                     generation.push_back(node);
                     const std::int32_t phantomLeaps = pathLeaps(*s, time, phantom, chord);
-                    node->cost = saturate(
-                        divisionCost(*node, phantom, chord, phantomLeaps, rightHandCount(notes, *node)));
+                    node->cost = saturate(divisionCost(*node, phantom, chord, phantomLeaps, rightNotes, own));
                     continue;
                 }
                 CHandSplitNode* cheapest = nullptr;
@@ -402,7 +430,7 @@ std::vector<CHandSplitNode> searchDivisions(CWrittenTrack& source) {
                     generation.push_back(node);
                     ++p->successorCount;
                     node->cost = saturate(std::int64_t(p->cost) +
-                                          divisionCost(*node, *p, chord, leaps[k], rightHandCount(notes, *node)));
+                                          divisionCost(*node, *p, chord, leaps[k], rightNotes, own));
                     if (!cheapest || node->cost < cheapest->cost) cheapest = node;
                 }
                 cheapest->best = 1;

@@ -43,10 +43,6 @@ namespace KE {
 
 namespace {
 
-// G3 and G4: a staff holding both hands reaches below the one and above the other.
-constexpr int kSplitLowReach = 55;
-constexpr int kSplitHighReach = 67;
-constexpr int kSplitSpan = 24;
 // G2 and D2: below these medians a bass sound, or any sound, is written an
 // octave higher (G1-G2 then reads on the bass staff, not under it).
 constexpr int kBassSoundBelow = 43;
@@ -58,13 +54,15 @@ constexpr int kOctaveHigher = -12;
 // The page texts an opened MIDI file starts with: the title centred above
 // the first system, the composer (or the copyright) under it on the right,
 // the page number centred at the top of every later page. Offsets in
-// logical units above the top margin; sizes in tenths of a point.
+// logical units below the top margin, so that the layout keeps the music
+// under them and a dragged text stays where it is put; sizes in tenths of a
+// point.
 constexpr const char* kSongTitleField = "<songtitle>";
 constexpr const char* kPageNumberField = "<page>";
 constexpr const char* kUntitledSongTitle = "-- Song Title --";
-constexpr int kTitleY = -620;
-constexpr int kBylineY = -240;
-constexpr int kPageNumberY = -300;
+constexpr int kTitleY = 0;
+constexpr int kBylineY = 380;
+constexpr int kPageNumberY = 0;
 constexpr LONG kTitleSize = 200;
 constexpr LONG kBold = 700;
 
@@ -226,6 +224,8 @@ void markPickup(CSong& song, CUndoManager* undo) {
     // A full first bar of another meter (6/8 before 9/8) is no pickup.
     if (first && second && !first->IsUpbeat() && CMeasureGrid(conductor).StartsWithPickup())
         conductor->SetUpbeat(undo, 0, true);
+    // The pickup is bar 0 wherever a measure number shows, not only where one is drawn.
+    if (first && first->IsUpbeat() && song.GetFirstMeasureNumber() == 1) song.SetFirstMeasureNumber(0);
 }
 
 }  // namespace
@@ -250,8 +250,8 @@ void AddImportedSongPageTexts(CSong& song, CUndoManager* undo) {
     if (CSongFontManager* fonts = song.GetFontManager()) {
         // The song's own text face: a title without one is drawn, and exported, in no named face.
         const LONG base = fonts->GetDefaultFontIndex();
-        const std::string face =
-            base >= 0 && base < fonts->GetFontCount() ? fonts->GetFontDescription(base).m_face : std::string();
+        const std::string face = base >= 0 && base < fonts->GetFontCount() ? fonts->GetFontDescription(base).m_face
+                                                                           : std::string();
         title->SetFont(undo, fonts->FindOrAddFont(CFontDescription(undo, 0, face, kTitleSize, kBold, 0), true, undo));
     }
     const std::string& byline = !song.GetMusicAuthor().empty() ? song.GetMusicAuthor() : song.GetCopyright();
@@ -280,28 +280,6 @@ bool IsKeyboardTrack(const CTrack& track) {
     if (track.IsConductor() || track.GetMidiChannel() == kDrumChannel || !track.HasSoundingEvents()) return false;
     const int program = track.GetProgram();
     return (program >= 0 && program <= 7) || (program >= 16 && program <= 20);
-}
-
-bool ShouldSplitHands(const CWrittenTrack& written) {
-    long wide = 0, total = 0;
-    std::vector<int> pitches;
-    for (int i = 0; i < written.GetMeasureCount(); ++i)
-        for (const auto& s : written.GetMeasure(i)->GetSlices()) {
-            const std::vector<CWrittenSegment*>& pieces = s->GetPieces();
-            if (pieces.empty()) continue;
-            // Pieces are held highest first.
-            if (pieces.front()->GetPitch() >= pieces.back()->GetPitch() + 12) ++wide;
-            ++total;
-            for (const CWrittenSegment* p : pieces)
-                if (!p->IsTied()) pitches.push_back(p->GetPitch());
-        }
-    if (total == 0 || wide * 100 / total <= 4 || pitches.empty()) return false;
-    // Both staves are needed: the notes reach well into the bass staff and
-    // well into the treble staff (outliers aside), two octaves apart or more.
-    std::sort(pitches.begin(), pitches.end());
-    const int low = pitches[pitches.size() * 5 / 100];
-    const int high = pitches[std::min(pitches.size() - 1, pitches.size() * 95 / 100)];
-    return low <= kSplitLowReach && high >= kSplitHighReach && high - low >= kSplitSpan;
 }
 
 bool IsWrittenOctaveHigher(const CTrack& track) {

@@ -26,10 +26,14 @@ struct SImportTranscriptionOptions {
 
 // A keyboard track: not on the drum channel, sounding, and a piano or organ sound.
 bool IsKeyboardTrack(const CTrack& track);
-// Whether a staff holds both hands: more than 4 % of its chords span an
-// octave or more (octave-doubled chords need both staves as much as wider
-// ones), and its notes (outliers aside) reach from G3 or lower to G4 or
-// higher over two octaves or more.
+// Whether a staff holds both hands (GrandStaffChoice.cpp): when more than
+// 4 % of its chords span an octave or more (octave-doubled chords need both
+// staves as much as wider ones) and its notes (outliers aside) reach from G3
+// or lower to G4 or higher over two octaves or more; or, unless its sound is
+// an instrument that plays one line (IsOneStaffProgram), when one staff, with
+// the clefs and octave lines chosen, leaves 1 % of its notes (8 at least)
+// four ledger lines or more off it while more than 4 % of its beats span an
+// octave and a fifth.
 bool ShouldSplitHands(const CWrittenTrack& written);
 
 // A bass line written an octave above its sound (a transposition of -12): a

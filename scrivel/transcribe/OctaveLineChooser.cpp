@@ -74,7 +74,7 @@ public:
             // or the notes between them stay off the staff.
             int last = i;
             bool offStaff = true;
-            for (int j = i + 1; j < n && usable(d, j); ++j) {
+            for (int j = i + 1; j < n && usable(d, j) && !longSilenceBefore(j); ++j) {
                 if (!needs(d, j)) {
                     offStaff = offStaff && beyondStaff(d, j);
                     continue;
@@ -85,8 +85,8 @@ public:
             }
             int a = i, b = last;
             // The passage's other high notes go under the line too.
-            while (a > 0 && usable(d, a - 1) && belongs(d, a - 1)) --a;
-            while (b + 1 < n && usable(d, b + 1) && belongs(d, b + 1)) ++b;
+            while (a > 0 && usable(d, a - 1) && belongs(d, a - 1) && !longSilenceBefore(a)) --a;
+            while (b + 1 < n && usable(d, b + 1) && belongs(d, b + 1) && !longSilenceBefore(b + 1)) ++b;
             // No note may sound across either end of the line. Once the end
             // has to come back it never grows again: growing and shrinking
             // by turns would never settle.
@@ -134,6 +134,11 @@ private:
         return d.octaves > 0 ? o.bottom - kOctave * (d.octaves - 1) > kTopOfTreble : o.top < kBottomOfBass;
     }
     std::int64_t joinGap(int i) const { return m_written.GetGrid().GetLength(at(i).measure); }
+    // More than two measures of rests end a passage: a line over them would
+    // stand over an empty staff, or over no staff where systems leave it out.
+    bool longSilenceBefore(int i) const {
+        return i > 0 && at(i).tick - m_heldFromBefore[size_t(i)] > 2 * joinGap(i - 1);
+    }
     const SOnset& at(int i) const { return m_onsets[size_t(i)]; }
     std::int64_t reach(int a, int b) const {
         std::int64_t end = 0;

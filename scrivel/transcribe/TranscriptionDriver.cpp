@@ -26,6 +26,7 @@
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/DrumVoices.h"
 #include "scrivel/transcribe/EventTimesToMilliseconds.h"
+#include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/KeySignaturePlan.h"
 #include "scrivel/transcribe/MeasureGrid.h"
 #include "scrivel/transcribe/MeterInference.h"
@@ -316,6 +317,12 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
             if (isLeftAlone(track) || track->IsTranscribed()) continue;
             std::unique_ptr<CWrittenTrack> w;
             TranscribeTrack(options, args.progress, *track, undo, &w);
+            // Hand splitting writes its hands over the whole written form;
+            // the others' forms serve key detection alone from here on.
+            if (w && !ShouldSplitHands(*w)) {
+                w->DropTrailingBareMeasures();
+                w->ReleaseBareMeasures();
+            }
             out[track] = std::move(w);
         }
 

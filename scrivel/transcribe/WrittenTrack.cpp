@@ -11,7 +11,8 @@ namespace KE {
 CWrittenTrack::CWrittenTrack(const CTrack* source, const CMeasureGrid& grid) : m_source(source), m_grid(grid) {}
 
 CWrittenMeasure* CWrittenTrack::GetMeasure(int index) const {
-    return index >= 0 && index < GetMeasureCount() ? m_measures[index].get() : nullptr;
+    if (index < 0 || index >= GetMeasureCount()) return nullptr;
+    return m_measures[index] ? m_measures[index].get() : m_released.get();
 }
 
 CWrittenMeasure* CWrittenTrack::GetOrCreateMeasure(int index) {
@@ -21,11 +22,37 @@ CWrittenMeasure* CWrittenTrack::GetOrCreateMeasure(int index) {
         m_measures.push_back(std::make_unique<CWrittenMeasure>(this, i, m_grid.GetStartTick(i), m_grid.GetLength(i),
                                                                m_grid.GetMeter(i)));
     }
+    if (!m_measures[index])
+        m_measures[index] = std::make_unique<CWrittenMeasure>(this, index, m_grid.GetStartTick(index),
+                                                              m_grid.GetLength(index), m_grid.GetMeter(index));
     return m_measures[index].get();
 }
 
 void CWrittenTrack::DropTrailingEmptyMeasures(int keep) {
-    while (GetMeasureCount() > std::max(keep, 0) && !m_measures.back()->GetFirstSlice()) m_measures.pop_back();
+    while (GetMeasureCount() > std::max(keep, 0) && !GetMeasure(GetMeasureCount() - 1)->GetFirstSlice())
+        m_measures.pop_back();
+}
+
+void CWrittenTrack::DropTrailingBareMeasures() {
+    while (GetMeasureCount() > 1) {
+        const CWrittenMeasure& m = *GetMeasure(GetMeasureCount() - 1);
+        const CWrittenMeasure& before = *GetMeasure(GetMeasureCount() - 2);
+        const int clefBefore = before.clefChanges.empty() ? before.clef : before.clefChanges.back().clef;
+        const std::vector<CWrittenZone>& zones = m.GetZones();
+        const bool plain = zones.empty() || (zones.size() == 1 && !zones[0].split && zones[0].tuplet == 0);
+        if (m.GetFirstSlice() || !m.clefChanges.empty() || !m.octaveLines.empty() || m.key.set || !plain ||
+            m.clef != clefBefore)
+            return;
+        m_measures.pop_back();
+    }
+}
+
+void CWrittenTrack::ReleaseBareMeasures() {
+    for (auto& m : m_measures) {
+        if (!m || m->GetFirstSlice() || !m->octaveLines.empty()) continue;
+        if (!m_released) m_released = std::make_unique<CWrittenMeasure>(this, -1, 0, 0, m->GetMeter());
+        m.reset();
+    }
 }
 
 CWrittenSlice* CWrittenTrack::GetSlice(const SMeasurePos& pos, bool create) {
@@ -40,14 +67,14 @@ CWrittenSlice* CWrittenTrack::GetSlice(const SMeasurePos& pos, bool create) {
 CWrittenSlice* CWrittenTrack::GetNextSlice(const CWrittenSlice* slice) const {
     if (CWrittenSlice* s = slice->GetMeasure()->GetNextSlice(slice)) return s;
     for (int i = slice->GetMeasure()->GetIndex() + 1; i < GetMeasureCount(); ++i)
-        if (CWrittenSlice* s = m_measures[i]->GetFirstSlice()) return s;
+        if (CWrittenSlice* s = GetMeasure(i)->GetFirstSlice()) return s;
     return nullptr;
 }
 
 CWrittenSlice* CWrittenTrack::GetPrevSlice(const CWrittenSlice* slice) const {
     if (CWrittenSlice* s = slice->GetMeasure()->GetPrevSlice(slice)) return s;
     for (int i = slice->GetMeasure()->GetIndex() - 1; i >= 0; --i)
-        if (CWrittenSlice* s = m_measures[i]->GetLastSlice()) return s;
+        if (CWrittenSlice* s = GetMeasure(i)->GetLastSlice()) return s;
     return nullptr;
 }
 
@@ -129,7 +156,8 @@ std::int64_t CWrittenTrack::Distance(const SMeasurePos& from, const SMeasurePos&
 }
 
 void CWrittenTrack::RemoveEmptySlices() {
-    for (auto& m : m_measures) m->RemoveEmptySlices();
+    for (auto& m : m_measures)
+        if (m) m->RemoveEmptySlices();
 }
 
 }  // namespace KE

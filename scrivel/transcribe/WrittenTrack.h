@@ -62,6 +62,18 @@ public:
     // Removes measures from the end while there are more than `keep` and the
     // last one holds nothing written.
     void DropTrailingEmptyMeasures(int keep);
+    // Once written into its track: measures at the end that hold nothing and
+    // show only the clef in force before them go, down to the first one. The
+    // track's measures there are what a new measure carries anyway, and a
+    // file of many tracks with a note each keeps a measure per note, not per
+    // track and measure.
+    void DropTrailingBareMeasures();
+    // Once written into its track, and for what reads only its notes later
+    // (key detection): measures without slices or octave lines are freed and
+    // one shared empty measure stands for each of them, so a song of many
+    // tracks keeps measures of notes only. Not for a form that is still
+    // changed or written again (hand splitting).
+    void ReleaseBareMeasures();
     CWrittenSlice* GetSlice(const SMeasurePos& pos, bool create);
     // The slice after (before) this one, across barlines.
     CWrittenSlice* GetNextSlice(const CWrittenSlice* slice) const;
@@ -99,6 +111,8 @@ private:
     const CTrack* m_source;
     CMeasureGrid m_grid;
     std::vector<std::unique_ptr<CWrittenMeasure>> m_measures;
+    // What GetMeasure gives for a released measure.
+    std::unique_ptr<CWrittenMeasure> m_released;
     std::vector<std::unique_ptr<CWrittenNote>> m_notes;
     std::vector<std::unique_ptr<CWrittenSegment>> m_pieces;
     std::vector<CWrittenNote*> m_noteOfIndex;

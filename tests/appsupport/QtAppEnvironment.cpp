@@ -11,6 +11,15 @@
 
 namespace {
 
+// The offscreen platform warns once per shown window that it cannot size or
+// raise one; thousands of those lines hide a failing test's own output.
+QtMessageHandler g_previousHandler = nullptr;
+
+void DropOffscreenNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support "))) return;
+    if (g_previousHandler) g_previousHandler(type, context, message);
+}
+
 class QtAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -25,6 +34,7 @@ public:
         QFile::setPermissions(QString::fromUtf8(home + "/run"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_previousHandler = qInstallMessageHandler(DropOffscreenNoise);
         m_app = std::make_unique<QApplication>(m_argc, m_argv);
     }
     void TearDown() override {

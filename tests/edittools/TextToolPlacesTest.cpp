@@ -49,7 +49,7 @@ protected:
         ASSERT_TRUE(m_view->IsPageView());
         ASSERT_NE(Page(), nullptr);
         // The import puts its own title on page 1; the tests look only at the texts they add.
-        m_imported = AllPageTexts();
+        for (KE::CPageText* t : AllPageTexts()) m_imported.push_back(t->GetEngravedPageText());
     }
     // A device point of the page at fractions of its width and height.
     QPoint PagePoint(double fx, double fy) {
@@ -67,7 +67,9 @@ protected:
     std::vector<KE::CPageText*> PageTexts() {
         std::vector<KE::CPageText*> out;
         for (KE::CPageText* t : AllPageTexts())
-            if (std::find(m_imported.begin(), m_imported.end(), t) == m_imported.end()) out.push_back(t);
+            // By the engraved text: a page laid out again shows it anew.
+            if (std::find(m_imported.begin(), m_imported.end(), t->GetEngravedPageText()) == m_imported.end())
+                out.push_back(t);
         return out;
     }
     void GiveTrackTheSynth() {
@@ -77,7 +79,7 @@ protected:
 
     KE::CLoopbackMidiPortSystem m_loopback;
     KE::CMidiPortManager* m_ports = nullptr;
-    std::vector<KE::CPageText*> m_imported;
+    std::vector<KE::CEngravePageTextLink*> m_imported;
 };
 
 // ---- page texts ----

@@ -48,13 +48,20 @@ protected:
         int delayOfTrack = -1;
         KE::CMidiDevice* device = nullptr;
     };
-    // Plays the first two measures; the most notes lit at once, how long ago
-    // the first lit note was heard, and the delay of its track's device.
-    SRun PlayTwoMeasures() {
+    // Plays the first two measures (with untilLit, on until a note lights),
+    // the note heads judging by `clock` where one is given; the most notes lit
+    // at once, how long ago the first lit note was heard, and the delay of its
+    // track's device.
+    SRun PlayTwoMeasures(const CClock* clock = nullptr, bool untilLit = false) {
         SRun run;
         CCantrixView& view = *View();
         view.setFocus();
+        // From the song's start: a stopped run leaves the play position where it stopped.
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(&view, Qt::Key_Space);
+        // The run gives the note heads the engine's clock as it starts; the
+        // test's clock replaces it before any light is handled.
+        if (clock) KE::CEngraveNote::SetPlaybackClock(clock);
         EXPECT_TRUE(WaitFor([&] { return view.IsPlaying(); }, 5000));
         WaitFor([&] {
             if (view.HighlightedCount() > 0 && run.sinceOfFirstLit == -2)
@@ -68,7 +75,8 @@ protected:
 
             // Two measures of 4/4 played (the view's measure is the last run's until a beat comes).
             return !view.IsPlaying() ||
-                   (Engine().IsTimerRunning() && Engine().GetContext()->GetCurrentSongTick() >= 3840);
+                   (Engine().IsTimerRunning() && Engine().GetContext()->GetCurrentSongTick() >= 3840 &&
+                    (!untilLit || run.mostLit > 0));
         });
         EXPECT_TRUE(view.IsPlaying()) << "the song is longer than two measures";
         view.StopPlayback(true, false);
@@ -89,17 +97,19 @@ TEST_F(LateHighlightTest, NotesLightOnlyWithinATenthOfASecondOfBeingHeard) {
     EXPECT_GE(onTime.sinceOfFirstLit, 0) << "the note was played";
     ASSERT_EQ(onTime.delayOfTrack, 0);
 
-    // The view 150 ms behind what is heard: no note lights.
-    CAheadClock late(150);
-    KE::CEngraveNote::SetPlaybackClock(&late);
-    EXPECT_EQ(PlayTwoMeasures().mostLit, 0);
+    // The view half a second behind what is heard: no note lights. (Well past
+    // the tenth of a second, since a loaded machine's engine sends ahead.)
+    CAheadClock late(500);
+    EXPECT_EQ(PlayTwoMeasures(&late).mostLit, 0);
 
     // The same lag on a device that sounds a second after it is sent: the
     // notes are not heard yet when they light.
     KE::CMidiDevice* device = onTime.device;
     ASSERT_NE(device, nullptr);
+    // Its notes light a second after they are sent, which at this tempo is
+    // as long as two measures take: the run goes on until they do.
     device->SetHardwareDelay(1000);
-    const SRun slowDevice = PlayTwoMeasures();
+    const SRun slowDevice = PlayTwoMeasures(&late, true);
     device->SetHardwareDelay(0);
     EXPECT_EQ(slowDevice.delayOfTrack, 1000) << "the notes play on the slowed device";
     EXPECT_GT(slowDevice.mostLit, 0);

@@ -19,9 +19,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/download/ZipExtractor.h"
 #include "app/shell/OpenZippedMidiFileDlg.h"
 #include "app/shell/WebDownload.h"
-#include "app/shell/ZipExtractor.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 
 namespace CX {

@@ -14,10 +14,10 @@
 #include <QTest>
 #include <memory>
 
+#include "app/download/ZipExtractor.h"
 #include "app/shell/WebDownload.h"
 #include "app/shell/WebHistory.h"
 #include "app/shell/WebPageOpener.h"
-#include "app/shell/ZipExtractor.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 
 #ifdef CANTRIX_HAVE_HTTPSERVER

@@ -33,7 +33,8 @@ protected:
 
     // songtool started with its own empty data folder, its output to files.
     pid_t start(const std::vector<std::string>& args, const std::string& jackServer) {
-        const std::vector<std::string> env{"XDG_CONFIG_HOME=" + m_dir.string(), "XDG_DATA_HOME=" + m_dir.string(), "JACK_DEFAULT_SERVER=" + jackServer};
+        const std::vector<std::string> env{"XDG_CONFIG_HOME=" + m_dir.string(), "XDG_DATA_HOME=" + m_dir.string(),
+                                           "JACK_DEFAULT_SERVER=" + jackServer};
         return StartCapturing(SongtoolCommand(args, env), (m_dir / "stdout").string(), (m_dir / "stderr").string());
     }
     // Whether it says, in time, that it records.
@@ -104,8 +105,9 @@ TEST_F(SongtoolRecordThroughJack, NotesPlayedIntoItComeBackInTheSavedTakeOnTheir
     ASSERT_TRUE(saysRecording()) << err();
     // Four quarters at the song's 120 a minute, each held half its beat.
     const int pitches[] = {60, 64, 67, 72};
-    // Its connection to the keys may take the server a few cycles more.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Its connection to the keys may take the server a few cycles more, and
+    // a loaded machine's run start longer still: the take lasts 5 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     const auto first = std::chrono::steady_clock::now();
     for (int i = 0; i < 4; ++i) {
         std::this_thread::sleep_until(first + std::chrono::milliseconds(500 * i));

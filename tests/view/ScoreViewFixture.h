@@ -46,12 +46,30 @@ inline void AppendVarLen(QByteArray& track, unsigned value) {
     track.append(static_cast<char>(bytes[0]));
 }
 
+// Chords written one after another on channel 1: each sounds for its
+// length after the rest (in ticks) left since the last one.
+struct SChordWriter {
+    QByteArray& track;
+    unsigned wait = 0;
+    void Chord(const std::vector<int>& pitches, unsigned length) {
+        for (size_t i = 0; i < pitches.size(); ++i) {
+            AppendVarLen(track, i == 0 ? wait : 0);
+            track.append('\x90').append(char(pitches[i])).append('\x50');
+        }
+        for (size_t i = 0; i < pitches.size(); ++i) {
+            AppendVarLen(track, i == 0 ? length : 0);
+            track.append('\x80').append(char(pitches[i])).append('\x40');
+        }
+        wait = 0;
+    }
+};
+
 // A format-0 file of the one track's events (ended by the caller), 480 ticks a quarter.
 // A file name of this test program's own: the test programs share one
 // folder and run at once, so a shared name is rewritten under a reader.
 inline QString ScratchPath(const QString& name) {
-    return QCoreApplication::applicationDirPath() + "/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
-           "-" + name;
+    return QCoreApplication::applicationDirPath() + "/" +
+           QFileInfo(QCoreApplication::applicationFilePath()).fileName() + "-" + name;
 }
 
 inline QString WriteFormat0File(const QString& path, const QByteArray& track) {
@@ -85,8 +103,7 @@ inline QString WriteLongSong(int measures) {
     const int scale[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62};
     std::vector<int> pitches;
     for (int i = 0; i < measures * 4; ++i) pitches.push_back(scale[i % 14]);
-    return WriteQuarterNotes(
-        ScratchPath(QStringLiteral("scoreview-long-%1.mid").arg(measures)), pitches);
+    return WriteQuarterNotes(ScratchPath(QStringLiteral("scoreview-long-%1.mid").arg(measures)), pitches);
 }
 
 // Opens the song in a view of that size; page view lays out on a PDF page.

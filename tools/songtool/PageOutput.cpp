@@ -8,7 +8,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/core/AtomicFile.h"
+#include "scrivel/draw/SvgPageWriter.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -95,6 +95,7 @@ double millisecondsSince(Clock::time_point start) {
 // The road's engraving, timed apart from the layout that runs it.
 class CTimedEngravingPass : public KE::CEngravingPass {
 public:
+    explicit CTimedEngravingPass(const KE::SEngravingPassOptions& options) : m_pass(options) {}
     void EngraveMeasures(KE::CSong& song, KE::CScore& score, KE::CLayoutDC& dc) override {
         const Clock::time_point start = Clock::now();
         m_pass.EngraveMeasures(song, score, dc);
@@ -109,7 +110,7 @@ private:
 
 // The song's current part engraved and laid out onto pages of its paper.
 KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::unique_ptr<KE::COndrelDC>* keep = nullptr,
-                         PageOutputTimes* times = nullptr) {
+                         PageOutputTimes* times = nullptr, bool pagesOnly = false) {
     const Clock::time_point start = Clock::now();
     KE::CStaffArrangement* part = song.GetCurrentStaffArrangement();
     if (!part) return KE::CEngineResult::Failure(KE::kPageOutputError, "the song has no part to lay out");
@@ -126,7 +127,11 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     static KE::CEngraveLayoutHooks hooks;
     request.hooks = &hooks;
     // The one place the road engraves.
-    CTimedEngravingPass pass;
+    // Staves that no page can show any of are neither engraved nor laid out
+    // for pages (a MusicXML file keeps every staff).
+    KE::SEngravingPassOptions passOptions;
+    passOptions.onlyStavesOnPages = pagesOnly;
+    CTimedEngravingPass pass(passOptions);
     KE::EngraveAndRepaginate(song, score, std::move(dc), request, &pass);
     score.WaitForLayout();
     if (auto failure = KE::TakeLayoutFailure(score)) return KE::CEngineResult::FromException(*failure);
@@ -159,6 +164,16 @@ KE::CEngineResult checkStavesFit(KE::CScore& score) {
                 left.emplace_back(description, "staff " + std::to_string(k + 1) + " (\"" +
                                                    (track ? track->GetName() : std::string()) + "\")");
             }
+            // Those the layout left out, as no page could show any of them.
+            if (const auto& off = system->GetStavesLeftOff())
+                for (size_t k = 0; k < off->size(); ++k) {
+                    const KE::CStaffDescription* description = (*off)[k];
+                    if (std::any_of(left.begin(), left.end(), [&](const auto& l) { return l.first == description; }))
+                        continue;
+                    const KE::CTrack* track = description ? description->GetTrack() : nullptr;
+                    left.emplace_back(description, "staff " + std::to_string(staves.size() + k + 1) + " (\"" +
+                                                       (track ? track->GetName() : std::string()) + "\")");
+                }
         }
     if (left.empty()) return KE::CEngineResult::Success();
     std::string list;
@@ -192,24 +207,19 @@ QByteArray pdfBytes(KE::CScore& score, const KE::CPageOptions& options, const st
     return bytes;
 }
 
+// Each glyph's outline is written once per page and used where it recurs.
 QByteArray svgBytes(KE::CScore& score, long page, const KE::CPageOptions& options) {
     double w = 0, h = 0;
     KE::GetPaperInches(options, w, h);
     const QSize pixels(int(std::lround(w * kVectorDpi)), int(std::lround(h * kVectorDpi)));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setResolution(int(kVectorDpi));
-    svg.setSize(pixels);
-    svg.setViewBox(QRect(QPoint(0, 0), pixels));
+    KE::CSvgPageWriter svg(pixels, int(kVectorDpi));
     QPainter painter;
     if (!painter.begin(&svg))
         KE::RaiseEngineError(KE::kPageOutputError, "The pages could not be drawn on the output device.", "");
     KE::DrawPage(score, page, painter, pixels.width(), pixels.height(), KE::CPageDrawingOptions{80, 64, false});
     painter.end();
-    return bytes;
+    const std::string& document = svg.Document();
+    return QByteArray(document.data(), qsizetype(document.size()));
 }
 
 // An opaque page of grays only, as 8-bit gray pixels of the same values (a
@@ -276,7 +286,7 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
     {
         auto owned = std::make_unique<KE::CScore>(&song, nullptr);
         KE::CScore& score = *owned;
-        KE::CEngineResult laidOut = layOut(song, score, kVectorDpi, nullptr, options.times);
+        KE::CEngineResult laidOut = layOut(song, score, kVectorDpi, nullptr, options.times, true);
         if (!laidOut) laidOut.message = path + ": " + laidOut.message;
         if (!laidOut) return laidOut;
         const Clock::time_point drawStart = Clock::now();

@@ -32,11 +32,6 @@ public:
     // The MIDI and song entries of the zip read last, those beyond kMaxEntries included.
     int MidiEntryCount() const { return m_midiEntries; }
 
-    static bool IsMidiName(const QString& name);
-    // A name safe to create in a folder: no folder part, no control
-    // characters, none of the characters desktops refuse, not hidden.
-    static QString MakeSafeName(const QString& name);
-
 private:
     QString m_zip;
     qint64 m_maxBytes;

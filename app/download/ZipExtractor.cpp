@@ -1,4 +1,4 @@
-#include "app/shell/ZipExtractor.h"
+#include "app/download/ZipExtractor.h"
 
 #include <zip.h>
 
@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <memory>
+
+#include "app/shell/WebAddress.h"
 
 namespace CX {
 
@@ -58,7 +60,7 @@ CZipExtractor::EResult ReadEntries(zip_t* zip, qint64 maxBytes, std::vector<SEnt
         if (zip_stat_index(zip, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
             return CZipExtractor::EResult::Unreadable;
         const QString stored = QString::fromUtf8(stat.name);
-        if (stored.endsWith(QLatin1Char('/')) || !CZipExtractor::IsMidiName(stored)) continue;
+        if (stored.endsWith(QLatin1Char('/')) || !WebAddress::IsMidiName(stored)) continue;
         if (IsUnsafePath(stored) || IsSymbolicLink(zip, i)) return CZipExtractor::EResult::UnsafeEntry;
         // Past the cap an entry is only counted (and checked above, so that
         // a hostile zip is refused whole wherever its bad entry stands).
@@ -66,7 +68,7 @@ CZipExtractor::EResult ReadEntries(zip_t* zip, qint64 maxBytes, std::vector<SEnt
         const zip_uint64_t size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
         total += qint64(size);
         if (total > maxBytes) return CZipExtractor::EResult::TooLarge;
-        entries.push_back({i, CZipExtractor::MakeSafeName(QFileInfo(stored).fileName()), size});
+        entries.push_back({i, WebAddress::MakeSafeName(QFileInfo(stored).fileName()), size});
     }
     return entries.empty() ? CZipExtractor::EResult::NoMidiFiles : CZipExtractor::EResult::Ok;
 }
@@ -74,28 +76,6 @@ CZipExtractor::EResult ReadEntries(zip_t* zip, qint64 maxBytes, std::vector<SEnt
 }  // namespace
 
 CZipExtractor::CZipExtractor(QString zipPath, qint64 maxBytes) : m_zip(std::move(zipPath)), m_maxBytes(maxBytes) {}
-
-bool CZipExtractor::IsMidiName(const QString& name) {
-    static const char* const kExtensions[] = {".mid", ".kar", ".ond", ".rmi"};
-    for (const char* extension : kExtensions)
-        if (name.endsWith(QLatin1String(extension), Qt::CaseInsensitive)) return true;
-    return false;
-}
-
-QString CZipExtractor::MakeSafeName(const QString& name) {
-    QString safe;
-    for (QChar c : name) {
-        if (c.unicode() < 32 || c.unicode() == 127 || QStringLiteral("/\\:*?\"<>|").contains(c)) {
-            safe += QLatin1Char('_');
-        } else {
-            safe += c;
-        }
-    }
-    safe = safe.trimmed();
-    while (safe.startsWith(QLatin1Char('.'))) safe.remove(0, 1);
-    if (safe.isEmpty()) safe = QStringLiteral("download");
-    return safe.left(200);
-}
 
 bool CZipExtractor::List(QStringList& names, EResult* why) {
     names.clear();

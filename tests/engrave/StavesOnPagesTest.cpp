@@ -1,0 +1,142 @@
+// Page output of a part with more staves than a page holds: the staves no page
+// can show any of are neither engraved nor laid out, every system lists them,
+// and no staff that a page shows some of is among them. A part whose staves
+// fit is laid out exactly as without the choice.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PagedScore.h"
+#include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/PageDrawing.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+
+namespace KE::test {
+namespace {
+
+std::vector<CSystem*> SystemsOnPages(CScore& score) {
+    std::vector<CSystem*> out;
+    for (LONG i = 0; i < score.GetPageCount(); ++i)
+        for (CSystem* s : static_cast<CPage*>(score.GetPage(i))->GetSystems()) out.push_back(s);
+    return out;
+}
+
+// Staff measures the layout holds: what the left-out staves must not cost.
+size_t StaffMeasuresOnPages(CScore& score) {
+    size_t n = 0;
+    for (CSystem* s : SystemsOnPages(score))
+        for (CStaff* staff : s->GetStaves())
+            for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot)
+                n += staff->GetMeasureAtSlot(slot) != nullptr;
+    return n;
+}
+
+QImage DrawnPageImage(CScore& score, LONG page) {
+    QImage image(425, 550, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    DrawPage(score, page, painter, image.width(), image.height());
+    return image;
+}
+
+SEngravingPassOptions PageOutputPassOptions() {
+    SEngravingPassOptions options;
+    options.onlyStavesOnPages = true;
+    return options;
+}
+
+class StavesOnPages : public PagedScoreFixture {
+protected:
+    std::vector<CTrack*> tracks;
+
+    // `count` staves (the fixture's track first), each with one quarter note
+    // in a measure of its own, round the eight measures.
+    void AddStaves(int count) {
+        tracks = {track};
+        for (int i = 1; i < count; ++i) {
+            CTrack* t = song.GetTrackList()->AddTrack(nullptr, Placement::After, tracks.back());
+            t->EnsureMeasureCount(nullptr, 8);
+            t->SetName(nullptr, ("Staff " + std::to_string(i + 1)).c_str(), 0);
+            song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, t, Placement::After, nullptr);
+            tracks.push_back(t);
+        }
+        for (int i = 0; i < count; ++i) {
+            const int m = i % 8;
+            CTrackMeasureSlice* slice = tracks[size_t(i)]
+                                            ->GetMeasure(m, nullptr, CreateMissing::No)
+                                            ->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
+            CEngraveNote::CreateNote(nullptr, slice, L(m, 480), 0, 60 + i % 12, Tick(L(m, 0)), 100, Tick(L(m, 480)),
+                                     64);
+        }
+    }
+
+    std::unique_ptr<CScore> LaidOut(bool pagesOnly) {
+        auto laid = std::make_unique<CScore>(&song, nullptr);
+        // Page output sizes the score before it engraves.
+        auto dc = CreateMeasuringContext(100);
+        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
+        laid->SetPageSize(size.cx, size.cy);
+        CDrawnEngravingPass pass(pagesOnly ? PageOutputPassOptions() : SEngravingPassOptions{});
+        if (auto failure = LayOutPages(song, *laid, pass)) ADD_FAILURE() << *failure;
+        return laid;
+    }
+};
+
+TEST_F(StavesOnPages, StavesNoPageShowsAreLeftOutAndListed) {
+    constexpr int kStaves = 120;
+    // Each resting staff stays, as in a MIDI file's score.
+    song.SetHideRestingStaves(0);
+    AddStaves(kStaves);
+    std::unique_ptr<CScore> all = LaidOut(false);
+    std::unique_ptr<CScore> shown = LaidOut(true);
+
+    // Every staff of which a page shows anything, in the full layout.
+    size_t reached = 0;
+    for (CSystem* s : SystemsOnPages(*all))
+        for (size_t k = 0; k < s->GetStaves().size(); ++k) {
+            const CStaff* staff = s->GetStaves()[k];
+            if (!staff->IsHiddenInSystem() && staff->GetAbsoluteTop() - staff->GetExtentAbove() < all->GetPageHeight())
+                reached = std::max(reached, k + 1);
+        }
+    ASSERT_LT(reached, size_t(kStaves));
+
+    const std::vector<CSystem*> systems = SystemsOnPages(*shown);
+    ASSERT_FALSE(systems.empty());
+    for (CSystem* s : systems) {
+        const size_t kept = s->GetStaves().size();
+        EXPECT_GE(kept, reached);
+        ASSERT_TRUE(s->GetStavesLeftOff());
+        EXPECT_EQ(kept + s->GetStavesLeftOff()->size(), size_t(kStaves));
+        // The left-out staves follow the kept ones in the part's order.
+        EXPECT_EQ(s->GetStavesLeftOff()->front()->GetTrack(), tracks[kept]);
+        EXPECT_EQ(s->GetStavesLeftOff()->back()->GetTrack(), tracks.back());
+    }
+    // What is left out costs no staff measure.
+    EXPECT_LE(StaffMeasuresOnPages(*shown), systems.front()->GetStaves().size() * 8);
+    EXPECT_EQ(StaffMeasuresOnPages(*all), size_t(kStaves) * 8);
+}
+
+TEST_F(StavesOnPages, StavesThatFitAreLaidOutAlike) {
+    AddStaves(6);
+    std::unique_ptr<CScore> all = LaidOut(false);
+    std::unique_ptr<CScore> shown = LaidOut(true);
+    ASSERT_EQ(shown->GetPageCount(), all->GetPageCount());
+    for (CSystem* s : SystemsOnPages(*shown)) EXPECT_FALSE(s->GetStavesLeftOff());
+    for (LONG p = 0; p < all->GetPageCount(); ++p)
+        EXPECT_EQ(DrawnPageImage(*shown, p), DrawnPageImage(*all, p)) << "page " << p;
+}
+
+}  // namespace
+}  // namespace KE::test

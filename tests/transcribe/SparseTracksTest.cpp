@@ -1,0 +1,131 @@
+// Tracks that play a little early in a long song: what the transcription
+// keeps of their empty measures, and what their track measures show there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../smf/SmfTestSupport.h"
+#include "scrivel/engrave/EngraveLayer.h"
+#include "scrivel/foundation/Clef.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/transcribe/MeasureGrid.h"
+#include "scrivel/transcribe/TranscriptionDriver.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
+#include "scrivel/transcribe/WrittenTrack.h"
+
+using namespace KE;
+using smf::Bytes;
+using smf::Ev;
+
+namespace sparse_tracks_test {
+
+// A format-1 file of 4/4 measures: per track, quarter notes as (measure, pitch).
+Bytes sparseFile(const std::vector<std::vector<std::pair<int, int>>>& tracks) {
+    Bytes out = smf::cat(
+        {smf::header(1, int(tracks.size()) + 1, 480), smf::track({{0, smf::tempo(500000)}, {0, smf::meter(4, 2)}})});
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        const int ch = int(t);
+        std::vector<Ev> events = {{0, smf::meta(3, "Part " + std::to_string(t))}};
+        for (auto [measure, pitch] : tracks[t]) {
+            events.push_back({std::uint32_t(measure * 1920), smf::on(ch, pitch)});
+            events.push_back({std::uint32_t(measure * 1920 + 480), smf::off(ch, pitch)});
+        }
+        std::stable_sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
+        out = smf::cat({out, smf::track(events)});
+    }
+    return out;
+}
+
+std::vector<CTrack*> tracksOf(CSong& song) {
+    std::vector<CTrack*> out;
+    song.GetTrackList()->CollectTracks(out, 0);
+    return out;
+}
+
+class SparseTracks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterEngraveLayer(); }
+};
+
+// The written form of a track keeps its measures up to its last note; the
+// track measures after it are there all the same, in the clef and key the
+// track had there before (a low part stays in the bass clef to the end).
+TEST_F(SparseTracks, EmptyMeasuresAfterATracksLastNoteKeepItsClefAndKey) {
+    // F#2 and C#3 ask for the bass clef; the notes of A major in the last
+    // measure give the song three sharps.
+    auto song = smf::load(
+        sparseFile({{{0, 42}, {1, 49}}, {{0, 73}}, {{11, 69}, {11, 73}, {11, 74}, {11, 76}, {11, 78}, {11, 80}}}));
+    ASSERT_TRUE(song);
+    CTranscribedTracks written;
+    ASSERT_EQ(TranscribeSong(*song, CTranscriptionOptions(), STranscribeSongArgs(), &written), 1);
+    const std::vector<CTrack*> tracks = tracksOf(*song);
+    ASSERT_EQ(tracks.size(), 3u);
+    const int measures = song->GetConductor()->GetMeasureCount();
+    ASSERT_EQ(measures, 12);
+
+    EXPECT_EQ(written.at(tracks[0])->GetMeasureCount(), 2);
+    EXPECT_EQ(written.at(tracks[1])->GetMeasureCount(), 1);
+    EXPECT_EQ(written.at(tracks[2])->GetMeasureCount(), measures);
+    const std::vector<int> clefs = {kClefBass, kClefTreble, kClefTreble};
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        ASSERT_EQ(tracks[t]->GetMeasureCount(), measures);
+        for (int i = 0; i < measures; ++i) {
+            CTrackMeasure* m = tracks[t]->GetMeasure(i, nullptr, CreateMissing::No);
+            ASSERT_TRUE(m);
+            EXPECT_EQ(m->GetClef(), clefs[t]) << "track " << t << " measure " << i;
+            EXPECT_EQ(m->GetWrittenKey().m_count, 3) << "track " << t << " measure " << i;
+            EXPECT_EQ(m->GetWrittenKey().m_kind, kKeySharps) << "track " << t << " measure " << i;
+        }
+    }
+}
+
+// What ends the run of dropped measures: anything a fresh track measure
+// would not show by itself.
+TEST_F(SparseTracks, ABareMeasureGoesOnlyWhenItShowsWhatCarriesOver) {
+    auto song = smf::load(sparseFile({{{3, 60}}}));
+    ASSERT_TRUE(song);
+    const CMeasureGrid grid(song->GetConductor());
+    struct Case {
+        const char* name;
+        void (*change)(CWrittenMeasure& before, CWrittenMeasure& last);
+        int kept;
+    };
+    const std::vector<Case> cases = {
+        {"bare", [](CWrittenMeasure&, CWrittenMeasure&) {}, 1},
+        {"other clef", [](CWrittenMeasure&, CWrittenMeasure& last) { last.clef = kClefBass; }, 4},
+        {"clef carried from a change",
+         [](CWrittenMeasure& before, CWrittenMeasure& last) {
+             before.clefChanges.push_back({480, kClefBass});
+             last.clef = kClefBass;
+         },
+         3},
+        {"clef change",
+         [](CWrittenMeasure&, CWrittenMeasure& last) {
+             last.clefChanges.push_back({960, kClefBass});
+         },
+         4},
+        {"octave line",
+         [](CWrittenMeasure&, CWrittenMeasure& last) {
+             last.octaveLines.push_back({0, 480, 0});
+         },
+         4},
+        {"key", [](CWrittenMeasure&, CWrittenMeasure& last) { last.key.set = true; }, 4},
+        {"split voices", [](CWrittenMeasure&, CWrittenMeasure& last) { last.SetSplitRegion(0, 960, true); }, 4},
+        {"triplets", [](CWrittenMeasure&, CWrittenMeasure& last) { last.SetTupletZone(0, 960, 3); }, 4},
+        {"a slice", [](CWrittenMeasure&, CWrittenMeasure& last) { last.FindOrCreateSlice(0); }, 4},
+    };
+    for (const Case& c : cases) {
+        CWrittenTrack written(tracksOf(*song).at(0), grid);
+        written.GetOrCreateMeasure(3);
+        c.change(*written.GetMeasure(2), *written.GetMeasure(3));
+        written.DropTrailingBareMeasures();
+        EXPECT_EQ(written.GetMeasureCount(), c.kept) << c.name;
+    }
+}
+
+}  // namespace sparse_tracks_test
