@@ -43,6 +43,7 @@ constexpr std::int32_t kSmpteTimingError = 917;
 
 // The text that marks a karaoke file.
 const char kKaraokeMarker[] = "@KMIDI KARAOKE FILE";
+const char kKaraokeTitleTag[] = "@T";
 
 const char* const kXfChordTypes[35] = {
     "",      "6",     "maj7",   "maj7(#11)", "9",        "Maj7(9)", "6(9)", "aug", "m",     "m6",    "m7",   "m7b5",
@@ -293,7 +294,10 @@ void CImportMidiFile::OnText(int type, const char* raw) {
         std::string name = trimRight(text);
         // The first chunk's name (a format-0 file's only one) is the sequence's:
         // the song's title unless the file gives another.
-        if (type == 3 && m_format <= 1 && m_trackChunks == 1 && m_sequenceName.empty()) m_sequenceName = name;
+        if (type == 3 && m_format <= 1 && m_trackChunks == 1 && m_sequenceName.empty()) {
+            // Karaoke files tag their title ("@T") in the sequence name too: the title is what follows.
+            m_sequenceName = name.rfind(kKaraokeTitleTag, 0) == 0 ? name.substr(2) : name;
+        }
         if (!entry || name.empty()) return;
         if (!entry->named || name.size() < m_currentTrack->GetName().size()) {
             m_currentTrack->SetName(nullptr, name.c_str(), 0);

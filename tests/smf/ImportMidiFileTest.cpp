@@ -241,6 +241,20 @@ TEST(ImportMidiFile, KaraokeMarkerDropsAtTexts) {
     EXPECT_EQ(linesOf(*tracksOf(*song)[0], "lyric"), (Lines{"0 lyric Twin-", "480 lyric kle"}));
 }
 
+TEST(ImportMidiFile, SequenceNameIsTheTitle) {
+    struct {
+        std::string name, title;
+    } cases[] = {{"Evening Song", "Evening Song"},
+                 // A karaoke file's title tag is no part of the title.
+                 {"@TTwinkle, Twinkle, Little Star", "Twinkle, Twinkle, Little Star"},
+                 {"@T", ""}};
+    for (const auto& c : cases) {
+        auto song = load(format1({{0, meta(0x03, c.name)}}, {{{0, on(0, 60)}, {480, off(0, 60)}}}));
+        ASSERT_TRUE(song);
+        EXPECT_EQ(song->GetTitleText(), c.title) << c.name;
+    }
+}
+
 TEST(ImportMidiFile, XfTextsAndChords) {
     // clang-format off
     auto chord = [](int root, int type) { return meta(0x7F, Bytes{0x43, 0x7B, 0x01, std::uint8_t(root), std::uint8_t(type), 0, 0}); };
