@@ -14,13 +14,10 @@
 
 #include "GeneratedScore.h"
 #include "scrivel/draw/SvgPageWriter.h"
-#include "scrivel/engravedraw/DrawnEngravingPass.h"
-#include "scrivel/engravedraw/EngraveLayoutHooks.h"
-#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
-#include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "tests/view/LayOutOnPaper.h"
 
 namespace {
 
@@ -40,19 +37,9 @@ struct PagedSong {
         if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
         CSong& song = *enbench::Song().song;
         score = std::make_unique<CScore>(&song, nullptr);
-        auto dc = CreateMeasuringContext(kDpi);
-        const CPageOptions& paper = song.GetCurrentStaffArrangement()->GetPageOptions();
-        const CSize size = GetLogicalPageSize(paper, *dc);
-        CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        CDrawnEngravingPass pass;
-        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
-        score->WaitForLayout();
+        TestViews::LayOutOnPaper(song, *score, kDpi);
         double w = 0, h = 0;
-        GetPaperInches(paper, w, h);
+        GetPaperInches(song.GetCurrentStaffArrangement()->GetPageOptions(), w, h);
         pixels = QSize(int(std::lround(w * kDpi)), int(std::lround(h * kDpi)));
     }
 };
@@ -64,31 +51,39 @@ PagedSong& Paged() {
 
 const CPageDrawingOptions kOptions{80, 64, false};
 
-void BM_SvgPageGlyphsOnce(benchmark::State& state) {
+// Draws the pages in turn, each into a new document that `write` makes and
+// gives the size of in bytes.
+template <typename Write>
+void writePagesInTurn(benchmark::State& state, Write write) {
     PagedSong& p = Paged();
     const LONG pages = p.score->GetPageCount();
     size_t bytes = 0, drawn = 0;
     LONG page = 0;
     for (auto _ : state) {
-        CSvgPageWriter svg(p.pixels, int(kDpi));
-        QPainter painter(&svg);
-        DrawPage(*p.score, page, painter, p.pixels.width(), p.pixels.height(), kOptions);
-        painter.end();
-        bytes += svg.Document().size();
+        bytes += write(p, page);
         ++drawn;
         page = (page + 1) % pages;
     }
     state.counters["bytes"] = double(bytes) / double(drawn);
     state.counters["pages"] = double(pages);
 }
+
+void drawPage(PagedSong& p, LONG page, QPaintDevice& device) {
+    QPainter painter(&device);
+    DrawPage(*p.score, page, painter, p.pixels.width(), p.pixels.height(), kOptions);
+}
+
+void BM_SvgPageGlyphsOnce(benchmark::State& state) {
+    writePagesInTurn(state, [](PagedSong& p, LONG page) {
+        CSvgPageWriter svg(p.pixels, int(kDpi));
+        drawPage(p, page, svg);
+        return svg.Document().size();
+    });
+}
 BENCHMARK(BM_SvgPageGlyphsOnce)->Unit(benchmark::kMillisecond);
 
 void BM_SvgPageQtGenerator(benchmark::State& state) {
-    PagedSong& p = Paged();
-    const LONG pages = p.score->GetPageCount();
-    size_t bytes = 0, drawn = 0;
-    LONG page = 0;
-    for (auto _ : state) {
+    writePagesInTurn(state, [](PagedSong& p, LONG page) {
         QByteArray out;
         QBuffer buffer(&out);
         buffer.open(QIODevice::WriteOnly);
@@ -97,15 +92,9 @@ void BM_SvgPageQtGenerator(benchmark::State& state) {
         svg.setResolution(int(kDpi));
         svg.setSize(p.pixels);
         svg.setViewBox(QRect(QPoint(0, 0), p.pixels));
-        QPainter painter(&svg);
-        DrawPage(*p.score, page, painter, p.pixels.width(), p.pixels.height(), kOptions);
-        painter.end();
-        bytes += size_t(out.size());
-        ++drawn;
-        page = (page + 1) % pages;
-    }
-    state.counters["bytes"] = double(bytes) / double(drawn);
-    state.counters["pages"] = double(pages);
+        drawPage(p, page, svg);
+        return size_t(out.size());
+    });
 }
 BENCHMARK(BM_SvgPageQtGenerator)->Unit(benchmark::kMillisecond);
 

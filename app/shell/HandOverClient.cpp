@@ -142,21 +142,20 @@ std::string CHandOverClient::SocketPath() {
     return own + "/" + name;
 }
 
-namespace {
-
-bool addressOf(const std::string& socketPath, sockaddr_un& address) {
+bool CHandOverClient::SocketAddress(const std::string& socketPath, sockaddr_un& address) {
     address = sockaddr_un{};
     address.sun_family = AF_UNIX;
-    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) return false;
+    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) {
+        errno = socketPath.empty() ? ENOENT : ENAMETOOLONG;
+        return false;
+    }
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
     return true;
 }
 
-}  // namespace
-
 bool CHandOverClient::Answers(const std::string& socketPath, int timeoutMs) {
     sockaddr_un address{};
-    if (!addressOf(socketPath, address)) return false;
+    if (!SocketAddress(socketPath, address)) return false;
     CDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     return socket.Get() >= 0 && connectWithin(socket.Get(), address, timeoutMs);
 }
@@ -171,7 +170,7 @@ bool CHandOverClient::HandOver(const std::string& path, const std::string& socke
         return false;
     }
     sockaddr_un address{};
-    if (!addressOf(socketPath, address)) return false;
+    if (!SocketAddress(socketPath, address)) return false;
     CDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.Get() < 0 || !connectWithin(socket.Get(), address, kConnectTimeoutMs)) return false;
     if (PeerUserId(socket.Get()) != (long long)::geteuid()) {

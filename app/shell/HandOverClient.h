@@ -3,6 +3,8 @@
 // program's small first stage runs it before any library of the program is
 // loaded, and CSingleInstance uses the same code, so both stages check the
 // socket's folder and the peer's user id alike.
+#include <sys/un.h>
+
 #include <string>
 
 namespace CX {
@@ -21,6 +23,9 @@ public:
     static bool IsPrivateFolder(const std::string& folder);
     // The user id of the process at the socket's other end; -1 when unknown.
     static long long PeerUserId(int descriptor);
+    // The AF_UNIX address of the socket's path; false (errno set) when the
+    // path is empty or too long for one.
+    static bool SocketAddress(const std::string& socketPath, sockaddr_un& address);
     // A running copy of this user took the path (empty: only raise it): true.
     // False: no copy answered, the socket's folder is not private, or the
     // listener runs as another user (then nothing is sent).

@@ -15,7 +15,6 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace CX {
 
@@ -70,12 +69,7 @@ bool CSingleInstance::HandOver(const QString& path, const QString& socketPath) {
 
 bool CSingleInstance::bindAndListen(const QByteArray& path) {
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (std::size_t(path.size()) >= sizeof address.sun_path) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    if (!CHandOverClient::SocketAddress(path.toStdString(), address)) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
     // No chmod after bind: the socket is private because its folder is, and

@@ -8,6 +8,7 @@
 #include "scrivel/transcribe/ClefChooser.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/OctaveLineChooser.h"
+#include "scrivel/transcribe/StaffReach.h"
 #include "scrivel/transcribe/WrittenSegment.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
@@ -15,21 +16,14 @@ namespace KE {
 
 namespace {
 
-constexpr int kOctave = 12;
 // G3 and G4: a staff holding both hands reaches below the one and above the other.
 constexpr int kSplitLowReach = 55;
 constexpr int kSplitHighReach = 67;
 constexpr int kSplitSpan = 24;
-// Four ledger lines or more: G-flat 6 and up, D3 and down on the treble
-// staff; B-flat 4 and up, F1 and down on the bass staff.
-constexpr int kFarAboveTreble = 90;
-constexpr int kFarBelowTreble = 50;
-constexpr int kFarAboveBass = 70;
-constexpr int kFarBelowBass = 29;
 // Beyond these even "15ma" over a treble staff, or "8va bassa" under a bass
 // staff, leaves a note far off: a second staff brings it no nearer.
-constexpr int kHighestNearUnderALine = kFarAboveTreble + 2 * kOctave - 1;
-constexpr int kLowestNearUnderALine = kFarBelowBass - kOctave + 1;
+constexpr int kHighestNearUnderALine = kFourLinesAboveTreble + 2 * kOctave - 1;
+constexpr int kLowestNearUnderALine = kFourLinesBelowBass - kOctave + 1;
 // A few stray notes far off the staff are not worth a second one; one in a
 // hundred is more than a reader accepts.
 constexpr int kFewestFarOffNotes = 8;
@@ -59,13 +53,6 @@ int lineShift(int kind) {
     }
 }
 
-int clefAt(const CWrittenMeasure& m, std::int32_t tick) {
-    int clef = m.clef;
-    for (const CWrittenMeasure::SClefChange& c : m.clefChanges)
-        if (c.tick <= tick) clef = c.clef;
-    return clef;
-}
-
 // Whether a note, as the staff shows it (octave lines and octave clefs
 // applied), stands four ledger lines or more off a treble or bass staff.
 bool farOff(int clef, int shown) {
@@ -74,12 +61,12 @@ bool farOff(int clef, int shown) {
         shown -= kOctave;
         [[fallthrough]];
     case kClefTreble:
-        return shown >= kFarAboveTreble || shown <= kFarBelowTreble;
+        return shown >= kFourLinesAboveTreble || shown <= kFourLinesBelowTreble;
     case kClefTreble8vb:
         shown += kOctave;
-        return shown >= kFarAboveTreble || shown <= kFarBelowTreble;
+        return shown >= kFourLinesAboveTreble || shown <= kFourLinesBelowTreble;
     case kClefBass:
-        return shown >= kFarAboveBass || shown <= kFarBelowBass;
+        return shown >= kFourLinesAboveBass || shown <= kFourLinesBelowBass;
     default:
         return false;
     }
@@ -110,7 +97,7 @@ int CountFarOffNotes(const CWrittenTrack& written, int writtenShift) {
             int shift = writtenShift;
             for (const SShiftedSpan& l : lines)
                 if (l.start <= tick && tick < l.end) shift += l.shift;
-            const int clef = clefAt(m, s->GetTick());
+            const int clef = ClefAt(m, s->GetTick());
             for (const CWrittenSegment* p : s->GetPieces()) {
                 const int pitch = p->GetPitch() + writtenShift;
                 if (!p->IsTied() && pitch >= kLowestNearUnderALine && pitch <= kHighestNearUnderALine &&

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scrivel/foundation/Clef.h"
+#include "scrivel/transcribe/StaffReach.h"
 #include "scrivel/transcribe/WrittenNote.h"
 #include "scrivel/transcribe/WrittenSegment.h"
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -12,11 +13,6 @@ namespace KE {
 
 namespace {
 
-constexpr int kOctave = 12;
-// G-flat 6 and up stand four ledger lines above the treble staff, F1 and
-// down four below the bass staff.
-constexpr int kFourLinesAboveTreble = 90;
-constexpr int kFourLinesBelowBass = 29;
 // Two ledger lines: notes this far off still belong to a passage under a line.
 constexpr int kTwoLinesAboveTreble = 84;
 constexpr int kTwoLinesBelowBass = 36;
@@ -166,13 +162,6 @@ private:
     std::vector<std::int64_t> m_heldFromBefore;
 };
 
-int clefAt(const CWrittenMeasure& m, std::int32_t tick) {
-    int clef = m.clef;
-    for (const CWrittenMeasure::SClefChange& c : m.clefChanges)
-        if (c.tick <= tick) clef = c.clef;
-    return clef;
-}
-
 }  // namespace
 
 void ChooseOctaveLines(CWrittenTrack& written, int writtenShift) {
@@ -198,7 +187,7 @@ void ChooseOctaveLines(CWrittenTrack& written, int writtenShift) {
             o.end = std::max(o.end, o.tick + 1);
             o.measure = i;
             o.at = s->GetTick();
-            o.clef = clefAt(m, s->GetTick());
+            o.clef = ClefAt(m, s->GetTick());
             onsets.push_back(o);
         }
     }

@@ -32,16 +32,8 @@ QByteArray TitledSong(int bars) {
     AppendMeta(events, '\x03', "Evening Song");
     AppendMeta(events, '\x02', "Copyright 2026 Ilse Marten");
     events.append("\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xC0\x49", 11);
-    for (int q = 0; q < bars * 4; ++q) {
-        const char pitch = char(72 + (q * 5) % 12);
-        events.append('\x00').append('\x90').append(pitch).append('\x50');
-        events.append('\x83').append('\x60');  // 480 ticks
-        events.append('\x80').append(pitch).append('\x40');
-    }
-    events.append("\x00\xFF\x2F\x00", 4);
-    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18);
-    for (int shift = 24; shift >= 0; shift -= 8) file += char((events.size() >> shift) & 0xFF);
-    return file + events;
+    for (int q = 0; q < bars * 4; ++q) AppendQuarter(events, char(72 + (q * 5) % 12));
+    return Format0File(events);
 }
 
 class PageTextRoom : public ProgramFixture {

@@ -21,27 +21,15 @@
 namespace CX {
 namespace {
 
-void AppendDelta(QByteArray& out, unsigned ticks) {
-    QByteArray bytes(1, char(ticks & 0x7F));
-    while ((ticks >>= 7) != 0) bytes.prepend(char(0x80 | (ticks & 0x7F)));
-    out += bytes;
-}
-
 // One quarter-note upbeat in 1/4, then `bars` bars of 4/4 quarters.
 QByteArray PickupSong(int bars) {
     QByteArray events("\x00\xFF\x58\x04\x01\x02\x18\x08\x00\xC0\x49", 11);
     const int quarters = 1 + bars * 4;
     for (int q = 0; q < quarters; ++q) {
         if (q == 1) events.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
-        const char pitch = char(q == 0 ? 67 : 72 + (q % 4));
-        events.append('\x00').append('\x90').append(pitch).append('\x50');
-        AppendDelta(events, 480);
-        events.append('\x80').append(pitch).append('\x40');
+        AppendQuarter(events, char(q == 0 ? 67 : 72 + (q % 4)));
     }
-    events.append("\x00\xFF\x2F\x00", 4);
-    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18);
-    for (int shift = 24; shift >= 0; shift -= 8) file += char((events.size() >> shift) & 0xFF);
-    return file + events;
+    return Format0File(events);
 }
 
 class PickupNumbers : public ProgramFixture {

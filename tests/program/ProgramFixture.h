@@ -49,6 +49,22 @@ inline QWidget* ShownWindow(QObject* watched, QEvent* event, const QWidget* main
     return widget;
 }
 
+// A quarter note (480 ticks) on channel 1, right after the event before.
+inline void AppendQuarter(QByteArray& events, char pitch) {
+    events.append('\x00').append('\x90').append(pitch).append('\x50');
+    events.append('\x83').append('\x60');  // 480 ticks
+    events.append('\x80').append(pitch).append('\x40');
+}
+
+// A format-0 file, 480 ticks a quarter, of the one track's events: its end
+// is written here.
+inline QByteArray Format0File(QByteArray events) {
+    events.append("\x00\xFF\x2F\x00", 4);
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18);
+    for (int shift = 24; shift >= 0; shift -= 8) file += char((events.size() >> shift) & 0xFF);
+    return file + events;
+}
+
 // One flute staff of three-note chords: the import recommends solo notes.
 inline QByteArray FluteChords(int measures) {
     QByteArray events("\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xC0\x49", 11);
@@ -61,10 +77,7 @@ inline QByteArray FluteChords(int measures) {
             events.append('\x80').append(chord[i]).append('\x40');
         }
     }
-    events.append("\x00\xFF\x2F\x00", 4);
-    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18);
-    for (int shift = 24; shift >= 0; shift -= 8) file += char((events.size() >> shift) & 0xFF);
-    return file + events;
+    return Format0File(events);
 }
 
 // Cancels a dialog (its own loop ends with the rejection) or closes a window.

@@ -12,21 +12,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <cstring>
+#include <atomic>
 #include <thread>
 #include <vector>
 
+#include "app/shell/HandOverClient.h"
 #include "app/shell/SingleInstance.h"
 
 namespace CX {
 namespace {
 
 int connectTo(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (!CHandOverClient::SocketAddress(QFile::encodeName(path).toStdString(), address)) return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
@@ -78,7 +77,7 @@ TEST(SingleInstanceSocket, AMalformedPeerLosesItsConnectionAndTheNextHandOverIsS
     }
     EXPECT_TRUE(opened.isEmpty());
 
-    bool done = false, handed = false;
+    std::atomic<bool> done = false, handed = false;
     std::thread later([&] {
         handed = CSingleInstance::HandOver(QStringLiteral("/songs/b.mid"), path);
         done = true;

@@ -5,80 +5,41 @@
 #include <string>
 #include <vector>
 
-#include "TranscribeTestSupport.h"
+#include "OctaveLineTestSupport.h"
 #include "scrivel/transcribe/OctaveLineChooser.h"
 #include "scrivel/transcribe/TrackTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 
 using namespace KE;
-using tx::Note;
-
-namespace {
-
-// Quarter notes, four to a measure; 0 is a quarter rest.
-std::vector<Note> quarters(const std::vector<std::vector<int>>& measures) {
-    std::vector<Note> notes;
-    for (size_t m = 0; m < measures.size(); ++m)
-        for (size_t q = 0; q < measures[m].size(); ++q)
-            if (const int pitch = measures[m][q]) {
-                const int at = int(m) * 1920 + int(q) * 480;
-                notes.push_back({pitch, at, at + 470});
-            }
-    return notes;
-}
-
-// "8va 1920..5759": kind and the song ticks the line covers.
-std::vector<std::string> lines(const CWrittenTrack& w) {
-    static const char* const names[] = {"8va", "8vb", "15ma"};
-    std::vector<std::string> out;
-    for (int i = 0; i < w.GetMeasureCount(); ++i)
-        for (const CWrittenMeasure::SOctaveLine& l : w.GetMeasure(i)->octaveLines) {
-            const long start = long(w.GetMeasure(i)->GetStartTick()) + l.tick;
-            out.push_back(std::string(names[l.kind]) + " " + std::to_string(start) + ".." +
-                          std::to_string(start + l.length));
-        }
-    return out;
-}
-
-}  // namespace
+using tx::ExpectOctaveLines;
+using tx::OctaveLineCase;
+using tx::OctaveLines;
+using tx::Quarters;
 
 TEST(OctaveLines, PassagesFarOffTheStaffGetALineAndLoneNotesNone) {
-    struct Case {
-        const char* what;
-        std::vector<Note> notes;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
+    const OctaveLineCase cases[] = {
         {"a high passage: 8va from its first note to the end of its last",
-         quarters({{72, 74, 76, 77}, {91, 93, 91, 88}, {93, 95, 96, 91}, {72}}),
+         Quarters({{72, 74, 76, 77}, {91, 93, 91, 88}, {93, 95, 96, 91}, {72}}),
          {"8va 1920..5759"}},
         {"where 8va still leaves four ledger lines: 15ma",
-         quarters({{72, 74, 76, 77}, {103, 105, 107, 108}, {108, 107, 105, 103}, {72}}),
+         Quarters({{72, 74, 76, 77}, {103, 105, 107, 108}, {108, 107, 105, 103}, {72}}),
          {"15ma 1920..5759"}},
-        {"a lone high note reads on its ledger lines", quarters({{84, 86, 91, 86}, {84, 81, 79, 84}}), {}},
-        {"two high notes neither", quarters({{84, 91, 86, 93}, {84, 81, 79, 77}}), {}},
+        {"a lone high note reads on its ledger lines", Quarters({{84, 86, 91, 86}, {84, 81, 79, 84}}), {}},
+        {"two high notes neither", Quarters({{84, 91, 86, 93}, {84, 81, 79, 77}}), {}},
         {"high notes a short rest apart share one line",
-         quarters({{91, 93, 91, 0}, {0, 93, 95, 91}, {72}}),
+         Quarters({{91, 93, 91, 0}, {0, 93, 95, 91}, {72}}),
          {"8va 0..3839"}},
         {"passages two measures apart on the staff get a line each",
-         quarters({{91, 93, 95, 91}, {72, 74, 76, 72}, {74, 72, 71, 72}, {91, 93, 95, 91}, {72}}),
+         Quarters({{91, 93, 95, 91}, {72, 74, 76, 72}, {74, 72, 71, 72}, {91, 93, 95, 91}, {72}}),
          {"8va 0..1919", "8va 5760..7679"}},
         {"a high melody over notes the line would take below the staff keeps its ledger lines",
          {{91, 0, 1900}, {60, 0, 1900}, {93, 1920, 3820}, {60, 1920, 3820}, {95, 3840, 5740}, {60, 3840, 5740}},
          {}},
         {"a very low bass passage: 8va bassa",
-         quarters({{28, 26, 24, 28}, {29, 28, 26, 24}, {40, 43, 45, 48}}),
+         Quarters({{28, 26, 24, 28}, {29, 28, 26, 24}, {40, 43, 45, 48}}),
          {"8vb 0..3839"}},
     };
-    CTranscriptionOptions options;
-    options.splitVoices = 1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        tx::SongBuilder b;
-        b.Measures(5);
-        auto w = TranscribeTrackToWritten(*b.Track(c.notes), options);
-        EXPECT_EQ(lines(*w), c.lines);
-    }
+    ExpectOctaveLines(cases, 5);
 }
 
 // A note held into the line from before it would be shifted halfway
@@ -87,11 +48,11 @@ TEST(OctaveLines, NoNoteSoundsAcrossTheStartOfALine) {
     tx::SongBuilder b;
     b.Measures(3);
     CTranscriptionOptions options;
-    auto w = TranscribeTrackToWritten(*b.Track(quarters({{67, 0, 91, 93}, {95, 93, 91, 93}, {72}})), options);
-    ASSERT_EQ(lines(*w), std::vector<std::string>{"8va 960..3839"});
+    auto w = TranscribeTrackToWritten(*b.Track(Quarters({{67, 0, 91, 93}, {95, 93, 91, 93}, {72}})), options);
+    ASSERT_EQ(OctaveLines(*w), std::vector<std::string>{"8va 960..3839"});
     // The G4 held to the third high note, as a lower voice would.
     for (const auto& note : w->GetNotes())
         if (note->pitch == 67) note->end = SMeasurePos(1, 0);
     ChooseOctaveLines(*w, 0);
-    EXPECT_EQ(lines(*w), std::vector<std::string>{"8va 1920..3839"});
+    EXPECT_EQ(OctaveLines(*w), std::vector<std::string>{"8va 1920..3839"});
 }

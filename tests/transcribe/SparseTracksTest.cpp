@@ -11,7 +11,6 @@
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
-#include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/transcribe/MeasureGrid.h"
 #include "scrivel/transcribe/TranscriptionDriver.h"
@@ -41,12 +40,6 @@ Bytes sparseFile(const std::vector<std::vector<std::pair<int, int>>>& tracks) {
     return out;
 }
 
-std::vector<CTrack*> tracksOf(CSong& song) {
-    std::vector<CTrack*> out;
-    song.GetTrackList()->CollectTracks(out, 0);
-    return out;
-}
-
 class SparseTracks : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterEngraveLayer(); }
@@ -63,7 +56,7 @@ TEST_F(SparseTracks, EmptyMeasuresAfterATracksLastNoteKeepItsClefAndKey) {
     ASSERT_TRUE(song);
     CTranscribedTracks written;
     ASSERT_EQ(TranscribeSong(*song, CTranscriptionOptions(), STranscribeSongArgs(), &written), 1);
-    const std::vector<CTrack*> tracks = tracksOf(*song);
+    const std::vector<CTrack*> tracks = smf::tracksOf(*song);
     ASSERT_EQ(tracks.size(), 3u);
     const int measures = song->GetConductor()->GetMeasureCount();
     ASSERT_EQ(measures, 12);
@@ -120,7 +113,7 @@ TEST_F(SparseTracks, ABareMeasureGoesOnlyWhenItShowsWhatCarriesOver) {
         {"a slice", [](CWrittenMeasure&, CWrittenMeasure& last) { last.FindOrCreateSlice(0); }, 4},
     };
     for (const Case& c : cases) {
-        CWrittenTrack written(tracksOf(*song).at(0), grid);
+        CWrittenTrack written(smf::tracksOf(*song).at(0), grid);
         written.GetOrCreateMeasure(3);
         c.change(*written.GetMeasure(2), *written.GetMeasure(3));
         written.DropTrailingBareMeasures();

@@ -26,40 +26,16 @@ namespace {
 
 constexpr int kSlicedSongMeasures = 240;
 
-// Two staves over four measures that come round again: chords, eighths,
-// a note tied over the barline, quarters; now and then a bar of rests.
+// Two staves: chords that reach into the treble, eighths an octave up.
 QString WriteSlicedPiece() {
-    QByteArray track;
-    track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
-    test::SChordWriter writer{track};
-    unsigned& wait = writer.wait;
-    auto note = [&](const std::vector<int>& pitches, unsigned length) { writer.Chord(pitches, length); };
-    for (int m = 0; m < kSlicedSongMeasures; ++m) {
-        const int base = 48 + (m * 5) % 24;
-        if (m % 19 == 18) {
-            wait += 1920;
-            continue;
-        }
-        switch (m % 4) {
-        case 0:
-            for (int b = 0; b < 4; ++b) note({base, base + 4, base + 19}, 480);
-            break;
-        case 1:
-            for (int e = 0; e < 8; ++e) note({base + (e * 3) % 9 + 12}, 240);
-            break;
-        case 2:
-            note({base}, 480);
-            note({base + 2}, 480);
-            note({base + 16}, 1920);
-            break;
-        default:
-            note({base + 5}, 480);
-            note({base + 7}, 480);
-            break;
-        }
-    }
-    track.append("\x00\xFF\x2F\x00", 4);
-    return test::WriteFormat0File(test::ScratchPath(QStringLiteral("first-page-sliced.mid")), track);
+    const test::SRoundSong song{.measures = kSlicedSongMeasures,
+                                .lowest = 48,
+                                .span = 24,
+                                .restEvery = 19,
+                                .chordTop = 19,
+                                .eighthsFrom = 12,
+                                .tiedTo = 16};
+    return test::WriteRoundSong(QStringLiteral("first-page-sliced.mid"), song);
 }
 
 // Each page's and each of its systems' first and last measures.

@@ -16,41 +16,11 @@ namespace {
 
 constexpr int kMeasures = 320;
 
-// Four measures over and over: chords, eighths, a note tied over the
-// barline, and the rest of it followed by two quarters; every 32nd bar
-// whole rests, so that some measures hold nothing to engrave but rests.
+// Close triads round middle C; every 32nd bar whole rests.
 QString WriteTiedPiece() {
-    QByteArray track;
-    track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
-    test::SChordWriter writer{track};
-    unsigned& wait = writer.wait;
-    auto note = [&](const std::vector<int>& pitches, unsigned length) { writer.Chord(pitches, length); };
-    for (int m = 0; m < kMeasures; ++m) {
-        const int base = 60 + (m * 5) % 12;
-        if (m % 32 == 31) {
-            wait += 1920;
-            continue;
-        }
-        switch (m % 4) {
-        case 0:
-            for (int b = 0; b < 4; ++b) note({base, base + 4, base + 7}, 480);
-            break;
-        case 1:
-            for (int e = 0; e < 8; ++e) note({base + (e * 3) % 9}, 240);
-            break;
-        case 2:
-            note({base}, 480);
-            note({base + 2}, 480);
-            note({base + 4}, 1920);
-            break;
-        default:
-            note({base + 5}, 480);
-            note({base + 7}, 480);
-            break;
-        }
-    }
-    track.append("\x00\xFF\x2F\x00", 4);
-    return test::WriteFormat0File(test::ScratchPath(QStringLiteral("first-page-tied.mid")), track);
+    const test::SRoundSong song{
+        .measures = kMeasures, .lowest = 60, .span = 12, .restEvery = 32, .chordTop = 7, .eighthsFrom = 0, .tiedTo = 4};
+    return test::WriteRoundSong(QStringLiteral("first-page-tied.mid"), song);
 }
 
 LONG MeasureCount(KE::CScore& score) { return score.GetConductor() ? score.GetConductor()->GetMeasureCount() : 0; }

@@ -106,6 +106,52 @@ inline QString WriteLongSong(int measures) {
     return WriteQuarterNotes(ScratchPath(QStringLiteral("scoreview-long-%1.mid").arg(measures)), pitches);
 }
 
+// A 4/4 song of four measures that come round again, each a fourth higher:
+// four chords; eight eighths; two quarters and a note tied over the barline;
+// two quarters after it. Now and then a bar of whole rests, so that some
+// measures hold nothing to engrave but rests.
+struct SRoundSong {
+    int measures;
+    int lowest;       // the first measure's root
+    int span;         // roots climb and wrap round within these semitones
+    int restEvery;    // the last bar of every this many is rests
+    int chordTop;     // the chords' top note above the root
+    int eighthsFrom;  // the eighths' lowest note above the root
+    int tiedTo;       // the tied note above the root
+};
+
+inline QString WriteRoundSong(const QString& name, const SRoundSong& song) {
+    QByteArray track;
+    track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
+    SChordWriter writer{track};
+    for (int m = 0; m < song.measures; ++m) {
+        const int root = song.lowest + (m * 5) % song.span;
+        if (m % song.restEvery == song.restEvery - 1) {
+            writer.wait += 1920;
+            continue;
+        }
+        switch (m % 4) {
+        case 0:
+            for (int b = 0; b < 4; ++b) writer.Chord({root, root + 4, root + song.chordTop}, 480);
+            break;
+        case 1:
+            for (int e = 0; e < 8; ++e) writer.Chord({root + song.eighthsFrom + (e * 3) % 9}, 240);
+            break;
+        case 2:
+            writer.Chord({root}, 480);
+            writer.Chord({root + 2}, 480);
+            writer.Chord({root + song.tiedTo}, 1920);
+            break;
+        default:
+            writer.Chord({root + 5}, 480);
+            writer.Chord({root + 7}, 480);
+            break;
+        }
+    }
+    track.append("\x00\xFF\x2F\x00", 4);
+    return WriteFormat0File(ScratchPath(name), track);
+}
+
 // Opens the song in a view of that size; page view lays out on a PDF page.
 inline std::unique_ptr<CLoadedView> OpenView(const QString& path, QSize size, bool pageView) {
     // Transcription makes engraved objects: the program registers the layers at start.

@@ -151,29 +151,24 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
 // which, rather than leave them out without a word.
 KE::CEngineResult checkStavesFit(KE::CScore& score) {
     std::vector<std::pair<const KE::CStaffDescription*, std::string>> left;  // in staff order
+    // Each staff once, by its number in the first system that leaves it out.
+    auto leaveOut = [&](const KE::CStaffDescription* description, size_t number) {
+        if (std::any_of(left.begin(), left.end(), [&](const auto& l) { return l.first == description; })) return;
+        const KE::CTrack* track = description ? description->GetTrack() : nullptr;
+        left.emplace_back(description, "staff " + std::to_string(number) + " (\"" +
+                                           (track ? track->GetName() : std::string()) + "\")");
+    };
     for (long i = 0; i < score.GetPageCount(); ++i)
         for (KE::CSystem* system : static_cast<KE::CPage*>(score.GetPage(i))->GetSystems()) {
             const std::vector<KE::CStaff*>& staves = system->GetStaves();
             for (size_t k = 0; k < staves.size(); ++k) {
                 const KE::CStaff* staff = staves[k];
-                if (staff->GetAbsoluteTop() + staff->GetExtentBelow() <= score.GetPageHeight()) continue;
-                const KE::CStaffDescription* description = staff->GetStaffDescription();
-                if (std::any_of(left.begin(), left.end(), [&](const auto& l) { return l.first == description; }))
-                    continue;
-                const KE::CTrack* track = description ? description->GetTrack() : nullptr;
-                left.emplace_back(description, "staff " + std::to_string(k + 1) + " (\"" +
-                                                   (track ? track->GetName() : std::string()) + "\")");
+                if (staff->GetAbsoluteTop() + staff->GetExtentBelow() > score.GetPageHeight())
+                    leaveOut(staff->GetStaffDescription(), k + 1);
             }
             // Those the layout left out, as no page could show any of them.
             if (const auto& off = system->GetStavesLeftOff())
-                for (size_t k = 0; k < off->size(); ++k) {
-                    const KE::CStaffDescription* description = (*off)[k];
-                    if (std::any_of(left.begin(), left.end(), [&](const auto& l) { return l.first == description; }))
-                        continue;
-                    const KE::CTrack* track = description ? description->GetTrack() : nullptr;
-                    left.emplace_back(description, "staff " + std::to_string(staves.size() + k + 1) + " (\"" +
-                                                       (track ? track->GetName() : std::string()) + "\")");
-                }
+                for (size_t k = 0; k < off->size(); ++k) leaveOut((*off)[k], staves.size() + k + 1);
         }
     if (left.empty()) return KE::CEngineResult::Success();
     std::string list;
