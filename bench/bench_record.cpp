@@ -85,8 +85,11 @@ struct RecordWorld : bench::CProgramWorld {
 };
 
 RecordWorld& TheWorld() {
-    static RecordWorld world;
-    return world;
+    // Never destroyed: Qt's own statics made after it (by the views the take
+    // benchmark shows) go first at exit, and the program's windows would be
+    // torn down over them.
+    static RecordWorld* world = new RecordWorld;
+    return *world;
 }
 
 void EnsureRecordApplication() {
