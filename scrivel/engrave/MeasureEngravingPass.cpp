@@ -170,6 +170,8 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
                 auto engraved = std::make_unique<SEngravedMeasure>();
                 engraveTrackMeasure(*track, *measure, meterState, f, *engraved,
                                     j > 0 ? measures[size_t(j - 1)].get() : nullptr);
+                // Kept for every staff measure, the order would outweigh most measures' chords.
+                engraved->written.ReleaseOrder();
                 slot = std::move(engraved);
                 m_engravedNow.insert({track, j});
                 engravedNow[size_t(j)] = 1;

@@ -14,7 +14,9 @@ int SWrittenBeam::LineCount() const {
 }
 
 void SWrittenMeasure::UpdateOrder() const {
-    std::vector<std::pair<LONG, int>>& keys = m_order.m_keys;
+    if (!m_order.m_lists) m_order.m_lists = std::make_unique<CChordOrderCache::SLists>();
+    CChordOrderCache::SLists& lists = *m_order.m_lists;
+    std::vector<std::pair<LONG, int>>& keys = lists.keys;
     const auto same = [this, &keys] {
         if (keys.size() != chords.size()) return false;
         for (size_t i = 0; i < keys.size(); ++i)
@@ -25,7 +27,7 @@ void SWrittenMeasure::UpdateOrder() const {
     keys.clear();
     keys.reserve(chords.size());
     for (const SWrittenChord& c : chords) keys.emplace_back(c.position, c.voice);
-    std::vector<int>& order = m_order.m_order;
+    std::vector<int>& order = lists.order;
     order.resize(chords.size());
     std::iota(order.begin(), order.end(), 0);
     const auto before = [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; };
@@ -42,7 +44,7 @@ void SWrittenMeasure::UpdateOrder() const {
             order[j] = chord;
         }
     }
-    std::vector<std::span<const int>>& cells = m_order.m_cells;
+    std::vector<std::span<const int>>& cells = lists.cells;
     cells.clear();
     cells.reserve(order.size());
     size_t start = 0;
@@ -55,12 +57,12 @@ void SWrittenMeasure::UpdateOrder() const {
 
 const std::vector<int>& SWrittenMeasure::TimeOrder() const {
     UpdateOrder();
-    return m_order.m_order;
+    return m_order.m_lists->order;
 }
 
 const std::vector<std::span<const int>>& SWrittenMeasure::Cells() const {
     UpdateOrder();
-    return m_order.m_cells;
+    return m_order.m_lists->cells;
 }
 
 int SWrittenMeasure::NewBeam() {

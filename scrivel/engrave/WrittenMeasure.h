@@ -10,6 +10,7 @@
 // Staff positions count staff steps from the top line down (0 top line,
 // 4 middle line, 8 bottom line; 32 drawing units a step). Lengths are in
 // ticks, positions in ticks from the measure start.
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -156,23 +157,26 @@ struct SWrittenBeam {
 // The time order and cells of a measure's chords, kept with the chords'
 // positions and voices they were worked out from: the steps ask for them
 // many times a measure while moving neither. A copy starts empty, as its
-// cells would point into the original's order.
+// cells would point into the original's order. Made when first asked for
+// and freed once the measure is engraved, so that a score of many staves of
+// empty measures does not keep one per staff measure.
 class CChordOrderCache {
 public:
     CChordOrderCache() = default;
     CChordOrderCache(const CChordOrderCache&) {}
     CChordOrderCache& operator=(const CChordOrderCache&) {
-        m_keys.clear();
-        m_order.clear();
-        m_cells.clear();
+        m_lists.reset();
         return *this;
     }
 
 private:
     friend struct SWrittenMeasure;
-    std::vector<std::pair<LONG, int>> m_keys;
-    std::vector<int> m_order;
-    std::vector<std::span<const int>> m_cells;
+    struct SLists {
+        std::vector<std::pair<LONG, int>> keys;
+        std::vector<int> order;
+        std::vector<std::span<const int>> cells;
+    };
+    std::unique_ptr<SLists> m_lists;
 };
 
 struct SWrittenMeasure {
@@ -193,6 +197,9 @@ struct SWrittenMeasure {
     const std::vector<int>& TimeOrder() const;
     // The chords of each cell (same position), in voice order.
     const std::vector<std::span<const int>>& Cells() const;
+    // Frees both lists (what TimeOrder and Cells returned goes with them);
+    // the next call works them out again.
+    void ReleaseOrder() const { m_order.m_lists.reset(); }
     SWrittenHead& Head(const SHeadRef& ref) { return chords[size_t(ref.chord)].heads[size_t(ref.head)]; }
 
     // ---- beams ----

@@ -212,6 +212,7 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
         }
         BuildDrawnMeasure(*measure, *trackMeasure, *engraved, dc);
         BuildDrawnOrnaments(*measure, *trackMeasure, *engraved, dc);
+        engraved->written.ReleaseOrder();
         BuildDrawnSliceObjects(score, track, *trackMeasure, StaffOf(song, &track), m_filter, undo);
         BuildDrawnFreeTexts(*measure, *trackMeasure);
         staffMeasures[size_t(j)] = measure;
