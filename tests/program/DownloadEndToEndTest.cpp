@@ -80,16 +80,6 @@ private:
     std::thread m_thread;
 };
 
-// Types into the dialog of that title and confirms it.
-void AnswerDialog(CEndToEndSession& session, const QString& title, const QString& text) {
-    ASSERT_FALSE(session.WaitForWindow(title).isEmpty()) << "no dialog \"" << title.toStdString() << "\"";
-    QThread::msleep(300);
-    ASSERT_TRUE(session.Keys({"ctrl+a"}, title));
-    ASSERT_TRUE(session.Type(text, title));
-    ASSERT_TRUE(session.Keys({"Return"}, title));
-    ASSERT_TRUE(session.WaitForWindowGone(title)) << title.toStdString() << " stayed open";
-}
-
 TEST(DownloadEndToEnd, OpenFromWebAddressSavesAndOpensTheFile) {
     QString cantrix, songtool;
     if (const QString why = CEndToEndSession::FindProgramAndSongTool(cantrix, songtool); !why.isEmpty())
@@ -101,10 +91,11 @@ TEST(DownloadEndToEnd, OpenFromWebAddressSavesAndOpensTheFile) {
     ASSERT_TRUE(session.Start(cantrix, QString())) << session.Error().toStdString();
 
     ASSERT_TRUE(session.Keys({"alt+f", "w"}));
-    AnswerDialog(session, QStringLiteral("Open from web address"),
-                 QStringLiteral("http://127.0.0.1:%1/songs/tune.mid").arg(site.Port()));
+    ASSERT_TRUE(session.AnswerDialog(QStringLiteral("Open from web address"),
+                                     QStringLiteral("http://127.0.0.1:%1/songs/tune.mid").arg(site.Port())))
+        << session.Error().toStdString();
     const QString saved = session.TempPath("fetched.mid");
-    AnswerDialog(session, QStringLiteral("Save Downloaded File"), saved);
+    ASSERT_TRUE(session.AnswerDialog(QStringLiteral("Save Downloaded File"), saved)) << session.Error().toStdString();
     for (int i = 0; i < 150 && !session.ReadOutput().contains(QStringLiteral("opened ")); ++i) QThread::msleep(100);
     EXPECT_TRUE(session.Output().contains(QStringLiteral("opened ") + saved)) << session.Output().toStdString();
     EXPECT_EQ(QFileInfo(saved).size(), CEndToEndSession::LongSong(8).size());

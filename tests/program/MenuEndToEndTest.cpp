@@ -28,16 +28,6 @@ bool WaitForFile(const QString& path) {
     return QFileInfo(path).size() > 0;
 }
 
-// Types a path into the file dialog of that title and confirms it.
-void ChooseInDialog(CEndToEndSession& session, const QString& title, const QString& path) {
-    ASSERT_FALSE(session.WaitForWindow(title).isEmpty()) << "no dialog \"" << title.toStdString() << "\"";
-    QThread::msleep(300);
-    ASSERT_TRUE(session.Keys({"ctrl+a"}, title));
-    ASSERT_TRUE(session.Type(path, title));
-    ASSERT_TRUE(session.Keys({"Return"}, title));
-    ASSERT_TRUE(session.WaitForWindowGone(title)) << title.toStdString() << " stayed open";
-}
-
 TEST(MenuEndToEnd, OpenExportAndHelpByKeysOnly) {
     QString cantrix, songtool;
     if (const QString why = CEndToEndSession::FindProgramAndSongTool(cantrix, songtool); !why.isEmpty())
@@ -52,7 +42,7 @@ TEST(MenuEndToEnd, OpenExportAndHelpByKeysOnly) {
 
     // Ctrl+O, the path typed, Enter: the song opens.
     ASSERT_TRUE(session.Keys({"ctrl+o"}));
-    ChooseInDialog(session, QStringLiteral("Open"), song);
+    ASSERT_TRUE(session.AnswerDialog(QStringLiteral("Open"), song)) << session.Error().toStdString();
     for (int i = 0; i < 150 && !session.ReadOutput().contains(QStringLiteral("opened")); ++i) QThread::msleep(100);
     Keep(session.SettledPicture(), QStringLiteral("2-opened"));
     ASSERT_TRUE(session.ReadOutput().contains(QStringLiteral("opened"))) << session.Output().toStdString();
@@ -69,7 +59,7 @@ TEST(MenuEndToEnd, OpenExportAndHelpByKeysOnly) {
     // File > Export > MusicXML: a file Verovio reads.
     const QString xml = session.TempPath("song.xml");
     ASSERT_TRUE(session.Keys({"alt+f", "e", "x"}));
-    ChooseInDialog(session, QStringLiteral("Export as MusicXML File"), xml);
+    ASSERT_TRUE(session.AnswerDialog(QStringLiteral("Export as MusicXML File"), xml)) << session.Error().toStdString();
     ASSERT_TRUE(WaitForFile(xml)) << xml.toStdString();
     const QString node = QStandardPaths::findExecutable("node");
     const QString reader = QStringLiteral(VEROVIO_CLIENT_DIR "/read.mjs");
@@ -85,7 +75,7 @@ TEST(MenuEndToEnd, OpenExportAndHelpByKeysOnly) {
     // File > Export > MIDI: a file songtool reads.
     const QString midi = session.TempPath("export.mid");
     ASSERT_TRUE(session.Keys({"alt+f", "e", "m"}));
-    ChooseInDialog(session, QStringLiteral("Export as MIDI File"), midi);
+    ASSERT_TRUE(session.AnswerDialog(QStringLiteral("Export as MIDI File"), midi)) << session.Error().toStdString();
     ASSERT_TRUE(WaitForFile(midi)) << midi.toStdString();
     EXPECT_TRUE(CEndToEndSession::SongToolDump(songtool, midi).contains(QStringLiteral("\"tracks\"")));
 

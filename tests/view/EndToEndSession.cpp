@@ -388,6 +388,24 @@ std::vector<CEndToEndSession::SSentMidi> CEndToEndSession::SentMidi() const {
     return sent;
 }
 
+bool CEndToEndSession::AnswerDialog(const QString& title, const QString& text) {
+    if (WaitForWindow(title).isEmpty()) {
+        m_error = QStringLiteral("no dialog \"%1\"").arg(title);
+        return false;
+    }
+    // A dialog shown is not yet one that takes keys.
+    QThread::msleep(300);
+    if (!Keys({"ctrl+a"}, title) || !Type(text, title) || !Keys({"Return"}, title)) {
+        m_error = QStringLiteral("\"%1\" was not typed in \"%2\"").arg(text, title);
+        return false;
+    }
+    if (!WaitForWindowGone(title)) {
+        m_error = QStringLiteral("\"%1\" stayed open").arg(title);
+        return false;
+    }
+    return true;
+}
+
 bool CEndToEndSession::SaveAsProposed(const QString& file) { return SaveAs(file, false); }
 
 bool CEndToEndSession::SaveAsTyped(const QString& file) { return SaveAs(file, true); }

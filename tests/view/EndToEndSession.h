@@ -89,6 +89,9 @@ public:
     // Waits for a top-level window of that exact title; its id, or empty.
     QString WaitForWindow(const QString& title, int timeoutMs = 10000);
     bool WaitForWindowGone(const QString& title, int timeoutMs = 10000);
+    // Types `text` over what the dialog of that title holds and confirms it,
+    // until the dialog is gone; false with Error() when a step failed.
+    bool AnswerDialog(const QString& title, const QString& text);
     // File, Save As under the name the dialog proposes, until `file` is
     // written; false with Error() when a step failed.
     bool SaveAsProposed(const QString& file);
