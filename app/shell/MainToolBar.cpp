@@ -517,7 +517,6 @@ int CMainToolBar::GetVolume() const { return m_volume ? m_volume->value() : 50; 
 // ---- song clock
 
 void CMainToolBar::ShowSongTime(int seconds, bool blank) {
-    m_negativeTime = seconds < 0;
     m_songSeconds = seconds;
     m_songBlank = blank;
     if (!m_songTime) return;
@@ -534,7 +533,7 @@ QString CMainToolBar::SongTimeText() const {
     return m_songTime ? m_songTime->text() : QString();
 }
 
-QColor CMainToolBar::SongTimeColor() const { return m_negativeTime ? QColor(255, 0, 0) : QColor(0, 255, 0); }
+QColor CMainToolBar::SongTimeColor() const { return m_songSeconds < 0 ? QColor(255, 0, 0) : QColor(0, 255, 0); }
 
 // ---- button states
 

@@ -124,7 +124,6 @@ private:
     int m_beatLength = 480;
     int m_figure = 120;
     int m_iconCommand = CommandId::ToolbarBeatIcon4021;
-    bool m_negativeTime = false;
     bool m_built = false;
     // The clock's time until its label is made.
     int m_songSeconds = 0;

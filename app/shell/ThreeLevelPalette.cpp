@@ -130,7 +130,6 @@ void CThreeLevelPalette::BuildButtons() {
         bar->setIconSize(QSize(CPaletteIcons::kSize, CPaletteIcons::kSize));
         bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
         bar->setMovable(false);
-        m_tabBars.push_back(bar);
         QVector<QAction*> actions;
         for (int button = 0; button < m_tabCommands[row].size(); ++button) {
             const int command = m_tabCommands[row][button];

@@ -151,7 +151,6 @@ private:
     bool m_built = false;
     int m_tabBeforeBuilt = 0;  // the current tab until the tabs are made
 
-    QVector<QToolBar*> m_tabBars;
     QVector<QVector<int>> m_tabCommands;      // per tab: the button commands in order
     QVector<QVector<QAction*>> m_tabActions;  // per tab: the button actions in order, once made
     QVector<QVector<bool>> m_tabSeparators;   // per tab: whether a separator comes before each button

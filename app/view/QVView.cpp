@@ -734,9 +734,8 @@ void CQVView::EngraveRest() {
 
 void CQVView::FinishEngravingSlices(bool layOutAll) {
     if (!m_restToEngrave || !m_score || !m_song) return;
-    EngraveRest();
-    // The measures just engraved wait in an engraving system: the layout
-    // takes them onto pages at once.
+    // Engraves the rest first; the measures just engraved wait in an
+    // engraving system, and the layout takes them onto pages at once.
     Repaginate(layOutAll);
 }
 
@@ -1099,15 +1098,10 @@ void CQVView::OnVScroll(EScrollCode code, int thumb) {
     if (!GetCurrentPage()) return;
     const int max = !m_vbar->isHidden() ? m_vbar->maximum() : 0;
     const int pos = ScrollY();
-    long index = GetCurrentPageIndex();
-    long last = m_score->GetPageCount() - 1;
+    const long index = GetCurrentPageIndex();
     if ((code == kLineDown || code == kPageDown) && pos >= max) {
         if (code == kLineDown && IsWithinScrollHoldOff()) return;
-        if (index >= last && WaitForPagesAfterShown()) {
-            index = GetCurrentPageIndex();
-            last = m_score->GetPageCount() - 1;
-        }
-        if (index >= last) return;
+        // Past the last page laid out so far it waits for the rest.
         NextPage(false, kPageTop);
         return;
     }

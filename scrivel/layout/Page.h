@@ -76,7 +76,6 @@ public:
     LONG GetFooterRoom(COndrelDC* dc) const;
     LONG GetReservedTop() const { return m_reservedTop; }
     void SetReservedTop(LONG top) { m_reservedTop = top; }
-    LONG GetReservedBottom() const { return m_reservedBottom; }
     void SetReservedBottom(LONG bottom) { m_reservedBottom = bottom; }
     // The content height the systems may fill.
     LONG GetSystemsHeight() const { return GetContentHeight() - m_reservedBottom; }

@@ -86,7 +86,7 @@ void CPage::FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildF
     // Headings that reach into the content area keep the music below them,
     // footers keep it above them.
     const LONG reserved = std::max<LONG>(0, state.hooks->GetHeadingRoom(page, pageView, state.dc));
-    page.SetReservedBottom(page.GetPageTexts().empty() ? 0 : page.GetFooterRoom(state.dc));
+    page.SetReservedBottom(page.GetFooterRoom(state.dc));
     page.SetReservedTop(reserved);
     const LONG height = page.GetSystemsHeight();
     CBlockRegion skyline(0, std::max<LONG>(1, width), std::max<LONG>(1, reserved));

@@ -16,6 +16,7 @@
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/SystemJustification.h"
+#include "scrivel/layout/SystemStaves.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -75,19 +76,14 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     // those the measures' system left off the pages (they follow the rest).
     const CSystem* source = build.first <= state.lastMeasure ? state.old.FindSystem(build.first) : nullptr;
     if (source && source->GetStavesLeftOff()) system.SetStavesLeftOff(source->GetStavesLeftOff());
-    const CStaffDescription* firstLeftOff = system.GetStavesLeftOff() && !system.GetStavesLeftOff()->empty()
-                                                ? system.GetStavesLeftOff()->front()
-                                                : nullptr;
-    if (state.part) {
-        POSITION pos = nullptr;
-        LONG k = 0;
-        for (CStaffDescription* d = state.part->GetFirstStaffDescription(pos, 0); d && d != firstLeftOff;
-             d = state.part->GetNextStaffDescription(pos, 0)) {
-            if (!d->IsShown()) continue;
-            auto* staff = new CStaff(&system, d);
-            staff->SetBandOffset(StaffBandOffset(k++));
-            system.AddStaff(staff);
-        }
+    const auto leftOff = system.GetStavesLeftOff();
+    const CStaffDescription* firstLeftOff = leftOff && !leftOff->empty() ? leftOff->front() : nullptr;
+    LONG k = 0;
+    for (CStaffDescription* d : ShownStaffDescriptions(state.part)) {
+        if (d == firstLeftOff) break;
+        auto* staff = new CStaff(&system, d);
+        staff->SetBandOffset(StaffBandOffset(k++));
+        system.AddStaff(staff);
     }
 
     LONG available = build.contentWidth - build.indent - system.GetBracketIndent();

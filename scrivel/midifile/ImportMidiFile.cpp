@@ -292,12 +292,12 @@ void CImportMidiFile::OnText(int type, const char* raw) {
         // The shortest of the names a track gives itself wins.
         STrackBuilder* entry = m_currentTrack == m_conductor ? nullptr : builderFor(m_currentTrack);
         std::string name = trimRight(text);
+        // Karaoke files tag their title ("@T") in the first chunk's name too:
+        // the name is what follows, for the title and the staff alike.
+        if (m_trackChunks == 1 && name.rfind(kKaraokeTitleTag, 0) == 0) name.erase(0, 2);
         // The first chunk's name (a format-0 file's only one) is the sequence's:
         // the song's title unless the file gives another.
-        if (type == 3 && m_format <= 1 && m_trackChunks == 1 && m_sequenceName.empty()) {
-            // Karaoke files tag their title ("@T") in the sequence name too: the title is what follows.
-            m_sequenceName = name.rfind(kKaraokeTitleTag, 0) == 0 ? name.substr(2) : name;
-        }
+        if (type == 3 && m_format <= 1 && m_trackChunks == 1 && m_sequenceName.empty()) m_sequenceName = name;
         if (!entry || name.empty()) return;
         if (!entry->named || name.size() < m_currentTrack->GetName().size()) {
             m_currentTrack->SetName(nullptr, name.c_str(), 0);
