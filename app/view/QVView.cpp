@@ -2468,6 +2468,11 @@ void CQVView::SetWindowView() {
     m_pageView = false;
     if (!m_score) return;
     m_size = GetWindowOrPageSize();
+    LayOutWindowAgain();
+}
+
+void CQVView::LayOutWindowAgain() {
+    // The worker reads the layout states this resets.
     m_score->StopLayoutThread();
     m_score->InvalidateSongLayout();
     Repaginate(false);
@@ -2479,9 +2484,7 @@ void CQVView::ZoomTo(int percent, int zoom) {
     m_zoom = zoom;
     // Page view's layout is the printer's and does not depend on the zoom.
     if (!m_pageView && m_score) {
-        m_score->StopLayoutThread();
-        m_score->InvalidateSongLayout();
-        Repaginate(false);
+        LayOutWindowAgain();
         if (centre >= 0) ShowPageAtTop(centre);
     }
     ShowMeasure(static_cast<int>(centre));
@@ -2516,9 +2519,7 @@ void CQVView::StepStretch(bool up) {
     ShowStatus(QStringLiteral("Stretch set to minimum of %1 pixels per ruler mark").arg(m_stretch));
     const long centre = GetMeasureAtCenter();
     if (m_score) {
-        m_score->StopLayoutThread();
-        m_score->InvalidateSongLayout();
-        Repaginate(false);
+        LayOutWindowAgain();
     }
     ShowMeasure(static_cast<int>(centre));
 }

@@ -163,6 +163,8 @@ public:
     // Page view engraves and lays out every page again on its page device
     // (the printer when one is set) and waits for them all.
     void LayOutPagesAgain();
+    // The window's layout, which zoom and stretch steer, made again.
+    void LayOutWindowAgain();
 
     // ---- scrolling ----
     void OnVScroll(EScrollCode code, int thumb = 0);

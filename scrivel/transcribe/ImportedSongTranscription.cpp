@@ -111,7 +111,7 @@ std::vector<CTrack*> tracksToSplit(const std::vector<CTrack*>& tracks, const CTr
         };
         if ((i > 0 && pairedWith(i - 1)) || pairedWith(i + 1)) continue;
         auto w = written.find(t);
-        if (w != written.end() && w->second && ShouldSplitHands(*w->second)) out.push_back(t);
+        if (w != written.end() && w->second && w->second->SplitsHands()) out.push_back(t);
     }
     return out;
 }

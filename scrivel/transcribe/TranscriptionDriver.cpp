@@ -319,7 +319,8 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
             TranscribeTrack(options, args.progress, *track, undo, &w);
             // Hand splitting writes its hands over the whole written form;
             // the others' forms serve key detection alone from here on.
-            if (w && !ShouldSplitHands(*w)) {
+            if (w) w->SetSplitsHands(ShouldSplitHands(*w));
+            if (w && !w->SplitsHands()) {
                 w->DropTrailingBareMeasures();
                 w->ReleaseBareMeasures();
             }

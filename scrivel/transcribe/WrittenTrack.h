@@ -107,6 +107,11 @@ public:
 
     void RemoveEmptySlices();
 
+    // Whether the part goes onto two hand staves, decided once its form is
+    // written: the bare measures released afterwards must not be asked again.
+    bool SplitsHands() const { return m_splitsHands; }
+    void SetSplitsHands(bool value) { m_splitsHands = value; }
+
 private:
     const CTrack* m_source;
     CMeasureGrid m_grid;
@@ -117,6 +122,7 @@ private:
     std::vector<std::unique_ptr<CWrittenSegment>> m_pieces;
     std::vector<CWrittenNote*> m_noteOfIndex;
     std::vector<SMergedNote> m_merged;
+    bool m_splitsHands = false;
 };
 
 }  // namespace KE

@@ -62,18 +62,7 @@ void RunEngravingSlices(CQVView& view) {
 // The file opened in a score view as the fixture opens it; with slices as
 // the program's file open asks for them, else engraved whole at once.
 std::unique_ptr<test::CLoadedView> OpenForSlices(const QString& path, QSize size, bool pageView, bool slices) {
-    RegisterDrawingLayers();
-    auto loaded = std::make_unique<test::CLoadedView>();
-    EXPECT_TRUE(CStandInSongDocument::ReadMidiSong(path.toStdString(), loaded->song).ok);
-    if (!loaded->song) return nullptr;
-    loaded->view = std::make_unique<CCantrixView>(nullptr, loaded->song.get());
-    loaded->view->SetLayoutNotifyWindow(nullptr);
-    loaded->view->SetEngraveInSlices(slices);
-    loaded->view->resize(size);
-    loaded->view->show();
-    if (pageView) loaded->view->SetPageView(false);
-    loaded->view->OnInitialUpdate();
-    return loaded;
+    return test::OpenView(path, size, pageView, [slices](CCantrixView& view) { view.SetEngraveInSlices(slices); });
 }
 
 CSlicedPageShape WholeOpenPageShape(const QString& path, QSize size, bool pageView,

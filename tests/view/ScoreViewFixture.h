@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -153,7 +154,9 @@ inline QString WriteRoundSong(const QString& name, const SRoundSong& song) {
 }
 
 // Opens the song in a view of that size; page view lays out on a PDF page.
-inline std::unique_ptr<CLoadedView> OpenView(const QString& path, QSize size, bool pageView) {
+// `prepare` sets the new view up before it is shown.
+inline std::unique_ptr<CLoadedView> OpenView(const QString& path, QSize size, bool pageView,
+                                             const std::function<void(CCantrixView&)>& prepare = {}) {
     // Transcription makes engraved objects: the program registers the layers at start.
     RegisterDrawingLayers();
     auto loaded = std::make_unique<CLoadedView>();
@@ -164,6 +167,7 @@ inline std::unique_ptr<CLoadedView> OpenView(const QString& path, QSize size, bo
     CLoadedView* raw = loaded.get();
     loaded->view->SetClock([raw] { return raw->now; });
     loaded->view->SetLayoutNotifyWindow(nullptr);
+    if (prepare) prepare(*loaded->view);
     loaded->view->resize(size);
     loaded->view->show();
     if (pageView) loaded->view->SetPageView(false);
