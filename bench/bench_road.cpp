@@ -30,6 +30,7 @@
 #include "platform/core/AllocatorPolicy.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/musicxml/MusicXmlFile.h"
+#include "scrivel/musicxml/MusicXmlImport.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
@@ -335,6 +336,50 @@ void BM_TranscribeDriver(benchmark::State& state) {
     state.counters["notes"] = 4 * kNotesPerTrack;
 }
 BENCHMARK(BM_TranscribeDriver)->Unit(benchmark::kMillisecond);
+
+// The song's MusicXML read back and drawn as SVG pages in this process, as
+// bench/verovio_svg.mjs times Verovio on the same file (its loading and
+// drawing, the toolkit's start left out): the per-page figure to set beside
+// Verovio's. BENCH_ROAD_MIDI=folder keeps the MusicXML file for that run.
+void BM_MusicXmlToSvgPages(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    registerLayers();
+    static const std::string xml = [] {
+        auto song = readSong(1);
+        if (!songtool::TranscribeForRoad(*song, songtool::RoadOptions{})) std::abort();
+        const std::string path = (benchFolder() / "bench-1.musicxml").string();
+        if (!songtool::WriteMusicXml(*song, path)) std::abort();
+        return path;
+    }();
+    const std::filesystem::path folder = benchFolder() / "svg";
+    std::filesystem::create_directories(folder);
+    double load = 0, draw = 0, pages = 0, bytes = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        std::unique_ptr<KE::CSong> song;
+        if (!KE::LoadMusicXmlFileIntoSong(xml, song)) std::abort();
+        const auto t1 = Clock::now();
+        songtool::PageOutputTimes times;
+        songtool::PageOutputOptions options;
+        options.times = &times;
+        if (!songtool::WritePages(*song, (folder / "page.svg").string(), songtool::PageFormat::svg, options))
+            std::abort();
+        load += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        draw += std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+        pages = double(times.pages);
+        bytes = double(times.bytes);
+    }
+    const double n = double(state.iterations());
+    state.counters["load_ms"] = load / n;
+    state.counters["draw_ms"] = draw / n;
+    state.counters["pages"] = pages;
+    state.counters["ms_per_page"] = pages > 0 ? (load + draw) / n / pages : 0;
+    state.counters["kb_per_page"] = pages > 0 ? bytes / 1024 / pages : 0;
+    if (const char* keep = std::getenv("BENCH_ROAD_MIDI"); keep && *keep)
+        std::filesystem::copy_file(xml, std::filesystem::path(keep) / "bench-1.musicxml",
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+BENCHMARK(BM_MusicXmlToSvgPages)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #ifdef SONGTOOL_PATH
 // `songtool convert bench.mid bench.pdf` as a whole process.
