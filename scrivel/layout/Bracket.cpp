@@ -126,13 +126,18 @@ bool CBracket::FindStaves(CStaff*& top, CStaff*& bottom) const {
     CStaffArrangement* part = m_system ? m_system->GetPart() : nullptr;
     CTrack* first = GetFirstTrack();
     CTrack* last = GetLastTrack();
-    if (!part || !first || !last) return false;
-    bool inside = false;
-    POSITION pos = nullptr;
-    for (CStaffDescription* d = part->GetFirstStaffDescription(pos, 0); d; d = part->GetNextStaffDescription(pos, 0)) {
+    CStaffDescriptionList* staves = part ? part->GetStaves() : nullptr;
+    if (!staves || !first || !last) return false;
+    // The part's staves from the first track's first staff to the last
+    // track's first staff; none when the last comes before the first.
+    const CStaffDescriptionList::STrackStaff from = staves->FindTrack(first);
+    if (!from.staff) return false;
+    const int to = staves->FindTrack(last).index;
+    if (to >= 0 && to < from.index) return false;
+    for (POSITION pos = from.position; pos;) {
+        CStaffDescription* d = staves->GetNext(pos);
         CTrack* track = d->GetTrack();
-        if (track == first) inside = true;
-        if (inside && track && !track->IsConductor()) {
+        if (track && !track->IsConductor()) {
             CStaff* staff = m_system->FindStaffOfTrack(track);
             if (staff && !staff->IsHiddenInSystem()) {
                 if (!top) top = staff;

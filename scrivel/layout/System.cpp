@@ -93,6 +93,7 @@ void CSystem::AddStaff(CStaff* staff, CStaff* before) {
     staff->SetSystem(this);
     auto it = before ? std::find(m_staves.begin(), m_staves.end(), before) : m_staves.end();
     it = m_staves.insert(it, staff);
+    for (auto at = it; at != m_staves.end(); ++at) m_staffIndex[*at] = static_cast<LONG>(at - m_staves.begin());
     // The index names the first staff of each track.
     auto [known, added] = m_staffOfTrack.emplace(staff->GetTrack(), staff);
     if (!added && std::find(m_staves.begin(), it, known->second) == it) known->second = staff;
@@ -101,7 +102,9 @@ void CSystem::AddStaff(CStaff* staff, CStaff* before) {
 void CSystem::RemoveStaff(CStaff* staff) {
     auto it = std::find(m_staves.begin(), m_staves.end(), staff);
     if (it == m_staves.end()) KE_INTERNAL_ERROR();
-    m_staves.erase(it);
+    it = m_staves.erase(it);
+    m_staffIndex.erase(staff);
+    for (auto at = it; at != m_staves.end(); ++at) m_staffIndex[*at] = static_cast<LONG>(at - m_staves.begin());
     staff->SetSystem(nullptr);
     const CTrack* track = staff->GetTrack();
     if (auto known = m_staffOfTrack.find(track); known != m_staffOfTrack.end() && known->second == staff) {
@@ -177,15 +180,14 @@ CStaff* CSystem::GetLastVisibleStaff() const {
 }
 
 CStaff* CSystem::GetStaffAfter(const CStaff* staff) const {
-    auto it = std::find(m_staves.begin(), m_staves.end(), staff);
-    if (it == m_staves.end() || ++it == m_staves.end()) return nullptr;
-    return *it;
+    const LONG i = GetStaffIndex(staff);
+    if (i < 0 || size_t(i) + 1 >= m_staves.size()) return nullptr;
+    return m_staves[size_t(i) + 1];
 }
 
 CStaff* CSystem::GetStaffBefore(const CStaff* staff) const {
-    auto it = std::find(m_staves.begin(), m_staves.end(), staff);
-    if (it == m_staves.end() || it == m_staves.begin()) return nullptr;
-    return *(it - 1);
+    const LONG i = GetStaffIndex(staff);
+    return i > 0 ? m_staves[size_t(i) - 1] : nullptr;
 }
 
 CStaff* CSystem::GetVisibleStaffAfter(const CStaff* staff) const {
@@ -195,8 +197,8 @@ CStaff* CSystem::GetVisibleStaffAfter(const CStaff* staff) const {
 }
 
 LONG CSystem::GetStaffIndex(const CStaff* staff) const {
-    auto it = std::find(m_staves.begin(), m_staves.end(), staff);
-    return it == m_staves.end() ? -1 : static_cast<LONG>(it - m_staves.begin());
+    auto it = m_staffIndex.find(staff);
+    return it == m_staffIndex.end() ? -1 : it->second;
 }
 
 LONG CSystem::CountShownStaves(bool conductorOnly, bool includeConductor) const {
@@ -249,12 +251,13 @@ void CSystem::RemoveSpanningObject(COndrel* piece) {
 
 bool CSystem::HasGroupNameFor(const CStaff* staff) const {
     if (!m_brackets || m_namesMode == 2) return false;
+    const LONG i = GetStaffIndex(staff);
     for (CBracket* b : m_brackets->GetBrackets()) {
+        if ((m_namesMode == 0 ? b->GetLongGroupName() : b->GetShortGroupName()).empty()) continue;
         CStaff *top = nullptr, *bottom = nullptr;
         if (!b->FindStaves(top, bottom)) continue;
-        LONG i = GetStaffIndex(staff);
         if (i < GetStaffIndex(top) || i > GetStaffIndex(bottom)) continue;
-        if (!(m_namesMode == 0 ? b->GetLongGroupName() : b->GetShortGroupName()).empty()) return true;
+        return true;
     }
     return false;
 }
@@ -529,6 +532,7 @@ void CSystem::DeleteHierarchy(bool detach, bool, LONG, LONG) {
     std::vector<CStaff*> staves;
     staves.swap(m_staves);
     m_staffOfTrack.clear();
+    m_staffIndex.clear();
     for (CStaff* s : staves) {
         s->SetSystem(nullptr);
         s->DeleteHierarchy(false, true, 0, 0);

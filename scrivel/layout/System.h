@@ -224,6 +224,8 @@ private:
     std::vector<CStaff*> m_staves;
     // The first staff of each track (FindStaffOfTrack).
     std::unordered_map<const CTrack*, CStaff*> m_staffOfTrack;
+    // Each staff's place in m_staves (GetStaffIndex).
+    std::unordered_map<const CStaff*, LONG> m_staffIndex;
     std::unique_ptr<CBracketList> m_brackets;
     std::shared_ptr<const std::vector<CStaffDescription*>> m_leftOff;
     std::vector<COndrel*> m_spanning;

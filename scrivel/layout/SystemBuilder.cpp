@@ -90,21 +90,27 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     system.SetRect(build.indent + system.GetBracketIndent(), 0, build.contentWidth, 0);
     LONG remaining = available;
     LONG lastTaken = build.first - 1;
-    std::vector<CMeasure*> previous(system.GetStaves().size(), nullptr);
+    const auto& staves = system.GetStaves();
+    std::vector<CMeasure*> previous(staves.size(), nullptr);
+    // The old system's staff of each new staff, looked up once per old system.
+    const CSystem* matched = nullptr;
+    std::vector<CStaff*> oldStaves(staves.size(), nullptr);
     for (LONG u = build.first; u <= state.lastMeasure; ++u) {
         CSystem* old = state.old.FindSystem(u);
         if (!old) KE_INTERNAL_ERROR();
+        if (old != matched) {
+            for (size_t i = 0; i < staves.size(); ++i) oldStaves[i] = old->FindStaffOfTrack(staves[i]->GetTrack());
+            matched = old;
+        }
         state.TouchOldPage(state.old.GetHomePage(old));
         CVerticalMeasure* vm = old->GetVerticalMeasure(u);
         if (!vm) KE_INTERNAL_ERROR();
         ClearOldStaffFlags(*old);
         bool first = lastTaken < build.first;
         state.hooks->SetMeasureBarlines(system, *vm, first, u == state.lastMeasure);
-        for (size_t i = 0; i < system.GetStaves().size(); ++i) {
-            CStaff* oldStaff = old->FindStaffOfTrack(system.GetStaves()[i]->GetTrack());
-            if (CMeasure* m = oldStaff ? oldStaff->GetMeasure(u) : nullptr)
+        for (size_t i = 0; i < staves.size(); ++i)
+            if (CMeasure* m = oldStaves[i] ? oldStaves[i]->GetMeasure(u) : nullptr)
                 state.hooks->UpdateMeasureSigns(*m, first, previous[i]);
-        }
         LONG width = vm->IsFolded() ? 0 : vm->ComputeWidth(SpacingOf(state, u));
 
         if (!first) {
@@ -133,11 +139,8 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
 
         old->TakeVerticalMeasure(u);
         system.AddVerticalMeasure(vm);
-        for (size_t i = 0; i < system.GetStaves().size(); ++i) {
-            CStaff* staff = system.GetStaves()[i];
-            CStaff* oldStaff = old->FindStaffOfTrack(staff->GetTrack());
-            previous[i] = staff->AddMeasure(oldStaff ? oldStaff->TakeMeasure(u) : nullptr);
-        }
+        for (size_t i = 0; i < staves.size(); ++i)
+            previous[i] = staves[i]->AddMeasure(oldStaves[i] ? oldStaves[i]->TakeMeasure(u) : nullptr);
         remaining -= width;
         lastTaken = u;
         if (build.rebuildLast >= 0 && u >= build.rebuildLast) break;
@@ -172,11 +175,9 @@ namespace {
 void KeepBracedStavesTogether(const CSystem& system, std::vector<bool>& hide) {
     const CBracketList* brackets = system.GetBrackets();
     if (!brackets) return;
-    const auto& staves = system.GetStaves();
     const auto indexOf = [&](const CTrack* track) {
-        for (size_t i = 0; i < staves.size(); ++i)
-            if (track && staves[i]->GetTrack() == track) return std::ptrdiff_t(i);
-        return std::ptrdiff_t(-1);
+        const CStaff* staff = track ? system.FindStaffOfTrack(track) : nullptr;
+        return std::ptrdiff_t(staff ? system.GetStaffIndex(staff) : -1);
     };
     for (const CBracket* bracket : brackets->GetBrackets()) {
         if (bracket->GetType() == kSquareBracket) continue;

@@ -41,6 +41,50 @@ bool isConductorStaff(const CStaffDescription* staff) { return staff->GetTrack()
 
 }  // namespace
 
+// ---- the staff list's index ----
+
+CStaffDescriptionList::STrackStaff CStaffDescriptionList::FindTrack(const CTrack* track) const {
+    int state = m_indexState.load(std::memory_order_acquire);
+    if (state != kValid) {
+        std::lock_guard<std::mutex> lock(m_indexMutex);
+        state = m_indexState.load(std::memory_order_acquire);
+        if (state == kStale) {
+            // The first look-up after a change walks the list.
+            m_indexState.store(kLookedUpOnce, std::memory_order_release);
+            int index = 0;
+            for (POSITION pos = GetHeadPosition(); pos; ++index) {
+                POSITION at = pos;
+                CStaffDescription* staff = GetNext(pos);
+                if (staff->GetTrack() == track) return {staff, at, index};
+            }
+            return {};
+        }
+        if (state == kLookedUpOnce) {
+            m_firstOfTrack.clear();
+            m_firstOfTrack.reserve(size_t(GetCount()));
+            int index = 0;
+            for (POSITION pos = GetHeadPosition(); pos; ++index) {
+                POSITION at = pos;
+                CStaffDescription* staff = GetNext(pos);
+                m_firstOfTrack.emplace(staff->GetTrack(), STrackStaff{staff, at, index});
+            }
+            m_indexState.store(kValid, std::memory_order_release);
+        }
+    }
+    auto found = m_firstOfTrack.find(track);
+    return found == m_firstOfTrack.end() ? STrackStaff{} : found->second;
+}
+
+CStaffDescription* CStaffDescriptionList::RemoveHead() {
+    changed();
+    return Base::RemoveHead();
+}
+
+CStaffDescription* CStaffDescriptionList::RemoveTail() {
+    changed();
+    return Base::RemoveTail();
+}
+
 // ---- construction ----
 
 CStaffArrangement::CStaffArrangement() : CUndoObj(nullptr) {}
@@ -543,12 +587,7 @@ CStaffDescription* CStaffArrangement::GetPreviousStaffDescription(const CStaffDe
 
 CStaffDescription* CStaffArrangement::FindStaffDescriptionOfTrack(const CTrack* track) const {
     if (!m_pStaves || !track) return nullptr;
-    POSITION pos = m_pStaves->GetHeadPosition();
-    while (pos) {
-        CStaffDescription* staff = m_pStaves->GetNext(pos);
-        if (staff->GetTrack() == track) return staff;
-    }
-    return nullptr;
+    return m_pStaves->FindTrack(track).staff;
 }
 
 int CStaffArrangement::CountStaffDescriptions(bool skipHidden, bool skipConductor) const {
@@ -608,7 +647,7 @@ CStaffDescription* CStaffArrangement::FindPlayAlongStaff() const {
 
 CTrack* CStaffArrangement::FindAdjacentTrack(const CTrack* track, bool forward, bool skipHidden,
                                              bool skipSilent) const {
-    POSITION pos = findStaff(FindStaffDescriptionOfTrack(track));
+    POSITION pos = m_pStaves && track ? m_pStaves->FindTrack(track).position : nullptr;
     if (!pos) return nullptr;
     if (forward)
         m_pStaves->GetNext(pos);
@@ -624,14 +663,11 @@ CTrack* CStaffArrangement::FindAdjacentTrack(const CTrack* track, bool forward, 
 }
 
 int CStaffArrangement::IsTrackBefore(const CTrack* p, const CTrack* q) const {
-    if (!m_pStaves) return 0;
-    POSITION pos = m_pStaves->GetHeadPosition();
-    while (pos) {
-        CTrack* track = m_pStaves->GetNext(pos)->GetTrack();
-        if (track == q) return 0;
-        if (track == p) return 1;
-    }
-    return 0;
+    if (!m_pStaves || p == q) return 0;
+    const int atP = m_pStaves->FindTrack(p).index;
+    if (atP < 0) return 0;
+    const int atQ = m_pStaves->FindTrack(q).index;
+    return (atQ < 0 || atP < atQ) ? 1 : 0;
 }
 
 int CStaffArrangement::IsTrackBetween(const CTrack* track, const CTrack* first, const CTrack* last) const {

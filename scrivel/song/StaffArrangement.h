@@ -3,9 +3,12 @@
 // in which order, which are hidden, muted, soloed or set aside for playing
 // along, and carries its own page set-up, fonts, spacing, instrument-name
 // display and hidden object types. Every change is undoable.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -37,7 +40,105 @@ constexpr int kMaxSystemGap = 960;
 // Gap in logical units between an instrument name and its system.
 constexpr int kInstrumentNameGap = 64;
 
-using CStaffDescriptionList = CUndoableTypedPtrList<CUndoableObList, CStaffDescription*>;
+// A part's staves, with an index of where each track's first staff stands.
+// Layout asks for a track's staff at every staff measure; the index is
+// dropped by every change of the list, its undo and redo included, and made
+// again on the second look-up after a change (so that edits interleaved with
+// single look-ups stay linear).
+class CStaffDescriptionList : public CUndoableTypedPtrList<CUndoableObList, CStaffDescription*> {
+    using Base = CUndoableTypedPtrList<CUndoableObList, CStaffDescription*>;
+
+public:
+    using Base::Base;
+    CStaffDescriptionList(const CStaffDescriptionList&) = delete;
+    CStaffDescriptionList& operator=(const CStaffDescriptionList&) = delete;
+
+    // The first staff of the track and its place from the head (0 on);
+    // null and -1 when the track has no staff.
+    struct STrackStaff {
+        CStaffDescription* staff = nullptr;
+        POSITION position = nullptr;
+        int index = -1;
+    };
+    STrackStaff FindTrack(const CTrack* track) const;
+
+    // Every change goes through these, which drop the index.
+    POSITION AddHead(CObject* element) {
+        changed();
+        return Base::AddHead(element);
+    }
+    POSITION AddTail(CObject* element) {
+        changed();
+        return Base::AddTail(element);
+    }
+    POSITION InsertBefore(POSITION position, CObject* element) {
+        changed();
+        return Base::InsertBefore(position, element);
+    }
+    POSITION InsertAfter(POSITION position, CObject* element) {
+        changed();
+        return Base::InsertAfter(position, element);
+    }
+    void SetAt(POSITION position, CObject* element) {
+        changed();
+        Base::SetAt(position, element);
+    }
+    void RemoveAt(POSITION position) {
+        changed();
+        Base::RemoveAt(position);
+    }
+    CStaffDescription* RemoveHead();
+    CStaffDescription* RemoveTail();
+    void RemoveAll() {
+        changed();
+        Base::RemoveAll();
+    }
+    POSITION AddHeadUndoable(CUndoManager* manager, CObject* element) {
+        changed();
+        return Base::AddHeadUndoable(manager, element);
+    }
+    POSITION AddTailUndoable(CUndoManager* manager, CObject* element) {
+        changed();
+        return Base::AddTailUndoable(manager, element);
+    }
+    POSITION InsertBeforeUndoable(CUndoManager* manager, POSITION position, CObject* element) {
+        changed();
+        return Base::InsertBeforeUndoable(manager, position, element);
+    }
+    POSITION InsertAfterUndoable(CUndoManager* manager, POSITION position, CObject* element) {
+        changed();
+        return Base::InsertAfterUndoable(manager, position, element);
+    }
+    void RemoveAtUndoable(CUndoManager* manager, POSITION position) {
+        changed();
+        Base::RemoveAtUndoable(manager, position);
+    }
+    void RemoveAllUndoable(CUndoManager* manager) {
+        changed();
+        Base::RemoveAllUndoable(manager);
+    }
+    void Serialize(CArchive& ar) override {
+        changed();
+        Base::Serialize(ar);
+    }
+    void OnDelete(CUndoManager* manager) override {
+        changed();
+        Base::OnDelete(manager);
+    }
+    // Undo and redo relink nodes here.
+    void Swap(CUndoAtom* atom) override {
+        changed();
+        Base::Swap(atom);
+    }
+
+private:
+    enum EIndexState { kStale, kLookedUpOnce, kValid };
+    void changed() { m_indexState.store(kStale, std::memory_order_release); }
+
+    mutable std::atomic<int> m_indexState{kStale};
+    mutable std::mutex m_indexMutex;
+    mutable std::unordered_map<const CTrack*, STrackStaff> m_firstOfTrack;
+};
 
 // A staff group of the conductor's brackets as the instrument names see it:
 // the tracks it spans and its long and short labels.

@@ -414,6 +414,18 @@ TEST(SystemStaves, WalksAndTheConductorsPlace) {
     EXPECT_THROW(s->GetFirstTrackStaff(false), KE::COndrelException);
     s->RemoveStaff(staves[0]);
     s->AddStaff(staves[0], staves[1]);
+
+    // Places and neighbours follow a staff taken out of the middle and put back.
+    s->RemoveStaff(staves[1]);
+    EXPECT_EQ(s->GetStaffIndex(staves[1]), -1);
+    EXPECT_EQ(s->GetStaffIndex(staves[2]), 1);
+    EXPECT_EQ(s->GetStaffAfter(staves[0]), staves[2]);
+    EXPECT_EQ(s->GetStaffBefore(staves[2]), staves[0]);
+    s->AddStaff(staves[1], staves[2]);
+    for (size_t i = 0; i < staves.size(); ++i) EXPECT_EQ(s->GetStaffIndex(staves[i]), LONG(i));
+    EXPECT_EQ(s->GetStaffAfter(staves[1]), staves[2]);
+    EXPECT_EQ(s->GetStaffAfter(staves[2]), nullptr);
+    EXPECT_EQ(s->GetStaffBefore(staves[0]), nullptr);
 }
 
 }  // namespace

@@ -148,6 +148,71 @@ TEST_F(PartTest, MovingStavesKeepsTheConductorFirst) {
     EXPECT_EQ(staffTracks(part), (std::vector<CTrack*>{conductor, a, b, c}));
 }
 
+// Track look-ups are answered from an index of the staff list: every edit,
+// its undo and its redo must show in them, as must a track's second staff
+// once its first one goes.
+TEST_F(PartTest, TrackLookUpsFollowStaffEditsUndoAndRedo) {
+    CTrack* a = add("A");
+    CTrack* b = add("B");
+    CTrack* c = add("C");
+    part->AddAllTracks(nullptr, tracks, /*hideSilent=*/false);
+    // Asked more than once, so that the index is made and then used.
+    const auto expectOrder = [&](const std::vector<CTrack*>& order) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t i = 0; i < order.size(); ++i) {
+                CStaffDescription* staff = part->FindStaffDescriptionOfTrack(order[i]);
+                ASSERT_NE(staff, nullptr);
+                EXPECT_EQ(staff->GetTrack(), order[i]);
+                for (size_t j = 0; j < order.size(); ++j)
+                    EXPECT_EQ(part->IsTrackBefore(order[i], order[j]), i < j ? 1 : 0) << i << " before " << j;
+            }
+    };
+    expectOrder({conductor, a, b, c});
+    CStaffDescription* sb = part->FindStaffDescriptionOfTrack(b);
+
+    edit("Move Staff", [&] {
+        part->MoveStaff(undo(), part->FindStaffDescriptionOfTrack(c), Placement::Before,
+                        part->FindStaffDescriptionOfTrack(a));
+    });
+    expectOrder({conductor, c, a, b});
+    EXPECT_EQ(part->FindAdjacentTrack(a, /*forward=*/false, false, false), c);
+    ASSERT_TRUE(undo()->Undo());
+    expectOrder({conductor, a, b, c});
+    ASSERT_TRUE(undo()->Redo());
+    expectOrder({conductor, c, a, b});
+    ASSERT_TRUE(undo()->Undo());
+
+    edit("Remove Staff", [&] { part->RemoveStaffDescription(undo(), sb); });
+    expectOrder({conductor, a, c});
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(b), nullptr);
+    EXPECT_EQ(part->IsTrackBetween(b, a, c), 0);
+    ASSERT_TRUE(undo()->Undo());
+    expectOrder({conductor, a, b, c});
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(b), sb);
+    EXPECT_EQ(part->IsTrackBetween(b, a, c), 1);
+
+    // A track shown twice is found at its first staff.
+    CStaffDescription* firstA = part->FindStaffDescriptionOfTrack(a);
+    CStaffDescription* secondA = nullptr;
+    edit("Add Staff", [&] { secondA = part->AddStaffDescription(undo(), a, Placement::After, nullptr); });
+    expectOrder({conductor, a, b, c});
+    edit("Remove Staff", [&] { part->RemoveStaffDescription(undo(), firstA); });
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(a), secondA);
+    expectOrder({conductor, b, c, a});
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(a), firstA);
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(a), firstA);
+    ASSERT_TRUE(undo()->Undo());
+    expectOrder({conductor, a, b, c});
+
+    // The part's staves go with the part and come back with its undo.
+    edit("Delete Part", [&] { part->DeleteStaves(undo(), /*keepConductor=*/false); });
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(a), nullptr);
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(a), nullptr);
+    ASSERT_TRUE(undo()->Undo());
+    expectOrder({conductor, a, b, c});
+}
+
 TEST_F(PartTest, UniqueNamesCountUpAndAnEmptyNameBecomesKeyboard) {
     part->SetName(nullptr, "Part", /*unique=*/false);
     auto* second = new CStaffArrangement(nullptr, parts, Placement::After);
