@@ -138,14 +138,36 @@ CTrackMeasure::CTrackMeasure() = default;
 
 CTrackMeasure::CTrackMeasure(CUndoManager* undo, int index, CTrackMeasureArray* owner,
                              CConductorMeasure* conductorMeasure)
-    : CTrackPosition(undo), m_pOwner(owner), m_nIndex(index), m_pConductorMeasure(conductorMeasure) {
-    m_writtenKey = CKeySigDef();
-    m_soundingKey = CKeySigDef();
+    : CTrackPosition(undo), m_nIndex(index), m_pOwner(owner), m_pConductorMeasure(conductorMeasure) {
     auto* zone = new CTrackMeasureZone(undo, this, g_sliceZero, kVoiceSingle, 0);
     if (m_pFirstZone != zone) KE_INTERNAL_ERROR();
 }
 
 CTrackMeasure::~CTrackMeasure() = default;
+
+CTrackMeasure::SRareFields& CTrackMeasure::rareFields() {
+    if (!m_pRare) m_pRare = std::make_unique<SRareFields>();
+    return *m_pRare;
+}
+
+void CTrackMeasure::releaseRareFieldsIfEmpty() {
+    if (m_pRare && m_pRare->IsEmpty()) m_pRare.reset();
+}
+
+void CTrackMeasure::setRareFields(const SRareFields& rare) {
+    if (rare.IsEmpty()) {
+        m_pRare.reset();
+        return;
+    }
+    rareFields() = rare;
+}
+
+void CTrackMeasure::setKeys(const CKeySigDef& written, const CKeySigDef& sounding) {
+    m_nWrittenCount = std::int8_t(written.m_count);
+    m_nWrittenKind = std::int16_t(written.m_kind);
+    m_nSoundingCount = std::int8_t(sounding.m_count);
+    m_nSoundingKind = std::int16_t(sounding.m_kind);
+}
 
 // ---------------------------------------------------------------------------
 // Stored form
@@ -217,16 +239,16 @@ void CTrackMeasure::storeMeasureFields(CArchive& ar) {
     ar.WriteObject(m_pOwner);
     ar.WriteObject(m_pConductorMeasure);
     ar << WORD(m_nClef);
-    StoreWordPair(ar, m_writtenKey.m_count, m_writtenKey.m_kind);
-    StoreWordPair(ar, m_soundingKey.m_count, m_soundingKey.m_kind);
+    StoreWordPair(ar, m_nWrittenCount, m_nWrittenKind);
+    StoreWordPair(ar, m_nSoundingCount, m_nSoundingKind);
     ar << BYTE(m_bKeyChange);
     ar.WriteObject(m_pFirstSlice);
     ar.WriteObject(m_pLastSlice);
-    ar.WriteObject(m_pFirstSpanning);
+    ar.WriteObject(GetFirstSpanningObject());
     ar.WriteObject(m_pFirstFreeText);
     ar.WriteObject(m_pFirstZone);
     ar.WriteObject(m_pFirstClef);
-    ar << std::int16_t(m_nSpacing);
+    ar << std::int16_t(GetSpacingAdjustment());
 
     std::vector<CTrackMeasureZone*> zones;
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) zones.push_back(z);
@@ -235,14 +257,15 @@ void CTrackMeasure::storeMeasureFields(CArchive& ar) {
     for (CTrackMeasureSlice* sl = m_pFirstSlice; sl; sl = sl->GetNext()) slices.push_back(sl);
     writeCountedList(ar, slices);
     std::vector<CTrackMeasureSpanningObject*> spanning;
-    for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) spanning.push_back(o);
+    for (CTrackMeasureSpanningObject* o = GetFirstSpanningObject(); o; o = o->GetNextInMeasure()) spanning.push_back(o);
     writeCountedList(ar, spanning);
     std::vector<CTrackMeasureFreeText*> texts;
     for (CTrackMeasureFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) texts.push_back(o);
     writeCountedList(ar, texts);
 
-    ar << BYTE(m_pLayout ? 1 : 0);
-    if (m_pLayout) m_pLayout->StoreItems(ar);
+    CLayout* layout = GetLayoutList();
+    ar << BYTE(layout ? 1 : 0);
+    if (layout) layout->StoreItems(ar);
 }
 
 // Only what the measure's own record holds is checked here: the objects it
@@ -260,27 +283,30 @@ void CTrackMeasure::loadMeasureFields(CArchive& ar) {
     if (IsKindOf(RUNTIME_CLASS(CConductorMeasure)) && m_pConductorMeasure != this)
         RaiseDamagedSongData(&ar, "a conductor measure that names another as its own");
     m_nClef = ar.ReadWord();
-    LoadWordPair(ar, m_writtenKey.m_count, m_writtenKey.m_kind);
-    checkStoredKey(ar, m_writtenKey);
+    CKeySigDef writtenKey, soundingKey;
+    LoadWordPair(ar, writtenKey.m_count, writtenKey.m_kind);
+    checkStoredKey(ar, writtenKey);
     if (v >= 499) {
-        LoadWordPair(ar, m_soundingKey.m_count, m_soundingKey.m_kind);
-        checkStoredKey(ar, m_soundingKey);
+        LoadWordPair(ar, soundingKey.m_count, soundingKey.m_kind);
+        checkStoredKey(ar, soundingKey);
         m_bKeyChange = ar.ReadByte();
     } else {
         // The older key record only tells whether the key changes here; the
         // track gives the sounding key once it knows its transposition.
         CKeySigDef older;
         LoadWordPair(ar, older.m_count, older.m_kind);
-        m_soundingKey = CKeySigDef();
-        m_bKeyChange = sameKey(older, m_writtenKey) ? 1 : 0;
+        m_bKeyChange = sameKey(older, writtenKey) ? 1 : 0;
     }
+    setKeys(writtenKey, soundingKey);
     m_pFirstSlice = ar.ReadObjectAs<CTrackMeasureSlice>();
     m_pLastSlice = ar.ReadObjectAs<CTrackMeasureSlice>();
-    m_pFirstSpanning = ReadEngraveRef<CTrackMeasureSpanningObject>(ar);
+    SRareFields rare;
+    rare.firstSpanning = ReadEngraveRef<CTrackMeasureSpanningObject>(ar);
     m_pFirstFreeText = v >= 408 ? ReadEngraveRef<CTrackMeasureFreeText>(ar) : nullptr;
     m_pFirstZone = ar.ReadObjectAs<CTrackMeasureZone>();
     m_pFirstClef = ReadOwnedObjectAs<CTrackMidMeasureClef>(ar);
-    m_nSpacing = v >= 405 ? ar.ReadShort() : 0;
+    rare.spacing = v >= 405 ? ar.ReadShort() : 0;
+    setRareFields(rare);
 
     const auto zones = readCountedList<CTrackMeasureZone>(
         ar, [&ar] { return ar.ReadObjectAs<CTrackMeasureZone>(); }, "zones");
@@ -307,7 +333,7 @@ void CTrackMeasure::loadMeasureFields(CArchive& ar) {
     checkHead(ar, m_pFirstSlice, slices, "slices");
     if (m_pLastSlice != (slices.empty() ? nullptr : slices.back()))
         RaiseDamagedSongData(&ar, "the last slice is not the end of the measure's list");
-    checkHead(ar, m_pFirstSpanning, spanning, "spanning objects");
+    checkHead(ar, GetFirstSpanningObject(), spanning, "spanning objects");
     checkHead(ar, m_pFirstFreeText, texts, "free texts");
 
     // Relink the lists in the order read.
@@ -347,7 +373,7 @@ void CTrackMeasure::loadMeasureFields(CArchive& ar) {
             layout->DeleteUndoable(nullptr);
             throw;
         }
-        m_pLayout = layout;
+        rareFields().layout = layout;
     }
 }
 
@@ -368,7 +394,7 @@ void CTrackMeasure::CheckLoadedContents() {
         sl->CheckLoadedContents();
         prevSlice = sl;
     }
-    for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure())
+    for (CTrackMeasureSpanningObject* o = GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
         if (o->GetOwner() && o->GetOwner() != this)
             RaiseDamagedSongData(nullptr, "a spanning object listed by measure " + std::to_string(m_nIndex) +
                                               " that it does not belong to");
@@ -400,7 +426,12 @@ void CTrackMeasure::SetConductorMeasure(CUndoManager* undo, CConductorMeasure* m
 
 void CTrackMeasure::SetLayoutList(CUndoManager* undo, CLayout* layout) {
     PrepareModify(undo);
-    m_pLayout = layout;
+    if (layout)
+        rareFields().layout = layout;
+    else if (m_pRare) {
+        m_pRare->layout = nullptr;
+        releaseRareFieldsIfEmpty();
+    }
 }
 
 LONG CTrackMeasure::GetStartTick() const {
@@ -436,11 +467,11 @@ std::string CTrackMeasure::FormatLocationText(const CLocation& location) const {
 // Per-part layout items
 
 CLayout* CTrackMeasure::GetLayout(CreateMissing create, CUndoManager* undo) {
-    if (!m_pLayout && create == CreateMissing::Yes) {
+    if (!GetLayoutList() && create == CreateMissing::Yes) {
         PrepareModify(undo);
-        m_pLayout = new CLayout(undo);
+        rareFields().layout = new CLayout(undo);
     }
-    return m_pLayout;
+    return GetLayoutList();
 }
 
 CTrackMeasureLayoutItem* CTrackMeasure::FindLayoutItem(const CStaffArrangement* part, CreateMissing create,
@@ -456,8 +487,9 @@ CTrackMeasureLayoutItem* CTrackMeasure::FindLayoutItem(const CStaffArrangement* 
 }
 
 int CTrackMeasure::GetLayoutItemValue(const CStaffArrangement* part) const {
-    if (!m_pLayout) return 0;
-    auto* item = static_cast<CTrackMeasureLayoutItem*>(m_pLayout->Find(part));
+    CLayout* layout = GetLayoutList();
+    if (!layout) return 0;
+    auto* item = static_cast<CTrackMeasureLayoutItem*>(layout->Find(part));
     return item ? item->GetStaffOffset() : 0;
 }
 
@@ -469,13 +501,14 @@ void CTrackMeasure::SetLayoutItemValue(CUndoManager* undo, CStaffArrangement* pa
 }
 
 void CTrackMeasure::RemoveLayoutItem(CUndoManager* undo, CTrackMeasureLayoutItem* item) {
-    if (!m_pLayout) return;
-    m_pLayout->Remove(undo, item);
+    CLayout* layout = GetLayoutList();
+    if (!layout) return;
+    layout->Remove(undo, item);
     MarkDirty();
 }
 
 void CTrackMeasure::OnDelete(CUndoManager* undo) {
-    if (m_pLayout) m_pLayout->DeleteUndoable(undo);
+    if (CLayout* layout = GetLayoutList()) layout->DeleteUndoable(undo);
 }
 
 // ---------------------------------------------------------------------------
@@ -514,7 +547,8 @@ void CTrackMeasure::AddEngraveObject(CUndoManager* undo, CEngrave* object) {
         linkAtMeasureListHead(undo, this, m_pFirstFreeText, static_cast<CTrackMeasureFreeText*>(object));
     } else if (object->IsSpanningObject()) {
         PrepareModify(undo);
-        linkAtMeasureListHead(undo, this, m_pFirstSpanning, static_cast<CTrackMeasureSpanningObject*>(object));
+        linkAtMeasureListHead(undo, this, rareFields().firstSpanning,
+                              static_cast<CTrackMeasureSpanningObject*>(object));
     }
 }
 
@@ -526,7 +560,8 @@ int CTrackMeasure::RemoveEngraveObject(CUndoManager* undo, CEngrave* object) {
         return 1;
     }
     if (object->IsSpanningObject()) {
-        unlinkFromMeasureList(undo, m_pFirstSpanning, static_cast<CTrackMeasureSpanningObject*>(object));
+        unlinkFromMeasureList(undo, rareFields().firstSpanning, static_cast<CTrackMeasureSpanningObject*>(object));
+        releaseRareFieldsIfEmpty();
         return 1;
     }
     return 0;
@@ -546,12 +581,15 @@ void CTrackMeasure::ReleaseChildren(CUndoManager* undo) {
         z = next;
     }
     m_pFirstZone = nullptr;
-    for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o;) {
+    for (CTrackMeasureSpanningObject* o = GetFirstSpanningObject(); o;) {
         CTrackMeasureSpanningObject* next = o->GetNextInMeasure();
         o->Delete(undo, 0);
         o = next;
     }
-    m_pFirstSpanning = nullptr;
+    if (m_pRare) {
+        m_pRare->firstSpanning = nullptr;
+        releaseRareFieldsIfEmpty();
+    }
     for (CTrackMeasureFreeText* o = m_pFirstFreeText; o;) {
         CTrackMeasureFreeText* next = o->GetNextInMeasure();
         o->Delete(undo, 0);
@@ -575,7 +613,8 @@ void CTrackMeasure::FlushDirty(CTrackMeasure* measure) {
     FlushDirtyMark(measure);
     for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) s->FlushDirty(measure);
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) z->FlushDirtyMark(measure);
-    for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) o->FlushPendingDirty(measure);
+    for (CTrackMeasureSpanningObject* o = GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
+        o->FlushPendingDirty(measure);
     for (CTrackMeasureFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) o->FlushPendingDirty(measure);
     for (CTrackMidMeasureClef* c = m_pFirstClef; c; c = c->GetNext()) c->FlushDirtyMark(measure);
 }
@@ -739,17 +778,16 @@ int CTrackMeasure::SetKeySignature(CUndoManager* undo, int count, int kind, bool
         // sounding = written + t
         CKeySigDef candidate = given;
         candidate.Transpose(t);
-        if (sameKey(given, m_writtenKey) && sameKey(candidate, m_soundingKey)) return 0;
+        if (sameKey(given, GetWrittenKey()) && sameKey(candidate, GetSoundingKey())) return 0;
         PrepareModify(undo);
-        if (!candidate.IsEquivalentPair(m_soundingKey)) m_soundingKey = candidate;
-        m_writtenKey = given;
+        const CKeySigDef sounding = GetSoundingKey();
+        setKeys(given, candidate.IsEquivalentPair(sounding) ? sounding : candidate);
     } else {
         CKeySigDef candidate = given;
         candidate.Transpose(-t);
-        if (sameKey(given, m_soundingKey) && sameKey(candidate, m_writtenKey)) return 0;
+        if (sameKey(given, GetSoundingKey()) && sameKey(candidate, GetWrittenKey())) return 0;
         PrepareModify(undo);
-        m_soundingKey = given;
-        m_writtenKey = candidate;
+        setKeys(candidate, given);
     }
     MarkDirty();
     return 0;
@@ -763,7 +801,7 @@ void CTrackMeasure::SetKeyChangeFlag(CUndoManager* undo, bool value) {
 CKeySigDef CTrackMeasure::GetPreviousKey(bool written) const {
     const CTrackMeasure* m = m_nIndex > 0 ? GetMeasureAt(m_nIndex - 1) : nullptr;
     if (!m) m = this;
-    return written ? m->m_writtenKey : m->m_soundingKey;
+    return written ? m->GetWrittenKey() : m->GetSoundingKey();
 }
 
 void CTrackMeasure::CopyClefFrom(CUndoManager* undo, const CTrackMeasure* other) {
@@ -774,15 +812,19 @@ void CTrackMeasure::CopyClefFrom(CUndoManager* undo, const CTrackMeasure* other)
 
 void CTrackMeasure::CopyKeyFrom(CUndoManager* undo, const CTrackMeasure* other) {
     PrepareModify(undo);
-    m_writtenKey = other->m_writtenKey;
-    m_soundingKey = other->m_soundingKey;
+    setKeys(other->GetWrittenKey(), other->GetSoundingKey());
     m_bKeyChange = other->m_bKeyChange;
     MarkDirty();
 }
 
 void CTrackMeasure::SetSpacingAdjustment(CUndoManager* undo, int value) {
     PrepareModify(undo);
-    m_nSpacing = value;
+    if (value)
+        rareFields().spacing = value;
+    else if (m_pRare) {
+        m_pRare->spacing = 0;
+        releaseRareFieldsIfEmpty();
+    }
     MarkDirty();
 }
 
@@ -925,7 +967,7 @@ CLocation CTrackMeasure::GetLastNoteEnd() const {
 // Spanning objects
 
 CTrackMeasureSpanningObject* CTrackMeasure::FindSpanningObjectOfClass(const CRuntimeClass* cls) const {
-    for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure())
+    for (CTrackMeasureSpanningObject* o = GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
         if (o->GetRuntimeClass() == cls) return o;
     return nullptr;
 }
@@ -934,7 +976,7 @@ CTrackMeasureSpanningObject* CTrackMeasure::FindNearestSpanningObject(const CRun
                                                                       int vertical) const {
     CTrackMeasureSpanningObject* best = nullptr;
     long long bestDistance = 0;
-    for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) {
+    for (CTrackMeasureSpanningObject* o = GetFirstSpanningObject(); o; o = o->GetNextInMeasure()) {
         if (!o->IsKindOf(cls)) continue;
         const CSlice start = o->GetStartSlice();
         if (start.m_num != slice.m_num || start.m_den != slice.m_den || start.m_offset != slice.m_offset) continue;

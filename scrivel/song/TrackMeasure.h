@@ -8,6 +8,7 @@
 // the drawn measures of dirty ones. Conductor measures derive from it.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,15 +121,15 @@ public:
     CTrackMeasureSlice* GetLastSlice() const { return m_pLastSlice; }
     CTrackMeasureZone* GetFirstZone() const { return m_pFirstZone; }
     CTrackMidMeasureClef* GetFirstMidMeasureClef() const { return m_pFirstClef; }
-    CTrackMeasureSpanningObject* GetFirstSpanningObject() const { return m_pFirstSpanning; }
+    CTrackMeasureSpanningObject* GetFirstSpanningObject() const { return m_pRare ? m_pRare->firstSpanning : nullptr; }
     CTrackMeasureFreeText* GetFirstFreeText() const { return m_pFirstFreeText; }
     int GetClef() const { return m_nClef; }
-    const CKeySigDef& GetWrittenKey() const { return m_writtenKey; }
-    const CKeySigDef& GetSoundingKey() const { return m_soundingKey; }
+    CKeySigDef GetWrittenKey() const { return CKeySigDef(m_nWrittenCount, m_nWrittenKind); }
+    CKeySigDef GetSoundingKey() const { return CKeySigDef(m_nSoundingCount, m_nSoundingKind); }
     int GetKeyChangeFlag() const { return m_bKeyChange; }
-    int GetSpacingAdjustment() const { return m_nSpacing; }
+    int GetSpacingAdjustment() const { return m_pRare ? m_pRare->spacing : 0; }
     // ---- per-part layout items (staff offsets) ----
-    CLayout* GetLayoutList() const { return m_pLayout; }
+    CLayout* GetLayoutList() const { return m_pRare ? m_pRare->layout : nullptr; }
     void SetLayoutList(CUndoManager* undo, CLayout* layout);
     CLayout* GetLayout(CreateMissing create, CUndoManager* undo);
     CTrackMeasureLayoutItem* FindLayoutItem(const CStaffArrangement* part, CreateMissing create, CUndoManager* undo);
@@ -277,49 +278,74 @@ public:
     template <class Visit>
     void VisitSnapshotFields(Visit& visit, CTrackMeasureUndoSnapshot& s) {
         CTrackPosition::VisitSnapshotFields(visit, s);
+        // The rare fields and the keys are visited as copies and put back:
+        // a measure keeps them in other forms.
+        SRareFields rare = m_pRare ? *m_pRare : SRareFields{};
+        CKeySigDef writtenKey = GetWrittenKey();
+        CKeySigDef soundingKey = GetSoundingKey();
         visit(m_pOwner, s.owner);
         visit(m_pConductorMeasure, s.conductorMeasure);
         visit(m_pFirstZone, s.firstZone);
         visit(m_pFirstSlice, s.firstSlice);
         visit(m_pLastSlice, s.lastSlice);
-        visit(m_pFirstSpanning, s.firstSpanning);
+        visit(rare.firstSpanning, s.firstSpanning);
         visit(m_pFirstFreeText, s.firstFreeText);
         visit(m_pFirstClef, s.firstClef);
         visit(m_nClef, s.clef);
-        visit(m_writtenKey, s.writtenKey);
-        visit(m_soundingKey, s.soundingKey);
+        visit(writtenKey, s.writtenKey);
+        visit(soundingKey, s.soundingKey);
         visit(m_bKeyChange, s.keyChange);
-        visit(m_nSpacing, s.spacing);
+        visit(rare.spacing, s.spacing);
         visit(m_nIndex, s.index);
-        visit(m_pLayout, s.layout);
+        visit(rare.layout, s.layout);
+        setRareFields(rare);
+        setKeys(writtenKey, soundingKey);
     }
     void OnUndoStateChanged(int state) override;
     void OnDelete(CUndoManager* undo) override;
 
 private:
+    // What few measures have: kept apart, so that the many measures of nothing
+    // a sparse song holds stay small.
+    struct SRareFields {
+        CTrackMeasureSpanningObject* firstSpanning = nullptr;
+        CLayout* layout = nullptr;
+        int spacing = 0;
+        bool IsEmpty() const { return !firstSpanning && !layout && !spacing; }
+    };
+    SRareFields& rareFields();
+    // Drops the record once it holds nothing.
+    void releaseRareFieldsIfEmpty();
+    void setRareFields(const SRareFields& rare);
+    void setKeys(const CKeySigDef& written, const CKeySigDef& sounding);
+
     void storeMeasureFields(CArchive& ar);
     void loadMeasureFields(CArchive& ar);
     void unlinkSlice(CUndoManager* undo, CTrackMeasureSlice* slice);
     void removeRestsAndOverlapsOfVoice(CUndoManager* undo, const CSlice& first, const CSlice& last, int voice,
                                        bool fillRests, bool removeOverlaps, LONG threshold);
 
-    CTrackMeasureArray* m_pOwner = nullptr;
+    // Ordered to pack: a sparse song holds hundreds of thousands of measures.
+    // The small fields take the rest of the position's last word; the widths
+    // hold what the song file does (a clef is a word, a key's kind a signed
+    // word and its count 0 to 7, the key-change flag a byte).
+    std::uint8_t m_bKeyChange = 1;
+    std::uint16_t m_nClef = kDefaultClef;
     int m_nIndex = 0;
+    CTrackMeasureArray* m_pOwner = nullptr;
     CConductorMeasure* m_pConductorMeasure = nullptr;
     CTrackMeasureZone* m_pFirstZone = nullptr;
     CTrackMeasureSlice* m_pFirstSlice = nullptr;
     CTrackMeasureSlice* m_pLastSlice = nullptr;
     CTrackMidMeasureClef* m_pFirstClef = nullptr;
-    CTrackMeasureSpanningObject* m_pFirstSpanning = nullptr;
     CTrackMeasureFreeText* m_pFirstFreeText = nullptr;
-    int m_bEntryCheck = 0;
-    int m_nClef = kDefaultClef;
-    CKeySigDef m_writtenKey;
-    CKeySigDef m_soundingKey;
-    int m_bKeyChange = 1;
-    int m_nSpacing = 0;
-    CLayout* m_pLayout = nullptr;
-    int m_bDirty = 1;
+    std::unique_ptr<SRareFields> m_pRare;
+    std::int16_t m_nWrittenKind = kKeyNoAccidentals;
+    std::int16_t m_nSoundingKind = kKeyNoAccidentals;
+    std::int8_t m_nWrittenCount = 0;
+    std::int8_t m_nSoundingCount = 0;
+    std::uint8_t m_bDirty = 1;
+    std::uint8_t m_bEntryCheck = 0;
 };
 
 // The metrically strongest tick position after `a` and not after `b` in a

@@ -53,7 +53,10 @@ CTrackMeasureZone::CTrackMeasureZone() = default;
 
 CTrackMeasureZone::CTrackMeasureZone(CUndoManager* undo, CTrackMeasure* measure, const CSlice& start, int voiceGroup,
                                      int tupletNumber)
-    : CTrackPosition(undo), m_start(start), m_nVoiceGroup(voiceGroup), m_nTuplet(tupletNumber) {
+    : CTrackPosition(undo),
+      m_nVoiceGroup(std::int8_t(voiceGroup)),
+      m_nTuplet(std::int16_t(tupletNumber)),
+      m_start(start) {
     if (measure) measure->AddChild(undo, this);
 }
 
@@ -75,9 +78,9 @@ void CTrackMeasureZone::Serialize(CArchive& ar) {
     LoadSlice(ar, m_start);
     if (!m_start.IsNormal()) RaiseDamagedSongData(&ar, "a zone without a start");
     CheckStoredSlice(&ar, m_start, "a zone");
-    m_nVoiceGroup = ar.ReadWord();
-    if (m_nVoiceGroup > kVoiceLower)
-        RaiseDamagedSongData(&ar, "a zone of voice group " + std::to_string(m_nVoiceGroup));
+    const int voiceGroup = ar.ReadWord();
+    if (voiceGroup > kVoiceLower) RaiseDamagedSongData(&ar, "a zone of voice group " + std::to_string(voiceGroup));
+    m_nVoiceGroup = std::int8_t(voiceGroup);
     m_nTuplet = ar.ReadShort();
     if (m_nTuplet < 0) RaiseDamagedSongData(&ar, "a zone of tuplet number " + std::to_string(m_nTuplet));
     m_bOrnamentOnly = schema >= 475 ? ar.ReadByte() : 0;
@@ -97,12 +100,12 @@ void CTrackMeasureZone::SetStart(CUndoManager* undo, const CSlice& start) {
 
 void CTrackMeasureZone::SetVoiceGroup(CUndoManager* undo, int group) {
     PrepareModify(undo);
-    m_nVoiceGroup = group;
+    m_nVoiceGroup = std::int8_t(group);
 }
 
 void CTrackMeasureZone::SetTupletNumber(CUndoManager* undo, int number) {
     PrepareModify(undo);
-    m_nTuplet = number;
+    m_nTuplet = std::int16_t(number);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 // lower) are written plain or as a tuplet of a given number. The measure's
 // zones tile it in every voice group; note entry snaps to a zone's grid and
 // every written duration is checked against the zone that covers it.
+#include <cstdint>
+
 #include "platform/core/Types.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/Slice.h"
@@ -144,13 +146,17 @@ private:
     bool holdsVoice(int voice) const;
     bool holdsFirstPieceOfVoice() const;
 
+    // Ordered to pack (every measure has a zone): the small fields take the
+    // rest of the position's last word, at the widths the song file gives
+    // them (the voice group at most 2, the tuplet number a signed word, the
+    // flags a byte each).
+    std::int8_t m_nVoiceGroup = kVoiceSingle;
+    std::int16_t m_nTuplet = 0;
+    std::uint8_t m_bOrnamentOnly = 0;
+    std::uint8_t m_bEmpty = 0;
+    CSlice m_start = CSlice(0, kSliceDenominator);
     CTrackMeasureZone* m_pNext = nullptr;
     CTrackMeasureZone* m_pPrev = nullptr;
-    CSlice m_start = CSlice(0, kSliceDenominator);
-    int m_nVoiceGroup = kVoiceSingle;
-    int m_nTuplet = 0;
-    int m_bOrnamentOnly = 0;
-    int m_bEmpty = 0;
 };
 
 }  // namespace KE

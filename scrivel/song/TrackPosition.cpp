@@ -1,6 +1,7 @@
 #include "scrivel/song/TrackPosition.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/events/EventPool.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -15,6 +16,18 @@ CTrackPosition::CTrackPosition() : CUndoObj() {}
 CTrackPosition::CTrackPosition(CUndoManager* undo) : CUndoObj(undo) {}
 
 CTrackPosition::~CTrackPosition() = default;
+
+void* CTrackPosition::operator new(std::size_t size) {
+    if constexpr (CEventPool::UsedByEvents()) return CEventPool::Allocate(size);
+    return ::operator new(size);
+}
+
+void CTrackPosition::operator delete(void* p, std::size_t size) noexcept {
+    if constexpr (CEventPool::UsedByEvents())
+        CEventPool::Free(p, size);
+    else
+        ::operator delete(p);
+}
 
 void CTrackPosition::Serialize(CArchive& ar) {
     if (ar.IsStoring())

@@ -3,6 +3,8 @@
 // its slices, slice voices, tuplet zones and mid-measure clefs): an undoable
 // object that knows its parent, and through it its measure, track and conductor.
 // Also the iterator over the slices of one track.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "platform/core/Object.h"
@@ -37,6 +39,12 @@ public:
     CTrackPosition& operator=(const CTrackPosition&) = delete;
 
     void Serialize(CArchive& ar) override;
+
+    // Positions take their memory from the event pool (EventPool.h): every
+    // measure of every track is one, with its first zone, and a sparse song
+    // holds hundreds of thousands of measures of nothing.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // ---- virtual operations ----
     // Releases the children, leaves the parent when asked, and deletes itself
@@ -80,7 +88,8 @@ public:
 
 protected:
     CTrackPosition* m_pParent = nullptr;
-    int m_bDirtyMark = 0;
+    // One byte: subclasses lay their own small fields into the rest of the word.
+    std::uint8_t m_bDirtyMark = 0;
 };
 
 // Walks the slices of one track across its measures, skipping missing and
