@@ -8,6 +8,7 @@
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/transcribe/DropShortTiedContinuations.h"
 #include "scrivel/transcribe/NoteClusterArray.h"
+#include "scrivel/transcribe/ScratchVector.h"
 #include "scrivel/transcribe/StrongestPosition.h"
 #include "scrivel/transcribe/UnifyHeldOverChordEnds.h"
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -32,15 +33,16 @@ void CDurationAssigner::AssignDurations() {
     const int n = m_measureCount;
     int m = 0;
     int extra = 0;
+    CScratchVector<CWrittenSegment*> done;
     do {
         if (m >= n) ++extra;
         // The last extra measure carries nothing further.
         measureStep(m, extra < kExtraMeasures);
         const SMeasurePos next(m + 1, 0);
-        std::vector<CWrittenSegment*> done;
+        done->clear();
         for (CWrittenSegment* p : m_list.GetEntries())
-            if (p->note->end.IsDefined() && p->note->end <= next) done.push_back(p);
-        for (CWrittenSegment* p : done) m_list.Remove(p);
+            if (p->note->end.IsDefined() && p->note->end <= next) done->push_back(p);
+        for (CWrittenSegment* p : *done) m_list.Remove(p);
         ++m;
     } while (extra < kExtraMeasures && (m < n || !m_list.IsEmpty()));
 
@@ -74,8 +76,8 @@ void CDurationAssigner::measureStep(int m, bool continueIntoNext) {
 
 void CDurationAssigner::continueIncomplete(const SMeasurePos& at) {
     CWrittenSlice* slice = nullptr;
-    const std::vector<CWrittenSegment*> entries = m_list.GetEntries();
-    for (CWrittenSegment* r : entries) {
+    const CScratchVector<CWrittenSegment*> entries(m_list.GetEntries());
+    for (CWrittenSegment* r : *entries) {
         if (!m_list.Contains(r)) continue;
         if (r->slice && r->slice->GetPos() == at) continue;
         CWrittenNote* note = r->note;
@@ -145,7 +147,8 @@ void CDurationAssigner::assignCluster(int i) {
         CWrittenNote* note;
         SMeasurePos unclipped, end;
     };
-    std::vector<SChosen> chosen;
+    CScratchVector<SChosen> chosenStore;
+    std::vector<SChosen>& chosen = *chosenStore;
     for (int k = 0; k < c.noteCount; ++k) {
         CWrittenNote* note = m_written.GetNoteOfIndex(c.firstNote + k);
         if (!note || note->deleted) continue;
@@ -198,8 +201,9 @@ void CDurationAssigner::assignCluster(int i) {
     // Notes struck together and released nearly together are one chord of
     // one length: the player's uneven release of its notes is no rhythm.
     if (chosen.size() > 1) {
-        std::vector<size_t> byRelease(chosen.size());
-        for (size_t k = 0; k < byRelease.size(); ++k) byRelease[k] = k;
+        CScratchVector<size_t> byReleaseStore;
+        std::vector<size_t>& byRelease = *byReleaseStore;
+        for (size_t k = 0; k < chosen.size(); ++k) byRelease.push_back(k);
         std::sort(byRelease.begin(), byRelease.end(),
                   [&](size_t a, size_t b) { return chosen[a].note->workEnd < chosen[b].note->workEnd; });
         const SChosen middle = chosen[byRelease[byRelease.size() / 2]];

@@ -1,9 +1,9 @@
 #include "scrivel/transcribe/HeldNoteContinuation.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
+#include "scrivel/transcribe/ScratchVector.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
 namespace KE {
@@ -23,9 +23,10 @@ void CarryFromPreviousMeasure(CWrittenTrack& written, CWrittenMeasure& measure) 
     const SMeasurePos here = slice->GetPos();
     bool done[128] = {};
     const auto& slices = previous->GetSlices();
+    CScratchVector<CWrittenSegment*> pieces;
     for (auto it = slices.rbegin(); it != slices.rend(); ++it) {
-        const std::vector<CWrittenSegment*> pieces = (*it)->GetPieces();
-        for (CWrittenSegment* n : pieces) {
+        pieces->assign((*it)->GetPieces().begin(), (*it)->GetPieces().end());
+        for (CWrittenSegment* n : *pieces) {
             CWrittenNote* note = n->note;
             if (n->GetNextPiece() || !note->end.IsDefined() || !(note->end > here)) continue;
             const int pitch = note->pitch & 127;
@@ -50,9 +51,10 @@ void CarrySoundingNotes(CWrittenTrack& written, CWrittenSlice& slice) {
         from = walked ? walked->GetLastSlice() : nullptr;
     }
     const SMeasurePos here = slice.GetPos();
+    CScratchVector<CWrittenSegment*> pieces;
     for (CWrittenSlice* s = from; s; s = walked->GetPrevSlice(s)) {
-        const std::vector<CWrittenSegment*> pieces = s->GetPieces();
-        for (CWrittenSegment* n : pieces) {
+        pieces->assign(s->GetPieces().begin(), s->GetPieces().end());
+        for (CWrittenSegment* n : *pieces) {
             CWrittenNote* note = n->note;
             if (note->deleted || !note->end.IsDefined() || !(note->end > here)) continue;
             // The pieces are in position order: a held note has one in every measure.
@@ -76,17 +78,19 @@ void CarrySoundingNotes(CWrittenTrack& written, CWrittenSlice& slice) {
 }
 
 void CarryIntoSlices(CWrittenTrack& written, CWrittenMeasure& measure, bool includeFirst) {
-    std::vector<CWrittenSlice*> slices;
-    for (const auto& s : measure.GetSlices()) slices.push_back(s.get());
-    for (CWrittenSlice* s : slices) {
+    CScratchVector<CWrittenSlice*> slices;
+    for (const auto& s : measure.GetSlices()) slices->push_back(s.get());
+    for (CWrittenSlice* s : *slices) {
         if (!includeFirst && s->GetTick() == 0) continue;
         CarrySoundingNotes(written, *s);
     }
 }
 
 void EnsureTupletZoneSlices(CWrittenTrack& written, CWrittenMeasure& measure) {
-    const std::vector<CWrittenZone> zones = measure.GetZones();
-    for (const CWrittenZone& z : zones) {
+    const std::vector<CWrittenZone>& own = measure.GetZones();
+    if (std::none_of(own.begin(), own.end(), [](const CWrittenZone& z) { return z.tuplet != 0; })) return;
+    const CScratchVector<CWrittenZone> zones(own);
+    for (const CWrittenZone& z : *zones) {
         if (z.tuplet == 0) continue;
         if (z.start > 0) CarrySoundingNotes(written, *measure.FindOrCreateSlice(z.start));
         if (z.end < measure.GetLength()) CarrySoundingNotes(written, *measure.FindOrCreateSlice(z.end));
@@ -96,11 +100,11 @@ void EnsureTupletZoneSlices(CWrittenTrack& written, CWrittenMeasure& measure) {
 void MarkNoteEnds(CWrittenTrack& written, CWrittenMeasure& measure) {
     (void)written;
     for (const auto& s : measure.GetSlices()) s->endMarks = 0;
-    std::vector<CWrittenSegment*> lasts;
+    CScratchVector<CWrittenSegment*> lasts;
     for (const auto& s : measure.GetSlices())
         for (CWrittenSegment* p : s->GetPieces())
-            if (!p->GetNextPiece()) lasts.push_back(p);
-    for (CWrittenSegment* p : lasts) {
+            if (!p->GetNextPiece()) lasts->push_back(p);
+    for (CWrittenSegment* p : *lasts) {
         const SMeasurePos end = p->note->end;
         if (!end.IsDefined() || end.measure != measure.GetIndex() || end.tick >= measure.GetLength()) continue;
         if (p->voice >= 0 && p->voice < 8) measure.FindOrCreateSlice(end.tick)->endMarks |= 1u << p->voice;
@@ -110,59 +114,65 @@ void MarkNoteEnds(CWrittenTrack& written, CWrittenMeasure& measure) {
 namespace {
 
 // Joins the measure's tied pieces back. A joined piece leaves its slice at once
-// but stays in its note's pieces, gathered in joined, until the whole track is
+// but stays in its note's pieces, marked joined, until the whole track is
 // done: dropping each from a note held for long would move all its later
 // pieces. Until then the piece before another is the nearest one not joined.
-void mergeContinuationPieces(CWrittenMeasure& measure, std::unordered_set<const CWrittenSegment*>& joined) {
-    const std::vector<CWrittenZone> zones = measure.GetZones();
-    std::vector<CWrittenSlice*> slices;
-    for (const auto& s : measure.GetSlices()) slices.push_back(s.get());
-    for (const CWrittenZone& z : zones) {
+// Returns whether any piece was joined.
+bool mergeContinuationPieces(CWrittenMeasure& measure, std::vector<CWrittenSegment*>& pieces) {
+    bool any = false;
+    // Pieces only leave their slices here: the zones and slices stay as they are.
+    const auto& slices = measure.GetSlices();
+    for (const CWrittenZone& z : measure.GetZones()) {
         const int voices[2] = {z.split ? kWrittenVoiceUpper : kWrittenVoiceSingle, kWrittenVoiceLower};
         for (int k = 0; k < (z.split ? 2 : 1); ++k) {
             const int v = voices[k];
-            for (CWrittenSlice* s : slices) {
+            for (const auto& slice : slices) {
+                CWrittenSlice* s = slice.get();
                 if (s->GetTick() <= z.start || s->GetTick() >= z.end) continue;
                 if (s->endMarks & (1u << v)) continue;
-                std::vector<CWrittenSegment*> pieces;
+                pieces.clear();
                 bool mergeable = true;
                 for (CWrittenSegment* p : s->GetPieces()) {
                     if (p->voice != v) continue;
                     pieces.push_back(p);
                     CWrittenSegment* prev = p->GetPrevPiece();
-                    while (prev && joined.count(prev)) prev = prev->GetPrevPiece();
+                    while (prev && prev->joined) prev = prev->GetPrevPiece();
                     if (!prev || prev->voice != v) mergeable = false;
                 }
                 if (!mergeable) continue;
                 for (CWrittenSegment* p : pieces) {
                     s->RemovePiece(p);
-                    joined.insert(p);
+                    p->joined = true;
+                    any = true;
                 }
             }
         }
     }
+    return any;
 }
 
 }  // namespace
 
 void MarkEndsAndMergeContinuations(CWrittenTrack& written) {
-    std::unordered_set<const CWrittenSegment*> joined;
+    bool joined = false;
+    CScratchVector<CWrittenSegment*> pieces;
     for (int i = 0; i < written.GetMeasureCount(); ++i) {
         CWrittenMeasure& m = *written.GetMeasure(i);
         MarkNoteEnds(written, m);
-        mergeContinuationPieces(m, joined);
+        joined = mergeContinuationPieces(m, *pieces) || joined;
     }
-    if (joined.empty()) return;
+    if (!joined) return;
     for (const auto& note : written.GetNotes()) {
-        std::vector<CWrittenSegment*>& pieces = note->pieces;
-        const auto kept = std::remove_if(pieces.begin(), pieces.end(), [&](CWrittenSegment* p) {
-            if (!joined.count(p)) return false;
+        std::vector<CWrittenSegment*>& own = note->pieces;
+        const auto kept = std::remove_if(own.begin(), own.end(), [&](CWrittenSegment* p) {
+            if (!p->joined) return false;
+            p->joined = false;
             p->slice = nullptr;
             return true;
         });
-        if (kept == pieces.end()) continue;
-        pieces.erase(kept, pieces.end());
-        if (pieces.empty()) note->deleted = true;
+        if (kept == own.end()) continue;
+        own.erase(kept, own.end());
+        if (own.empty()) note->deleted = true;
     }
 }
 

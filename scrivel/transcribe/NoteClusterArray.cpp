@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/transcribe/ScratchVector.h"
 
 namespace KE {
 
@@ -52,7 +53,14 @@ void CNoteClusterArray::BuildClusters(bool soloMode) {
 // the pieces become clusters in note order.
 void CNoteClusterArray::splitRun(int first, int last) {
     const std::vector<STranscribeNote>& notes = m_notes.GetNotes();
-    std::vector<std::pair<int, int>> pending{{first, last}};
+    // Most runs are one cluster already.
+    if (notes[last].workStart - notes[first].workStart <= kClusterSpread) {
+        addCluster(first, last);
+        return;
+    }
+    CScratchVector<std::pair<int, int>> pendingStore;
+    std::vector<std::pair<int, int>>& pending = *pendingStore;
+    pending.push_back({first, last});
     while (!pending.empty()) {
         auto [a, b] = pending.back();
         pending.pop_back();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/transcribe/ScratchVector.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
 namespace KE {
@@ -17,15 +18,16 @@ void removeInVoice(CWrittenTrack& written, CWrittenMeasure& measure, int v, bool
     const int m = measure.GetIndex();
     const std::int32_t length = measure.GetLength();
     const SMeasurePos measureEnd(m + 1, 0);
-    std::vector<CWrittenSlice*> slices;
-    for (const auto& s : measure.GetSlices()) slices.push_back(s.get());
+    // Ends are set here, never slices made: the measure's slices stay as they are.
+    const auto& slices = measure.GetSlices();
+    CScratchVector<CWrittenSegment*> pieces;
     for (size_t i = 0; i < slices.size(); ++i) {
-        CWrittenSlice* s = slices[i];
+        CWrittenSlice* s = slices[i].get();
         if (!s->HasStruckPiece(v)) continue;
         const SMeasurePos here = s->GetPos();
         const CWrittenZone zone = measure.GetZoneAt(s->GetTick());
-        const std::vector<CWrittenSegment*> pieces = s->GetPieces();
-        for (CWrittenSegment* n : pieces) {
+        pieces->assign(s->GetPieces().begin(), s->GetPieces().end());
+        for (CWrittenSegment* n : *pieces) {
             if (n->slice != s || n->voice != v) continue;
             if (n->IsTied()) {
                 // An older note still sounds where a new note of the voice starts.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "scrivel/transcribe/ScratchVector.h"
 #include "scrivel/transcribe/StrongestPosition.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
@@ -11,21 +12,22 @@ void UnifyHeldOverChordEnds(CWrittenTrack& written, CWrittenMeasure& measure, CI
     const int m = measure.GetIndex();
     const std::int32_t length = measure.GetLength();
     const SMeasurePos next(m + 1, 0);
-    std::vector<CWrittenSlice*> slices;
-    for (const auto& s : measure.GetSlices()) slices.push_back(s.get());
-    for (CWrittenSlice* q : slices) {
+    // Ends are set here, never slices made: the measure's slices stay as they are.
+    CScratchVector<CWrittenNote*> notes;
+    for (const auto& slice : measure.GetSlices()) {
+        CWrittenSlice* q = slice.get();
         if (q->IsEmpty() || q->HasStruckPiece(kWrittenVoiceAny)) continue;
         const SMeasurePos here = q->GetPos();
-        std::vector<CWrittenNote*> notes;
+        notes->clear();
         SMeasurePos latest, earliest;
         for (CWrittenSegment* p : q->GetPieces()) {
             const SMeasurePos e = p->note->end;
             if (!e.IsDefined() || !(e > here)) continue;
-            notes.push_back(p->note);
+            notes->push_back(p->note);
             if (!latest.IsDefined() || e > latest) latest = e;
             if (!earliest.IsDefined() || e < earliest) earliest = e;
         }
-        if (notes.empty()) continue;
+        if (notes->empty()) continue;
         if (earliest > next) earliest = next;
         if (latest > next) continue;
         bool struckBefore = false;
@@ -39,10 +41,10 @@ void UnifyHeldOverChordEnds(CWrittenTrack& written, CWrittenMeasure& measure, CI
         if (c + 480 < d) {
             const SMeasurePos late = at(GetStrongestPositionBetween(measure.GetMeter(), length, (c + d) / 2, d));
             const SMeasurePos early = at(c);
-            for (CWrittenNote* n : notes) written.SetNoteEnd(n, n->end > early ? late : early, list);
+            for (CWrittenNote* n : *notes) written.SetNoteEnd(n, n->end > early ? late : early, list);
         } else {
             const SMeasurePos all = at(GetStrongestPositionBetween(measure.GetMeter(), length, c, d));
-            for (CWrittenNote* n : notes) written.SetNoteEnd(n, all, list);
+            for (CWrittenNote* n : *notes) written.SetNoteEnd(n, all, list);
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/Slice.h"
+#include "scrivel/transcribe/ScratchVector.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
 namespace KE {
@@ -40,26 +41,33 @@ void CVoiceSplitter::GetBeats(const CWrittenMeasure& measure, std::int32_t& beat
 void CVoiceSplitter::MarkLateEntryRests(CWrittenMeasure& measure) {
     // A stretch whose upper or lower voice the clean-up emptied is written
     // with one voice: the other would have nothing but rests.
+    if (std::none_of(measure.GetZones().begin(), measure.GetZones().end(),
+                     [](const CWrittenZone& z) { return z.split; }))
+        return;
     bool unsplit = false;
-    for (const CWrittenZone& z : std::vector<CWrittenZone>(measure.GetZones())) {
+    CScratchVector<CWrittenSegment*> pieces;
+    // Unsplitting changes the zones: the walk is over those it started with.
+    const CScratchVector<CWrittenZone> zones(measure.GetZones());
+    for (const CWrittenZone& z : *zones) {
         if (!z.split) continue;
-        std::vector<CWrittenSegment*> pieces;
+        pieces->clear();
         bool present[3] = {};
         for (const auto& s : measure.GetSlices()) {
             if (s->GetTick() < z.start || s->GetTick() >= z.end) continue;
             for (CWrittenSegment* p : s->GetPieces()) {
-                pieces.push_back(p);
+                pieces->push_back(p);
                 if (isUpperOrLower(p->voice)) present[p->voice] = true;
             }
         }
         if (present[kWrittenVoiceUpper] && present[kWrittenVoiceLower]) continue;
         measure.SetSplitRegion(z.start, z.end, false);
-        for (CWrittenSegment* p : pieces) p->voice = kWrittenVoiceSingle;
+        for (CWrittenSegment* p : *pieces) p->voice = kWrittenVoiceSingle;
         unsplit = true;
     }
     if (unsplit) measure.NormaliseZones();
 
-    for (const CWrittenZone& z : std::vector<CWrittenZone>(measure.GetZones())) {
+    // Marking rests makes slices but leaves the zones as they are.
+    for (const CWrittenZone& z : measure.GetZones()) {
         if (!z.split) continue;
         CWrittenSlice* start = measure.FindOrCreateSlice(z.start);
         for (int voice : {kWrittenVoiceUpper, kWrittenVoiceLower}) {
@@ -108,16 +116,17 @@ void CVoiceSplitter::splitChords() {
     std::int32_t beat, subBeat;
     GetBeats(m_measure, beat, subBeat);
     const LONG beats = std::max<LONG>(1, m_measure.GetLength() / beat);
-    std::vector<SRanked> ranked;
+    CScratchVector<SRanked> ranked;
     for (CWrittenSlice* s : m_slices) {
         const CSlice at = CSlice::FromTicks(s->GetTick());
-        ranked.push_back(
+        ranked->push_back(
             {s, at.GetMetricWeight(CSlice::FromTicks(beat), CSlice::FromTicks(subBeat), beats), s->GetTick()});
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const SRanked& a, const SRanked& b) {
+    // The slices' ticks differ, so the order is total and needs no stable sort.
+    std::sort(ranked->begin(), ranked->end(), [](const SRanked& a, const SRanked& b) {
         return a.strength != b.strength ? a.strength > b.strength : a.tick < b.tick;
     });
-    for (const SRanked& r : ranked) {
+    for (const SRanked& r : *ranked) {
         CWrittenSlice* slice = r.slice;
         const std::vector<CWrittenSegment*>& pieces = slice->GetPieces();
         if (pieces.empty() || pieces.front()->voice != kWrittenVoiceUndecided) continue;
@@ -203,8 +212,11 @@ void CVoiceSplitter::markTwoVoiceRegions() {
 }
 
 void CVoiceSplitter::splitTupletZones() {
-    const std::vector<CWrittenZone> zones = m_measure.GetZones();
-    for (const CWrittenZone& z : zones) {
+    const std::vector<CWrittenZone>& own = m_measure.GetZones();
+    if (std::none_of(own.begin(), own.end(), [](const CWrittenZone& z) { return z.tuplet != 0 && !z.split; })) return;
+    // Splitting changes the zones: the walk is over those it started with.
+    const CScratchVector<CWrittenZone> zones(own);
+    for (const CWrittenZone& z : *zones) {
         if (z.tuplet == 0 || z.split) continue;
         bool anySplit = false;
         for (CWrittenSlice* s : m_slices) {
@@ -260,6 +272,7 @@ void CVoiceSplitter::decideRemainingRuns() {
     const size_t n = m_slices.size();
     auto undecided = [&](size_t i) { return m_slices[i]->GetFirstVoice() == kWrittenVoiceUndecided; };
     size_t decidedFrom = 0;  // the first decided slice after the previous run
+    CScratchVector<CWrittenSlice*> run, neighbours;
     for (size_t i = 0; i < n;) {
         if (!undecided(i)) {
             ++i;
@@ -267,8 +280,8 @@ void CVoiceSplitter::decideRemainingRuns() {
         }
         size_t j = i;
         while (j < n && undecided(j)) ++j;
-        std::vector<CWrittenSlice*> run(m_slices.begin() + static_cast<std::ptrdiff_t>(i),
-                                        m_slices.begin() + static_cast<std::ptrdiff_t>(j));
+        run->assign(m_slices.begin() + static_cast<std::ptrdiff_t>(i),
+                    m_slices.begin() + static_cast<std::ptrdiff_t>(j));
         const CWrittenSlice* after = j < n ? m_slices[j] : nullptr;
         const CWrittenSlice* before = i > 0 ? m_slices[i - 1] : nullptr;
         const int afterVoice = after ? after->GetFirstVoice() : -1;
@@ -276,18 +289,18 @@ void CVoiceSplitter::decideRemainingRuns() {
                                   ((afterVoice == -1 || afterVoice == kWrittenVoiceSingle) && before &&
                                    before->GetFirstVoice() != 0);
         if (!byNeighbours) {
-            for (CWrittenSlice* s : run)
+            for (CWrittenSlice* s : *run)
                 for (CWrittenSegment* p : s->GetPieces()) p->voice = kWrittenVoiceSingle;
         } else {
-            std::vector<CWrittenSlice*> neighbours;
-            for (size_t k = decidedFrom; k < i; ++k) neighbours.push_back(m_slices[k]);
+            neighbours->clear();
+            for (size_t k = decidedFrom; k < i; ++k) neighbours->push_back(m_slices[k]);
             if (after) {
                 size_t k = j;
-                for (; k < n && !undecided(k); ++k) neighbours.push_back(m_slices[k]);
+                for (; k < n && !undecided(k); ++k) neighbours->push_back(m_slices[k]);
                 KE_CHECK(k > j);
             }
-            decideRunByNeighbours(run, neighbours);
-            std::int32_t from = run.front()->GetTick();
+            decideRunByNeighbours(*run, *neighbours);
+            std::int32_t from = run->front()->GetTick();
             if (before) {
                 const CWrittenZone& z = m_measure.GetZoneAt(before->GetTick());
                 if (z.tuplet > 0 && z.end > from) from = z.end;

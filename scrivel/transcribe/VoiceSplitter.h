@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "scrivel/transcribe/ScratchVector.h"
+
 namespace KE {
 
 class CWrittenMeasure;
@@ -44,7 +46,8 @@ private:
 
     CWrittenTrack& m_written;
     CWrittenMeasure& m_measure;
-    std::vector<CWrittenSlice*> m_slices;  // slices with pieces, in position order
+    CScratchVector<CWrittenSlice*> m_sliceStore;
+    std::vector<CWrittenSlice*>& m_slices = *m_sliceStore;  // slices with pieces, in position order
 };
 
 }  // namespace KE

@@ -26,6 +26,11 @@ CWrittenSlice* CWrittenMeasure::FindOrCreateSlice(std::int32_t tick) {
         [](const std::unique_ptr<CWrittenSlice>& s, std::int32_t t) { return s->GetTick() < t; });
     if (it != m_slices.end() && (*it)->GetTick() == tick) return it->get();
     KE_CHECK(tick >= 0 && tick < m_length);
+    // Room for a few slices costs no more than for one.
+    if (m_slices.capacity() == 0) {
+        m_slices.reserve(3);
+        it = m_slices.begin();
+    }
     return m_slices.insert(it, std::make_unique<CWrittenSlice>(this, tick))->get();
 }
 

@@ -16,6 +16,9 @@ struct CWrittenSegment {
     CWrittenNote* note = nullptr;
     CWrittenSlice* slice = nullptr;
     int voice = kWrittenVoiceSingle;
+    // Joined back into the piece before it while the ends are marked; it
+    // leaves its note's pieces once the whole track is done.
+    bool joined = false;
 
     // Tied from an earlier piece of the same note.
     bool IsTied() const;

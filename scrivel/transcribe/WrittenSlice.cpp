@@ -11,6 +11,8 @@ SMeasurePos CWrittenSlice::GetPos() const { return SMeasurePos(m_measure->GetInd
 
 // The pieces are highest first, so a chord of many notes is searched, not walked.
 void CWrittenSlice::AddPiece(CWrittenSegment* piece) {
+    // Room for a few pieces costs no more than for one.
+    if (m_pieces.capacity() == 0) m_pieces.reserve(3);
     const int pitch = piece->GetPitch();
     auto it = std::partition_point(m_pieces.begin(), m_pieces.end(),
                                    [&](CWrittenSegment* p) { return p->GetPitch() >= pitch; });

@@ -81,6 +81,8 @@ CWrittenSlice* CWrittenTrack::GetPrevSlice(const CWrittenSlice* slice) const {
 CWrittenNote* CWrittenTrack::NewNote(CWrittenSlice* slice, const CWrittenNote& played) {
     auto note = std::make_unique<CWrittenNote>(played);
     note->pieces.clear();
+    // Room for a few pieces costs no more than for one.
+    note->pieces.reserve(3);
     note->end = SMeasurePos::Undefined();
     note->unclippedEnd = SMeasurePos::Undefined();
     note->deleted = false;
@@ -91,9 +93,12 @@ CWrittenNote* CWrittenTrack::NewNote(CWrittenSlice* slice, const CWrittenNote& p
 }
 
 CWrittenSegment* CWrittenTrack::NewPiece(CWrittenNote* note, CWrittenSlice* slice, int voice) {
-    auto piece = std::make_unique<CWrittenSegment>();
-    CWrittenSegment* p = piece.get();
-    m_pieces.push_back(std::move(piece));
+    if (m_pieceBlockUsed == m_pieceBlockSize) {
+        m_pieceBlockSize = std::min<std::size_t>(m_pieceBlockSize == 0 ? 1 : 2 * m_pieceBlockSize, 256);
+        m_pieceBlocks.push_back(std::make_unique<CWrittenSegment[]>(m_pieceBlockSize));
+        m_pieceBlockUsed = 0;
+    }
+    CWrittenSegment* p = &m_pieceBlocks.back()[m_pieceBlockUsed++];
     p->note = note;
     p->voice = voice;
     const SMeasurePos at = slice->GetPos();

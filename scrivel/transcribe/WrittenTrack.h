@@ -21,6 +21,7 @@
 // The driver turns this into the track measures' engraved notes, zones, clefs
 // and keys; WrittenVoices gives, per measure and voice, the notes and rests
 // with their written lengths.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -119,7 +120,11 @@ private:
     // What GetMeasure gives for a released measure.
     std::unique_ptr<CWrittenMeasure> m_released;
     std::vector<std::unique_ptr<CWrittenNote>> m_notes;
-    std::vector<std::unique_ptr<CWrittenSegment>> m_pieces;
+    // Pieces are never freed before the track: they are held in blocks, each
+    // twice the one before up to a bound, so a track of one note stays small.
+    std::vector<std::unique_ptr<CWrittenSegment[]>> m_pieceBlocks;
+    std::size_t m_pieceBlockSize = 0;
+    std::size_t m_pieceBlockUsed = 0;
     std::vector<CWrittenNote*> m_noteOfIndex;
     std::vector<SMergedNote> m_merged;
     bool m_splitsHands = false;
