@@ -311,13 +311,16 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
 
     std::vector<CChord*> drawn(w.chords.size(), nullptr);
     std::vector<std::vector<CNoteHead*>> headsOf(w.chords.size());
+    std::vector<CChord*> chords;
+    std::vector<const SWrittenChord*> written;
+    std::vector<const std::vector<CNoteHead*>*> cellHeads;
     for (const std::span<const int> cellChords : w.Cells()) {
         const LONG position = w.chords[size_t(cellChords.front())].position;
         auto* cell = new CChordCell(
             &measure, position < 0 ? CSlice(0, kSliceDenominator, position) : CSlice::FromTicks(position));
-        std::vector<CChord*> chords;
-        std::vector<const SWrittenChord*> written;
-        std::vector<const std::vector<CNoteHead*>*> cellHeads;
+        chords.clear();
+        written.clear();
+        cellHeads.clear();
         // Pushed newest first: the single voice ends up first in the cell.
         for (auto it = cellChords.rbegin(); it != cellChords.rend(); ++it) {
             const SWrittenChord& c = w.chords[size_t(*it)];

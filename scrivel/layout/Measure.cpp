@@ -146,23 +146,24 @@ const std::vector<COndrel*>& CMeasure::NoObjects() {
     return none;
 }
 
-std::vector<CCell*>& CMeasure::kindList(LONG kind, bool create) {
+CCellList& CMeasure::kindList(LONG kind, bool create) {
     if (kind < 0 || kind >= kCellKindCount) KE_INTERNAL_ERROR();
-    const auto at = std::lower_bound(m_kinds.begin(), m_kinds.end(), kind,
+    if (kind == kStaffRowKind) return m_staffRow;
+    // Never written to: every caller without `create` only reads.
+    static CCellList none;
+    if (!m_extras && !create) return none;
+    auto& kinds = extras().kinds;
+    const auto at = std::lower_bound(kinds.begin(), kinds.end(), kind,
                                      [](const std::unique_ptr<SKindList>& l, LONG k) { return l->kind < k; });
-    if (at != m_kinds.end() && (*at)->kind == kind) return (*at)->cells;
-    if (!create) {
-        // Never written to: every caller without `create` only reads.
-        static std::vector<CCell*> none;
-        return none;
-    }
+    if (at != kinds.end() && (*at)->kind == kind) return (*at)->cells;
+    if (!create) return none;
     auto list = std::make_unique<SKindList>();
     list->kind = kind;
-    return (*m_kinds.insert(at, std::move(list)))->cells;
+    return (*kinds.insert(at, std::move(list)))->cells;
 }
 
 void CMeasure::InsertCell(CCell* cell) {
-    std::vector<CCell*>& list = kindList(cell->GetKind(), true);
+    CCellList& list = kindList(cell->GetKind(), true);
     CSlice at = cell->GetSlice();
     auto it = std::find_if(list.begin(), list.end(), [&](const CCell* c) { return !(c->GetSlice() < at); });
     list.insert(it, cell);
@@ -170,33 +171,33 @@ void CMeasure::InsertCell(CCell* cell) {
 }
 
 void CMeasure::RemoveCell(CCell* cell) {
-    std::vector<CCell*>& list = kindList(cell->GetKind(), false);
+    CCellList& list = kindList(cell->GetKind(), false);
     auto it = std::find(list.begin(), list.end(), cell);
     if (it == list.end()) KE_INTERNAL_ERROR();
     list.erase(it);
     cell->SetMeasure(nullptr);
 }
 
-const std::vector<CCell*>& CMeasure::GetCellsOfKind(LONG kind) const {
+const CCellList& CMeasure::GetCellsOfKind(LONG kind) const {
     return const_cast<CMeasure*>(this)->kindList(kind, false);
 }
 
 CCell* CMeasure::GetLastInLayer(LONG kind) const {
-    const std::vector<CCell*>& list = GetCellsOfKind(kind);
+    const CCellList& list = GetCellsOfKind(kind);
     if (list.empty()) return nullptr;
     if (list.back()->GetKind() != kind) KE_INTERNAL_ERROR();
     return list.back();
 }
 
 CCell* CMeasure::GetPreviousInLayer(const CCell* cell) const {
-    const std::vector<CCell*>& list = GetCellsOfKind(cell->GetKind());
+    const CCellList& list = GetCellsOfKind(cell->GetKind());
     auto it = std::find(list.begin(), list.end(), cell);
     if (it == list.end()) KE_INTERNAL_ERROR();
     return it == list.begin() ? nullptr : *(it - 1);
 }
 
 CCell* CMeasure::GetNextInKind(const CCell* cell) const {
-    const std::vector<CCell*>& list = GetCellsOfKind(cell->GetKind());
+    const CCellList& list = GetCellsOfKind(cell->GetKind());
     auto it = std::find(list.begin(), list.end(), cell);
     if (it == list.end()) KE_INTERNAL_ERROR();
     ++it;
@@ -206,7 +207,7 @@ CCell* CMeasure::GetNextInKind(const CCell* cell) const {
 CCell* CMeasure::FindVerticalObject(LONG firstKind, const CSlice& position, const CRuntimeClass* cls) const {
     LONG last = firstKind == 1 ? kCellKindCount - 1 : firstKind;
     for (LONG kind = firstKind; kind <= last; ++kind) {
-        const std::vector<CCell*>& list = GetCellsOfKind(kind);
+        const CCellList& list = GetCellsOfKind(kind);
         for (size_t i = 0; i < list.size(); ++i) {
             if (list[i]->GetSlice() != position) continue;
             if (cls) {
@@ -272,10 +273,21 @@ void CMeasure::AddBeamsAndTuplets(CLayoutDC* dc, CBlockRegion& above, CBlockRegi
     }
 }
 
-void CMeasure::RemoveBeam(COndrel* beam) { RemoveFrom(collected().beams, beam); }
-void CMeasure::RemoveTie(COndrel* tie) { RemoveFrom(collected().ties, tie); }
-void CMeasure::RemoveTuplet(COndrel* tuplet) { RemoveFrom(collected().tuplets, tuplet); }
-void CMeasure::RemoveFreeText(COndrel* text) { RemoveFrom(collected().freeTexts, text); }
+void CMeasure::RemoveBeam(COndrel* beam) { RemoveFrom(extras().beams, beam); }
+void CMeasure::RemoveTie(COndrel* tie) { RemoveFrom(extras().ties, tie); }
+void CMeasure::RemoveTuplet(COndrel* tuplet) { RemoveFrom(extras().tuplets, tuplet); }
+void CMeasure::RemoveFreeText(COndrel* text) { RemoveFrom(extras().freeTexts, text); }
+
+void CMeasure::ClearCollectedObjects() {
+    if (!m_extras) return;
+    // The rows stay; without any the measure goes back to holding nothing extra.
+    if (m_extras->kinds.empty()) {
+        m_extras.reset();
+        return;
+    }
+    for (auto* list : {&m_extras->beams, &m_extras->ties, &m_extras->tuplets, &m_extras->freeTexts})
+        std::vector<COndrel*>().swap(*list);
+}
 
 // ---- clef, key and pitch ----
 
@@ -562,12 +574,24 @@ bool CMeasure::ForEachChild(CListDescendentInfo& walk) {
     auto addCells = [&](bool reverse) {
         // Cells are handed out here only on the route through the staff measures.
         if (walk.m_route) return;
-        for (size_t k = 0; k < m_kinds.size(); ++k) {
-            const auto& list = m_kinds[reverse ? m_kinds.size() - 1 - k : k]->cells;
+        auto addRow = [&](const CCellList& list) {
             if (reverse)
                 order.insert(order.end(), list.rbegin(), list.rend());
             else
                 order.insert(order.end(), list.begin(), list.end());
+        };
+        // The rows in kind order (backwards when reversed): the others around the staff row.
+        const size_t others = m_extras ? m_extras->kinds.size() : 0;
+        size_t split = 0;
+        while (split < others && m_extras->kinds[split]->kind < kStaffRowKind) ++split;
+        if (!reverse) {
+            for (size_t k = 0; k < split; ++k) addRow(m_extras->kinds[k]->cells);
+            addRow(m_staffRow);
+            for (size_t k = split; k < others; ++k) addRow(m_extras->kinds[k]->cells);
+        } else {
+            for (size_t k = others; k > split; --k) addRow(m_extras->kinds[k - 1]->cells);
+            addRow(m_staffRow);
+            for (size_t k = split; k > 0; --k) addRow(m_extras->kinds[k - 1]->cells);
         }
     };
     if (walk.m_forward) {
@@ -594,20 +618,25 @@ bool CMeasure::ForEachChild(CListDescendentInfo& walk) {
 
 void CMeasure::DeleteHierarchy(bool detach, bool, LONG, LONG) {
     if (detach && m_staff) m_staff->DropMeasure(this);
-    if (m_collected)
-        for (auto* list : {&m_collected->beams, &m_collected->ties, &m_collected->tuplets, &m_collected->freeTexts}) {
+    if (m_extras)
+        for (auto* list : {&m_extras->beams, &m_extras->ties, &m_extras->tuplets, &m_extras->freeTexts}) {
             std::vector<COndrel*> objects;
             objects.swap(*list);
             for (COndrel* o : objects) o->DeleteHierarchy(false, true, 0, 0);
         }
-    for (auto& list : m_kinds) {
-        std::vector<CCell*> cells;
-        cells.swap(list->cells);
-        for (CCell* c : cells) {
+    auto deleteCells = [](CCellList& list) {
+        while (!list.empty()) {
+            CCell* c = list.takeFront();
             c->SetMeasure(nullptr);
             c->DeleteHierarchy(c->GetVerticalSlice() != nullptr, true, 0, 0);
         }
-    }
+    };
+    // In kind order, as the rows were kept before.
+    const size_t others = m_extras ? m_extras->kinds.size() : 0;
+    size_t k = 0;
+    for (; k < others && m_extras->kinds[k]->kind < kStaffRowKind; ++k) deleteCells(m_extras->kinds[k]->cells);
+    deleteCells(m_staffRow);
+    for (; k < others; ++k) deleteCells(m_extras->kinds[k]->cells);
     delete this;
 }
 

@@ -13,6 +13,7 @@
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/layout/Cell.h"
+#include "scrivel/layout/CellList.h"
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/OndrelPtr.h"
 
@@ -59,7 +60,7 @@ public:
     void InsertCell(CCell* cell);
     // An internal error when the cell is not in its list.
     void RemoveCell(CCell* cell);
-    const std::vector<CCell*>& GetCellsOfKind(LONG kind) const;
+    const CCellList& GetCellsOfKind(LONG kind) const;
     CCell* GetLastInLayer(LONG kind) const;
     CCell* GetPreviousInLayer(const CCell* cell) const;
     CCell* GetNextInKind(const CCell* cell) const;
@@ -73,24 +74,24 @@ public:
     CCell* FindMeter() const;
 
     // ---- other contents, owned ----
-    void AddBeam(COndrel* beam) { collected().beams.push_back(beam); }
-    void AddTie(COndrel* tie) { collected().ties.push_back(tie); }
-    void AddTuplet(COndrel* tuplet) { collected().tuplets.push_back(tuplet); }
-    void AddFreeText(COndrel* text) { collected().freeTexts.push_back(text); }
+    void AddBeam(COndrel* beam) { extras().beams.push_back(beam); }
+    void AddTie(COndrel* tie) { extras().ties.push_back(tie); }
+    void AddTuplet(COndrel* tuplet) { extras().tuplets.push_back(tuplet); }
+    void AddFreeText(COndrel* text) { extras().freeTexts.push_back(text); }
     void RemoveBeam(COndrel* beam);
     void RemoveTie(COndrel* tie);
     void RemoveTuplet(COndrel* tuplet);
     void RemoveFreeText(COndrel* text);
-    const std::vector<COndrel*>& GetBeams() const { return m_collected ? m_collected->beams : NoObjects(); }
-    const std::vector<COndrel*>& GetTies() const { return m_collected ? m_collected->ties : NoObjects(); }
-    const std::vector<COndrel*>& GetTuplets() const { return m_collected ? m_collected->tuplets : NoObjects(); }
-    const std::vector<COndrel*>& GetFreeTexts() const { return m_collected ? m_collected->freeTexts : NoObjects(); }
+    const std::vector<COndrel*>& GetBeams() const { return m_extras ? m_extras->beams : NoObjects(); }
+    const std::vector<COndrel*>& GetTies() const { return m_extras ? m_extras->ties : NoObjects(); }
+    const std::vector<COndrel*>& GetTuplets() const { return m_extras ? m_extras->tuplets : NoObjects(); }
+    const std::vector<COndrel*>& GetFreeTexts() const { return m_extras ? m_extras->freeTexts : NoObjects(); }
     // Adds where the beams, ties and tuplets reach above the top line to
     // `above` and below it to `below` (system x); on the system's first staff
     // that is not the conductor's the end barline's part on the staff as well.
     void AddBeamsAndTuplets(CLayoutDC* dc, CBlockRegion& above, CBlockRegion& below) const;
     // Forgets the beams, ties, tuplets and free texts collected at engraving.
-    void ClearCollectedObjects() { m_collected.reset(); }
+    void ClearCollectedObjects();
 
     // ---- clef, key and pitch ----
     LONG GetClef() const;
@@ -175,30 +176,33 @@ public:
     void AccumulateSides(CAccumulateSide& info) override {}
 
 private:
-    // Most staff measures of a score of many staves hold cells of a kind or
-    // two (a rest, the signs at a system's start) and nothing collected: the
-    // lists are made as their first object comes, so that an empty staff
-    // measure costs little. A kind's list stays put for the measure's life.
+    // Most staff measures of a score of many staves hold one staff-row cell
+    // (a measure rest), or the few signs at a system's start, and nothing
+    // else: the staff row keeps a cell in the measure itself, and the other
+    // rows and the collected objects are made as their first object comes.
+    // A kind's list stays put for the measure's life.
     struct SKindList {
         LONG kind = 0;
-        std::vector<CCell*> cells;
+        CCellList cells;
     };
-    struct SCollected {
+    struct SExtras {
+        // The rows other than the staff row, in kind order.
+        std::vector<std::unique_ptr<SKindList>> kinds;
         std::vector<COndrel*> beams, ties, tuplets, freeTexts;
     };
     static const std::vector<COndrel*>& NoObjects();
-    SCollected& collected() {
-        if (!m_collected) m_collected = std::make_unique<SCollected>();
-        return *m_collected;
+    SExtras& extras() {
+        if (!m_extras) m_extras = std::make_unique<SExtras>();
+        return *m_extras;
     }
     // The kind's list, made when it has none and `create`; else an empty one.
-    std::vector<CCell*>& kindList(LONG kind, bool create);
+    CCellList& kindList(LONG kind, bool create);
 
     LONG m_index;
     CStaff* m_staff;
     mutable CTrackMeasure* m_trackMeasure;
-    std::vector<std::unique_ptr<SKindList>> m_kinds;  // in kind order
-    std::unique_ptr<SCollected> m_collected;
+    CCellList m_staffRow;
+    std::unique_ptr<SExtras> m_extras;
 };
 
 // A handle to a staff measure: its track and measure index.

@@ -82,7 +82,7 @@ CTremoloStrokes LayOutTremoloStrokes(const CChord& chord, const CChord& partner,
     s.y1 = dc.LogToDevY(b ? b->GetStemEnd() : partner.m_stemEnd);
     s.stemWidth = dc.Metrics().stemThickness;
     s.joinedLevels = std::max<LONG>(0, DrawnFlagCount(chord.m_flags));
-    s.lastLevel = std::min<LONG>(std::max(chord.m_tremoloStrokes, s.joinedLevels), kMostDrawnStrokes);
+    s.lastLevel = std::min<LONG>(std::max<LONG>(chord.m_tremoloStrokes, s.joinedLevels), kMostDrawnStrokes);
     // Lines the two chords' own beam already draws are not drawn again.
     if (a && b && a->GetBeam() && a->GetBeam() == b->GetBeam())
         s.firstLevel = std::min(a->GetRightInner(), s.joinedLevels) + 1;
@@ -111,13 +111,13 @@ CChord::CChord(CChordCell* cell, int voice) : m_voice(voice), m_cell(cell) {
 
 CChord::~CChord() {
     // A chord that goes takes its place in the beam with it.
-    if (CBeamNode* node = m_beamNode) {
+    if (CBeamNode* node = GetBeamNode()) {
         if (CBeam* beam = node->GetBeam()) {
             beam->RemoveNode(node);
             delete node;
         } else {
             node->m_chord = nullptr;
-            m_beamNode = nullptr;
+            SetBeamNode(nullptr);
         }
     }
 }
@@ -198,15 +198,15 @@ bool CChord::HasUntiedNote() const {
 }
 
 LONG CChord::GetBeamCount(bool wholeBeam) const {
-    if (!m_beamNode) return m_flags;
+    const CBeamNode* node = GetBeamNode();
+    if (!node) return m_flags;
     if (wholeBeam) {
         LONG most = 0;
-        for (LONG n : {m_beamNode->GetLeftInner(), m_beamNode->GetLeftOuter(), m_beamNode->GetRightInner(),
-                       m_beamNode->GetRightOuter()})
+        for (LONG n : {node->GetLeftInner(), node->GetLeftOuter(), node->GetRightInner(), node->GetRightOuter()})
             most = std::max(most, n);
         return most;
     }
-    return std::max(m_beamNode->GetLeftCount(), m_beamNode->GetRightCount());
+    return std::max(node->GetLeftCount(), node->GetRightCount());
 }
 
 // ---- beaming ----
@@ -249,7 +249,7 @@ bool CChord::CanBeamWith(const CChord* other) const {
         return GetEndLocation() == other->GetChordLocation();
     }
     if (BeamLinesOf(*this) < 1) return false;
-    return m_tuplet && m_tuplet == other->GetTuplet();
+    return GetTuplet() && GetTuplet() == other->GetTuplet();
 }
 
 CChord* CChord::FindNextBeamableChord() const { return FindBeamableNeighbour(*this, true); }
@@ -299,18 +299,18 @@ void CChord::RemoveNoteHead(CNoteHead* head) {
 }
 
 void CChord::SetArticulation(CArticulation* articulation) {
-    if (m_articulation && m_articulation != articulation) {
-        CArticulation* old = m_articulation;
-        m_articulation = nullptr;
+    if (CArticulation* old = GetArticulation(); old && old != articulation) {
+        m_attached->articulation = nullptr;
         old->SetChord(nullptr);
         old->DeleteHierarchy(false, true, 0, 0);
     }
-    m_articulation = articulation;
+    if (articulation || m_attached) attached().articulation = articulation;
 }
 
 void CChord::SetOrnament(COndrel* ornament, bool keepOld) {
-    if (m_ornament && m_ornament != ornament && !keepOld) m_ornament->DeleteHierarchy(false, true, 0, 0);
-    m_ornament = ornament;
+    COndrel* old = GetOrnament();
+    if (old && old != ornament && !keepOld) old->DeleteHierarchy(false, true, 0, 0);
+    if (ornament || m_attached) attached().ornament = ornament;
 }
 
 void CChord::SetStemDirection(LONG direction) {
@@ -598,7 +598,7 @@ void CChord::GetVerticalExtent(COndrelDC* odc, bool staff, bool articulation, bo
     CNoteHead* base = GetStemBaseNoteHead();
     if (!base) return;
     CScrivelDC& dc = GetScrivelDC(odc);
-    const LONG stemEnd = m_beamNode ? m_beamNode->GetStemEnd() : m_stemEnd;
+    const LONG stemEnd = GetBeamNode() ? GetBeamNode()->GetStemEnd() : m_stemEnd;
     const bool stem = m_flags >= -1 && m_stemDirection != kStemNone;
     if (m_stemDirection == kStemUp) {
         bottom = dc.StaffStepToY(GetLastNoteHead()->m_step);
@@ -610,9 +610,9 @@ void CChord::GetVerticalExtent(COndrelDC* odc, bool staff, bool articulation, bo
                       : dc.StaffStepToY(GetLastNoteHead()->m_step);
     }
     const LONG noteTop = top, noteBottom = bottom;
-    if (articulation && m_articulation) {
+    if (articulation && GetArticulation()) {
         CRect r;
-        m_articulation->GetBounds(r, odc, 0, false);
+        GetArticulation()->GetBounds(r, odc, 0, false);
         if (!r.IsRectEmpty()) {
             top = std::min(top, r.top);
             bottom = std::max(bottom, r.bottom);
@@ -668,12 +668,12 @@ void CChord::ExportMusicXml(CMusicXmlExportContext& context) {
     switch (context.GetPass()) {
     case 6:
     case 11:
-        if (m_ornament) m_ornament->ExportMusicXml(context);
+        if (GetOrnament()) GetOrnament()->ExportMusicXml(context);
         return;
     case 7:
     case 8:
     case 10:
-        if (m_articulation) m_articulation->ExportMusicXml(context);
+        if (GetArticulation()) GetArticulation()->ExportMusicXml(context);
         return;
     default:
         for (CNoteHead* h : m_heads) h->ExportMusicXml(context);
@@ -692,7 +692,8 @@ void CChord::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool) const {
 
 void CChord::GetRedrawBounds(CRect& bounds, COndrelDC* dc) const {
     bounds = GetAbsoluteBounds(dc);
-    if (m_beamNode && m_beamNode->GetBeam()) bounds.UnionRect(bounds, m_beamNode->GetBeam()->GetAbsoluteBounds(dc));
+    if (CBeamNode* node = GetBeamNode(); node && node->GetBeam())
+        bounds.UnionRect(bounds, node->GetBeam()->GetAbsoluteBounds(dc));
     // A tremolo's strokes reach over to the partner's stem.
     if (CChord* partner = GetTremoloPartner()) bounds.UnionRect(bounds, partner->GetAbsoluteBounds(dc));
 }
@@ -732,8 +733,8 @@ bool CChord::ForEachChild(CListDescendentInfo& walk) {
     const bool headsOnly = IsRest() || walk.m_stopAfterNoteHeads ||
                            (m_secondTremoloChord && walk.GetKind() == COndrelWalkKind::AccumulateSide);
     if (!headsOnly) {
-        if (m_articulation) order.Add(m_articulation);
-        if (m_ornament) order.Add(m_ornament);
+        if (GetArticulation()) order.Add(GetArticulation());
+        if (GetOrnament()) order.Add(GetOrnament());
     }
     return order.Walk(walk);
 }
@@ -747,13 +748,13 @@ void CChord::DeleteHierarchy(bool detach, bool deleteChildren, LONG, LONG) {
             h->SetChord(nullptr);
             h->DeleteHierarchy(false, true, 0, 0);
         }
-        if (CArticulation* a = m_articulation) {
-            m_articulation = nullptr;
+        if (CArticulation* a = GetArticulation()) {
+            m_attached->articulation = nullptr;
             a->SetChord(nullptr);
             a->DeleteHierarchy(false, true, 0, 0);
         }
-        if (COndrel* o = m_ornament) {
-            m_ornament = nullptr;
+        if (COndrel* o = GetOrnament()) {
+            m_attached->ornament = nullptr;
             o->DeleteHierarchy(false, true, 0, 0);
         }
     }
@@ -779,12 +780,12 @@ void CChord::DrawSelf(COndrelDC* odc) {
     const LONG flags = m_secondTremoloChord ? 0 : DrawnFlagCount(m_flags);
     CNoteHead* base = GetStemBaseNoteHead();
     if (flags < -1 || !base || m_stemDirection == kStemNone) return;
-    const LONG end = m_beamNode ? m_beamNode->GetStemEnd() : m_stemEnd;
+    const LONG end = GetBeamNode() ? GetBeamNode()->GetStemEnd() : m_stemEnd;
     const EStemDirection direction = StemOf(m_stemDirection);
-    dc.DrawStem(direction, cue, HasGraceSlash(), m_beamNode ? flags : 0, centre, base->m_step, end, &state);
+    dc.DrawStem(direction, cue, HasGraceSlash(), GetBeamNode() ? flags : 0, centre, base->m_step, end, &state);
     CChord* partner = GetTremoloPartner();
     // A tremolo's first chord takes its lines over to its partner instead of flags.
-    if (!m_beamNode && flags > 0 && !partner) dc.DrawFlags(flags, direction, cue, centre, end, &state);
+    if (!GetBeamNode() && flags > 0 && !partner) dc.DrawFlags(flags, direction, cue, centre, end, &state);
     if (partner) {
         const CTremoloStrokes s = LayOutTremoloStrokes(*this, *partner, odc);
         if (s.x1 > s.x0)
@@ -812,11 +813,11 @@ void CChord::AccumulateSides(CAccumulateSide& info) {
     const LONG centre = GetHeadCentreDeviceX(dc);
     CNoteHead* base = GetStemBaseNoteHead();
     if (m_flags >= -1 && base && m_stemDirection != kStemNone) {
-        const LONG end = m_beamNode ? m_beamNode->GetStemEnd() : m_stemEnd;
+        const LONG end = GetBeamNode() ? GetBeamNode()->GetStemEnd() : m_stemEnd;
         const EStemDirection direction = StemOf(m_stemDirection);
         CRect stem = dc.GetStemBounds(direction, cue, centre, base->m_step, end);
         if (!m_secondTremoloChord && m_flags > 0) {
-            if (m_beamNode) {
+            if (GetBeamNode()) {
                 stem.right += dc.GetGlyphCellRect(0, 0, 72).Width();
             } else {
                 const CRect flags = dc.GetFlagsBounds(DrawnFlagCount(m_flags), direction, cue, centre, end);

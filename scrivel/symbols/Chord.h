@@ -5,6 +5,7 @@
 // engraving pass makes chords from the engraved notes and fills their layout
 // fields; nothing of a chord is stored. Other code keeps a chord across
 // rebuilds through CChordPtr.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,17 +91,22 @@ public:
     // After every head of at least that pitch; a null head is an internal error.
     void AddNoteHead(CNoteHead* head, int pitch);
     void RemoveNoteHead(CNoteHead* head);
-    CArticulation* GetArticulation() const { return m_articulation; }
+    CArticulation* GetArticulation() const { return m_attached ? m_attached->articulation : nullptr; }
     // Deletes the previous one.
     void SetArticulation(CArticulation* articulation);
     // Forgets the articulation without deleting it (it is being deleted).
-    void DropArticulation() { m_articulation = nullptr; }
-    COndrel* GetOrnament() const { return m_ornament; }
+    void DropArticulation() {
+        if (m_attached) m_attached->articulation = nullptr;
+    }
+    COndrel* GetOrnament() const { return m_attached ? m_attached->ornament : nullptr; }
     void SetOrnament(COndrel* ornament, bool keepOld);
-    CTuplet* GetTuplet() const { return m_tuplet; }
-    CChord* GetNextInTuplet() const { return m_nextInTuplet; }
+    CTuplet* GetTuplet() const { return m_attached ? m_attached->tuplet : nullptr; }
+    CChord* GetNextInTuplet() const { return m_attached ? m_attached->nextInTuplet : nullptr; }
     // Only the tuplet links its chords.
-    void SetTuplet(CTuplet* tuplet, CChord* next) { m_tuplet = tuplet, m_nextInTuplet = next; }
+    void SetTuplet(CTuplet* tuplet, CChord* next) {
+        if (!tuplet && !next && !m_attached) return;
+        attached().tuplet = tuplet, m_attached->nextInTuplet = next;
+    }
     void SetSpan(LONG ticks) { m_span = ticks; }
     void SetWrittenLength(LONG ticks) { m_span = m_startOffset + ticks - m_endOffset; }
     // kStemNone, kStemUp or kStemDown, as the last engraving left it.
@@ -117,8 +123,10 @@ public:
 
     // ---- beaming ----
     // The node of the beam that holds the chord, or null. Only nodes set it.
-    CBeamNode* GetBeamNode() const { return m_beamNode; }
-    void SetBeamNode(CBeamNode* node) { m_beamNode = node; }
+    CBeamNode* GetBeamNode() const { return m_attached ? m_attached->beamNode : nullptr; }
+    void SetBeamNode(CBeamNode* node) {
+        if (node || m_attached) attached().beamNode = node;
+    }
     // Whether this chord and the other, which follows it, may share a beam.
     bool CanBeamWith(const CChord* other) const;
     // The next (previous) chord of the track and voice in the score, when it
@@ -198,27 +206,29 @@ public:
     bool GetLocation(CLocation& location) const override;
 
     // ---- layout fields, set by the engraving pass ----
+    // The small ones are 16 bits wide: a score of many staves holds hundreds
+    // of thousands of rests.
     int m_voice = kAnyVoice;
-    LONG m_stemDirection = kStemNone;
+    std::int16_t m_stemDirection = kStemNone;
+    std::int16_t m_headKind = kHeadFilled;
+    std::int16_t m_dots = 0;
+    // Flags or beams of the stem; 0 a plain stem; below -1 no stem.
+    std::int16_t m_flags = 0;
+    // Non-zero for chords of an engraved ornament; 3 and 4 grace notes.
+    std::int16_t m_ornamentKind = 0;
+    std::int16_t m_tremoloStrokes = 0;
+    bool m_twoChordTremolo = false;
+    bool m_secondTremoloChord = false;
     // Logical x of the head column relative to the time column.
     LONG m_shift = 0;
     // Logical y (from the staff's top line) of an unbeamed stem's end.
     LONG m_stemEnd = 0;
-    LONG m_headKind = kHeadFilled;
-    LONG m_dots = 0;
-    // Flags or beams of the stem; 0 a plain stem; below -1 no stem.
-    LONG m_flags = 0;
     LONG m_span = -1;
     LONG m_endOffset = 0;
     LONG m_startOffset = 0;
-    // Non-zero for chords of an engraved ornament; 3 and 4 grace notes.
-    LONG m_ornamentKind = 0;
-    CEngraveOrnamentLink* m_ornamentGroup = nullptr;
     LONG m_performanceKind = 1;
-    bool m_twoChordTremolo = false;
-    bool m_secondTremoloChord = false;
-    LONG m_tremoloStrokes = 0;
     LONG m_clef = kClefTreble;
+    CEngraveOrnamentLink* m_ornamentGroup = nullptr;
 
 protected:
     // The ledger lines of the heads (steps of lines, wide flags).
@@ -230,13 +240,23 @@ protected:
     CUndoManager* UndoManager() const;
 
 private:
+    // What a rest and most chords lack, made as the first of it comes: a
+    // score of many staves holds hundreds of thousands of measure rests.
+    struct SAttached {
+        CTuplet* tuplet = nullptr;
+        CChord* nextInTuplet = nullptr;
+        CBeamNode* beamNode = nullptr;
+        CArticulation* articulation = nullptr;
+        COndrel* ornament = nullptr;
+    };
+    SAttached& attached() {
+        if (!m_attached) m_attached = std::make_unique<SAttached>();
+        return *m_attached;
+    }
+
     CChordCell* m_cell = nullptr;
     std::vector<CNoteHead*> m_heads;
-    CTuplet* m_tuplet = nullptr;
-    CChord* m_nextInTuplet = nullptr;
-    CBeamNode* m_beamNode = nullptr;
-    CArticulation* m_articulation = nullptr;
-    COndrel* m_ornament = nullptr;
+    std::unique_ptr<SAttached> m_attached;
 };
 
 // A handle to a chord or rest: track, measure, slice and voice.

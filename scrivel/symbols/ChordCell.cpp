@@ -159,9 +159,8 @@ bool CChordCell::ForEachChild(CListDescendentInfo& walk) {
 void CChordCell::DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) {
     if (detach && GetMeasure()) GetMeasure()->RemoveCell(this);
     if (deleteChildren) {
-        std::vector<CChord*> chords;
-        chords.swap(m_chords);
-        for (CChord* c : chords) {
+        while (!m_chords.empty()) {
+            CChord* c = m_chords.takeFront();
             c->SetChordCell(nullptr);
             c->DeleteHierarchy(false, true, 0, 0);
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scrivel/layout/Cell.h"
+#include "scrivel/layout/CellList.h"
 #include "scrivel/symbols/CellKinds.h"
 
 namespace KE {
@@ -25,7 +26,7 @@ public:
     ~CChordCell() override;
 
     // ---- chords ----
-    const std::vector<CChord*>& GetChords() const { return m_chords; }
+    const CInlineList<CChord*>& GetChords() const { return m_chords; }
     CChord* GetFirstChord() const { return m_chords.empty() ? nullptr : m_chords.front(); }
     // Only chords call these.
     void PushChord(CChord* chord);
@@ -53,7 +54,8 @@ public:
     void AccumulateSides(CAccumulateSide& info) override {}
 
 private:
-    std::vector<CChord*> m_chords;
+    // Most cells hold one chord or rest.
+    CInlineList<CChord*> m_chords;
 };
 
 // Walks the note heads of a chord cell: the single chord's, then the upper
