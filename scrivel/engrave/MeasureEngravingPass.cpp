@@ -1,6 +1,8 @@
 #include "scrivel/engrave/MeasureEngravingPass.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 
@@ -107,12 +109,26 @@ size_t CEngravedMeasureSet::count(const std::pair<const CTrack*, int>& measure) 
 
 const SEngravedMeasure* CMeasureEngravingPass::FindMeasure(const CTrack* track, int index) const {
     auto found = m_measures.find(track);
-    if (found == m_measures.end() || index < 0 || size_t(index) >= found->second.size()) return nullptr;
-    return found->second[size_t(index)].get();
+    if (found == m_measures.end() || index < found->second.first) return nullptr;
+    const auto& measures = found->second.measures;
+    const size_t at = size_t(index - found->second.first);
+    return at < measures.size() ? measures[at].get() : nullptr;
 }
 
 SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CScore* score, int first, int last,
                                                                 const CEngravingFilter* filter) {
+    return engraveRange(song, score, first, last, filter, 0, nullptr);
+}
+
+SEngravingPassResult CMeasureEngravingPass::EngraveInSlices(CSong& song, CScore* score, int first, int last,
+                                                            const CEngravingFilter* filter, size_t staffMeasures,
+                                                            const std::function<void(int, int)>& sliceDone) {
+    return engraveRange(song, score, first, last, filter, staffMeasures, &sliceDone);
+}
+
+SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* score, int first, int last,
+                                                         const CEngravingFilter* filter, size_t sliceStaffMeasures,
+                                                         const std::function<void(int, int)>* sliceDone) {
     CEngravingHold hold(score);
     // The octave lines in force are looked up measure after measure.
     CLookBackIndex::CRunScope lookBacks;
@@ -151,54 +167,125 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
     if (undo && !undo->IsTransactionOpen()) undo = nullptr;
     std::vector<char> engravedNow(size_t(count), 0);
 
+    // Each staff's run carries the meter last shown and whether the measure
+    // after the last one engraved takes something from it.
+    struct SStaffRun {
+        CTrack* track;
+        STrackResults* results;
+        CMeterDef meterState;
+        bool tieIntoNext = false;
+    };
+    std::vector<SStaffRun> runs;
     for (CTrack* track : ShownTracks(song, m_options.onlyTrack)) {
         if (m_leftOffTracks.count(track)) continue;
-        auto& measures = m_measures[track];
-        if (measures.size() < size_t(count)) measures.resize(size_t(count));
-        CMeterDef meterState;
-        meterState.m_den = 0;
-        // The measure after one engraved now takes what reaches into it:
-        // ties, and grace notes written before its first beat (also when
-        // they have just gone).
-        bool tieIntoNext = false;
-        for (int j = first; j <= last; ++j) {
-            CTrackMeasure* measure = track->GetMeasure(j, undo, CreateMissing::Yes);
-            if (!measure) KE_INTERNAL_ERROR();
-            std::unique_ptr<SEngravedMeasure>& slot = measures[size_t(j)];
-            if (!slot || tieIntoNext || NeedsEngraving(*measure)) {
-                const bool graceBefore = slot && slot->graceNotesIntoNext;
-                auto engraved = std::make_unique<SEngravedMeasure>();
-                engraveTrackMeasure(*track, *measure, meterState, f, *engraved,
-                                    j > 0 ? measures[size_t(j - 1)].get() : nullptr);
-                // Kept for every staff measure, the order would outweigh most measures' chords.
-                engraved->written.ReleaseOrder();
-                slot = std::move(engraved);
-                m_engravedNow.insert({track, j});
-                engravedNow[size_t(j)] = 1;
-                ++result.engraved;
-                tieIntoNext = graceBefore || slot->graceNotesIntoNext;
-                for (const SWrittenChord& c : slot->written.chords)
-                    for (const SWrittenHead& h : c.heads) tieIntoNext = tieIntoNext || h.tiedToNextMeasure;
-            } else {
-                tieIntoNext = false;
-                if (CConductorMeasure* cm = measure->GetConductorMeasure()) meterState = cm->GetMeter();
-                if (slot->showMeter) meterState = slot->shownMeter;
+        STrackResults& results = m_measures[track];
+        // In slices a track holds the slice's measures only, else all.
+        const int from = sliceDone ? first : 0;
+        if (results.first > from) {
+            std::vector<std::unique_ptr<SEngravedMeasure>> all(size_t(results.first - from));
+            std::move(results.measures.begin(), results.measures.end(), std::back_inserter(all));
+            results.measures = std::move(all);
+            results.first = from;
+        }
+        if (!sliceDone && results.measures.size() < size_t(count)) results.measures.resize(size_t(count));
+        SStaffRun run{track, &results, CMeterDef()};
+        run.meterState.m_den = 0;
+        runs.push_back(run);
+    }
+    const auto slotOf = [](STrackResults& results, int j) -> std::unique_ptr<SEngravedMeasure>& {
+        if (j < results.first) KE_INTERNAL_ERROR();
+        const size_t at = size_t(j - results.first);
+        if (results.measures.size() <= at) results.measures.resize(at + 1);
+        return results.measures[at];
+    };
+
+    const auto engraveMeasures = [&](int from, int to) {
+        for (SStaffRun& run : runs) {
+            CTrack* track = run.track;
+            STrackResults& results = *run.results;
+            CMeterDef& meterState = run.meterState;
+            // The measure after one engraved now takes what reaches into it:
+            // ties, and grace notes written before its first beat (also when
+            // they have just gone).
+            bool& tieIntoNext = run.tieIntoNext;
+            for (int j = from; j <= to; ++j) {
+                CTrackMeasure* measure = track->GetMeasure(j, undo, CreateMissing::Yes);
+                if (!measure) KE_INTERNAL_ERROR();
+                std::unique_ptr<SEngravedMeasure>& slot = slotOf(results, j);
+                if (!slot || tieIntoNext || NeedsEngraving(*measure)) {
+                    const bool graceBefore = slot && slot->graceNotesIntoNext;
+                    auto engraved = std::make_unique<SEngravedMeasure>();
+                    const SEngravedMeasure* previous = j > results.first ? slotOf(results, j - 1).get() : nullptr;
+                    engraveTrackMeasure(*track, *measure, meterState, f, *engraved, previous);
+                    // Kept for every staff measure, the order would outweigh most measures' chords.
+                    engraved->written.ReleaseOrder();
+                    slot = std::move(engraved);
+                    m_engravedNow.insert({track, j});
+                    engravedNow[size_t(j)] = 1;
+                    ++result.engraved;
+                    tieIntoNext = graceBefore || slot->graceNotesIntoNext;
+                    for (const SWrittenChord& c : slot->written.chords)
+                        for (const SWrittenHead& h : c.heads) tieIntoNext = tieIntoNext || h.tiedToNextMeasure;
+                } else {
+                    tieIntoNext = false;
+                    if (CConductorMeasure* cm = measure->GetConductorMeasure()) meterState = cm->GetMeter();
+                    if (slot->showMeter) meterState = slot->shownMeter;
+                }
             }
         }
+    };
+    const auto finishMeasures = [&](int from, int to) {
+        // Chord symbols take the song's style, and new ones their root spelling.
+        std::vector<int> chordMeasures;
+        for (int j = from; j <= to; ++j)
+            if (engravedNow[size_t(j)]) chordMeasures.push_back(j);
+        CEngraveChordName::RunAfterEngraving(*this, song, undo, chordMeasures);
+
+        // What was engraved is clean; measures outside the range stay as they are.
+        for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos)) {
+            if (m_options.onlyTrack && t != m_options.onlyTrack) continue;
+            if (m_leftOffTracks.count(t)) continue;
+            for (int j = from; j <= to && j < t->GetMeasureCount(); ++j)
+                if (CTrackMeasure* m = t->GetMeasure(j, nullptr, CreateMissing::No)) m->SetDirtyFlag(false);
+        }
+    };
+
+    if (!sliceDone) {
+        engraveMeasures(first, last);
+        finishMeasures(first, last);
+        return result;
     }
-
-    // Chord symbols take the song's style, and new ones their root spelling.
-    std::vector<int> chordMeasures;
-    for (int j = first; j <= last; ++j)
-        if (engravedNow[size_t(j)]) chordMeasures.push_back(j);
-    CEngraveChordName::RunAfterEngraving(*this, song, undo, chordMeasures);
-
-    // What was engraved is clean; measures outside the range stay as they are.
-    for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos)) {
-        if (m_options.onlyTrack && t != m_options.onlyTrack) continue;
-        if (m_leftOffTracks.count(t)) continue;
-        for (int j = first; j <= last && j < t->GetMeasureCount(); ++j)
-            if (CTrackMeasure* m = t->GetMeasure(j, nullptr, CreateMissing::No)) m->SetDirtyFlag(false);
+    const int perSlice = int(std::clamp<size_t>(sliceStaffMeasures / std::max<size_t>(runs.size(), 1), 1, INT_MAX));
+    const auto tiesOver = [&](int j) {
+        for (SStaffRun& run : runs)
+            if (const SEngravedMeasure* m = slotOf(*run.results, j).get())
+                for (const SWrittenChord& c : m->written.chords)
+                    for (const SWrittenHead& h : c.heads)
+                        if (h.tiedToNextMeasure) return true;
+        return false;
+    };
+    for (int from = first; from <= last;) {
+        int to = from + std::min(perSlice - 1, last - from);
+        engraveMeasures(from, to);
+        // The chord symbols of the slice follow their tied notes to the end.
+        while (to < last && tiesOver(to)) {
+            engraveMeasures(to + 1, to + 1);
+            ++to;
+        }
+        finishMeasures(from, to);
+        (*sliceDone)(from, to);
+        // The slice's last measure stays while the next slice engraves on from it.
+        const int keep = to < last ? to : to + 1;
+        for (SStaffRun& run : runs) {
+            STrackResults& results = *run.results;
+            const size_t drop = std::min(results.measures.size(), size_t(std::max(keep - results.first, 0)));
+            std::vector<std::unique_ptr<SEngravedMeasure>> kept(
+                std::make_move_iterator(results.measures.begin() + ptrdiff_t(drop)),
+                std::make_move_iterator(results.measures.end()));
+            results.measures = std::move(kept);
+            results.first = std::max(results.first, keep);
+        }
+        from = to + 1;
     }
     return result;
 }

@@ -5,7 +5,8 @@
 // written values, beams and ties, clef changes inside the measure, hidden
 // rests, pitch spelling and shown accidentals, stems, note heads, rests, dots
 // and tie directions. It keeps what it decided
-// per track and measure (never stored with the song) and clears the dirty
+// per track and measure (never stored with the song; a pass that runs in
+// slices only until the measure is drawn) and clears the dirty
 // marks of what it engraved; measures outside the range keep theirs, so they
 // are engraved when they come into view.
 //
@@ -13,6 +14,7 @@
 // is raised and lowered once, never below 0). The drawn symbols of what it
 // engraved are the drawing side's (CDrawnEngravingPass), so reading and
 // converting songs needs no drawing code.
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -49,6 +51,12 @@ struct SEngravingPassOptions {
     // systems may run past the window, keeps every staff. The score's page
     // size must be set before the pass runs.
     bool onlyStavesOnPages = false;
+    // Above 0, for a pass that runs once over a fresh score and is then
+    // dropped (page output): it engraves and draws about this many staff
+    // measures at a time and lets go of each measure's results once drawn,
+    // so that it holds a slice's results, not the song's. FindMeasure finds
+    // none after the run.
+    size_t sliceStaffMeasures = 0;
 };
 
 // What one run did.
@@ -95,6 +103,17 @@ public:
     static bool NeedsEngraving(CTrackMeasure& measure);
 
 protected:
+    // As EngraveMeasureRange, a slice of about `staffMeasures` staff measures
+    // at a time: every staff's measures of the slice are engraved, the chord
+    // symbols over them spelled and their dirty marks cleared; `sliceDone`
+    // gets the slice's first and last measure; then the slice's results go
+    // but those of its last measure, which the next slice engraves on from.
+    // A slice runs on while a staff ties over its end: a chord symbol weighs
+    // a tied note up to its end.
+    SEngravingPassResult EngraveInSlices(CSong& song, CScore* score, int first, int last,
+                                         const CEngravingFilter* filter, size_t staffMeasures,
+                                         const std::function<void(int first, int last)>& sliceDone);
+
     SEngravingPassOptions m_options;
     // The filter of the last run.
     CEngravingFilter m_filter;
@@ -104,10 +123,20 @@ protected:
     std::unordered_set<const CTrack*> m_leftOffTracks;
 
 private:
+    // One track's results by measure, from measure `first` on (those before
+    // were let go).
+    struct STrackResults {
+        int first = 0;
+        std::vector<std::unique_ptr<SEngravedMeasure>> measures;
+    };
+
+    SEngravingPassResult engraveRange(CSong& song, CScore* score, int first, int last, const CEngravingFilter* filter,
+                                      size_t sliceStaffMeasures,
+                                      const std::function<void(int first, int last)>* sliceDone);
     void engraveTrackMeasure(CTrack& track, CTrackMeasure& measure, CMeterDef& meterState,
                              const CEngravingFilter& filter, SEngravedMeasure& out, const SEngravedMeasure* previous);
 
-    std::map<const CTrack*, std::vector<std::unique_ptr<SEngravedMeasure>>> m_measures;
+    std::map<const CTrack*, STrackResults> m_measures;
 };
 
 }  // namespace KE

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "scrivel/engrave/BeamAndTie.h"
@@ -116,17 +117,38 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
         for (size_t k = 0; k < staffLimit && k < shown.size(); ++k) m_leftOffTracks.erase(shown[k]->GetTrack());
     }
     SEngravingPassResult range;
+    const LONG firstNew = score.GetLastMeasureIndex() + 1;
+    CSystem* system = nullptr;
+    bool laidOut = false;
     if (IsLimited() && !m_options.onlyStavesOnPages) {
         range = EngraveUpTo(song, score, 0, m_lastMeasure);
+    } else if (m_options.sliceStaffMeasures > 0 && score.GetPageCount() == 0) {
+        // Drawn a slice at a time, the results of a slice go before the next
+        // is engraved. The measures of the layout hold no results: they are
+        // made for the whole song before the first slice is drawn.
+        const CEngravingFilter filter = PartFilter(song);
+        range = EngraveInSlices(song, &score, int(song.GetViewRangeStart()), int(song.GetViewRangeEnd()), &filter,
+                                m_options.sliceStaffMeasures, [&](int first, int last) {
+                                    if (!laidOut) system = AddMeasuresToLayout(song, score, staffLimit);
+                                    laidOut = true;
+                                    m_drawFirst = first;
+                                    m_drawLast = last;
+                                    BuildDrawnMeasures(song, score, &dc, firstNew);
+                                    m_drawFirst = 0;
+                                    m_drawLast = std::numeric_limits<LONG>::max();
+                                });
     } else {
         const CEngravingFilter filter = PartFilter(song);
         range = EngraveViewRange(song, &score, &filter);
     }
-    const LONG firstNew = score.GetLastMeasureIndex() + 1;
-    CSystem* system = AddMeasuresToLayout(song, score, staffLimit);
-    BuildDrawnMeasures(song, score, &dc, firstNew);
+    if (!laidOut) {
+        system = AddMeasuresToLayout(song, score, staffLimit);
+        BuildDrawnMeasures(song, score, &dc, firstNew);
+    }
     CUndoManager* undo = song.GetActiveUndoManager();
     if (undo && !undo->IsTransactionOpen()) undo = nullptr;
+    // A measure that ended a run before asks for its results again: never
+    // one of a fresh score, so never one whose results were dropped.
     UpdateMeasureRestRuns(song, score, range.first, range.last, undo, [&](LONG index) {
         // What a run's end does not show: the measure's own meter and texts.
         CStaffArrangement* shown = song.GetCurrentStaffArrangement();
@@ -192,12 +214,15 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
     CConductor* conductor = song.GetConductor();
     if (!conductor || m_leftOffTracks.count(&track)) return 0;
     const LONG count = std::min<LONG>(conductor->GetMeasureCount(), score.GetLastMeasureIndex() + 1);
+    const LONG begin = std::max<LONG>(m_drawFirst, 0);
+    const LONG end = std::min<LONG>(count, m_drawLast < count ? m_drawLast + 1 : count);
     CUndoManager* undo = song.GetActiveUndoManager();
     if (undo && !undo->IsTransactionOpen()) undo = nullptr;
     int built = 0;
-    std::vector<CMeasure*> staffMeasures(size_t(std::max<LONG>(count, 0)), nullptr);
+    std::vector<CMeasure*> staffMeasures(size_t(std::max<LONG>(end - begin, 0)), nullptr);
     std::vector<bool> rebuilt(staffMeasures.size(), false);
-    for (LONG j = 0; j < count; ++j) {
+    const auto at = [begin](LONG j) { return size_t(j - begin); };
+    for (LONG j = begin; j < end; ++j) {
         const bool again = m_engravedNow.count({&track, int(j)}) != 0;
         if (j < firstNew && !again) continue;
         CMeasure* measure = FindStaffMeasure(score, &track, j);
@@ -215,19 +240,19 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
         engraved->written.ReleaseOrder();
         BuildDrawnSliceObjects(score, track, *trackMeasure, StaffOf(song, &track), m_filter, undo);
         BuildDrawnFreeTexts(*measure, *trackMeasure);
-        staffMeasures[size_t(j)] = measure;
-        rebuilt[size_t(j)] = true;
+        staffMeasures[at(j)] = measure;
+        rebuilt[at(j)] = true;
         ++built;
     }
     // Ties over the barlines around every measure built.
-    for (LONG j = 0; j < count; ++j) {
-        if (!rebuilt[size_t(j)]) continue;
+    for (LONG j = begin; j < end; ++j) {
+        if (!rebuilt[at(j)]) continue;
         if (j > 0)
             if (CMeasure* before = FindStaffMeasure(score, &track, j - 1))
-                TieAcrossBarline(*before, *staffMeasures[size_t(j)]);
-        if (j + 1 < count && !rebuilt[size_t(j + 1)])
+                TieAcrossBarline(*before, *staffMeasures[at(j)]);
+        if (j + 1 < count && (j + 1 >= end || !rebuilt[at(j + 1)]))
             if (CMeasure* after = FindStaffMeasure(score, &track, j + 1))
-                TieAcrossBarline(*staffMeasures[size_t(j)], *after);
+                TieAcrossBarline(*staffMeasures[at(j)], *after);
     }
     return built;
 }

@@ -8,6 +8,8 @@
 // only the measures its first page needs, and the rest follows a slice at a
 // time (EngraveMore, the written layer alone) until the limit is lifted and
 // the next run builds their drawn symbols as an unlimited run would.
+#include <limits>
+
 #include "platform/core/Types.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/layout/EngravingPass.h"
@@ -45,7 +47,8 @@ public:
 
     // The drawn symbols of the score's staff measures from the results:
     // those of measures `firstNew` and later, and those the last run
-    // engraved again. Returns the number of staff measures built.
+    // engraved again (within the measures drawn now, all unless a slice is
+    // being drawn). Returns the number of staff measures built.
     // Goes through BuildDrawnObjectsOfPart over the current part.
     int BuildDrawnMeasures(CSong& song, CScore& score, COndrelDC* dc, LONG firstNew);
     // The same for one track (what CTrack::BuildDrawnObjects runs).
@@ -56,6 +59,9 @@ private:
     SEngravingPassResult EngraveUpTo(CSong& song, CScore& score, LONG first, LONG last);
 
     LONG m_lastMeasure = -1;
+    // The measures BuildDrawnObjects builds (a slice, with sliceStaffMeasures).
+    LONG m_drawFirst = 0;
+    LONG m_drawLast = std::numeric_limits<LONG>::max();
 };
 
 }  // namespace KE

@@ -83,12 +83,16 @@ protected:
     }
 
     std::unique_ptr<CScore> LaidOut(bool pagesOnly) {
+        return LaidOutWith(pagesOnly ? PageOutputPassOptions() : SEngravingPassOptions{});
+    }
+
+    std::unique_ptr<CScore> LaidOutWith(const SEngravingPassOptions& options) {
         auto laid = std::make_unique<CScore>(&song, nullptr);
         // Page output sizes the score before it engraves.
         auto dc = CreateMeasuringContext(100);
         const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
         laid->SetPageSize(size.cx, size.cy);
-        CDrawnEngravingPass pass(pagesOnly ? PageOutputPassOptions() : SEngravingPassOptions{});
+        CDrawnEngravingPass pass(options);
         if (auto failure = LayOutPages(song, *laid, pass)) ADD_FAILURE() << *failure;
         return laid;
     }
@@ -136,6 +140,25 @@ TEST_F(StavesOnPages, StavesThatFitAreLaidOutAlike) {
     for (CSystem* s : SystemsOnPages(*shown)) EXPECT_FALSE(s->GetStavesLeftOff());
     for (LONG p = 0; p < all->GetPageCount(); ++p)
         EXPECT_EQ(DrawnPageImage(*shown, p), DrawnPageImage(*all, p)) << "page " << p;
+}
+
+// Page output may engrave and draw a few staff measures at a time, dropping
+// what it decided for each once drawn: a measure still reads the one before
+// it (ties over the barline), so the pages must equal those of one whole pass.
+TEST_F(StavesOnPages, PagesEngravedInSlicesEqualPagesEngravedWhole) {
+    AddStaves(6);
+    Note(1, 1440, 67, L(2, 480));
+    Note(5, 960, 72, L(7, 240));
+    std::unique_ptr<CScore> whole = LaidOutWith(PageOutputPassOptions());
+    for (const size_t slice : {size_t(1), size_t(7), size_t(20)}) {
+        SCOPED_TRACE(slice);
+        SEngravingPassOptions options = PageOutputPassOptions();
+        options.sliceStaffMeasures = slice;
+        std::unique_ptr<CScore> sliced = LaidOutWith(options);
+        ASSERT_EQ(sliced->GetPageCount(), whole->GetPageCount());
+        for (LONG p = 0; p < whole->GetPageCount(); ++p)
+            EXPECT_EQ(DrawnPageImage(*sliced, p), DrawnPageImage(*whole, p)) << "page " << p;
+    }
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ namespace {
 // in the PDF. Vector pages are drawn at this resolution too.
 constexpr long kVectorDpi = 1200;
 
+// Staff measures the pass engraves and draws at a time (about 2.5 MB of
+// results when each holds a rest).
+constexpr size_t kSliceStaffMeasures = 8192;
+
 // Qt's font engines need a GUI application; without a display it runs offscreen.
 // A command-line tool speaks for itself: Qt's notes on its environment (no
 // runtime folder under cron or sudo, a painter on a failed device) would only
@@ -131,6 +135,9 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     // for pages (a MusicXML file keeps every staff).
     KE::SEngravingPassOptions passOptions;
     passOptions.onlyStavesOnPages = pagesOnly;
+    // The pass goes with this call: what it decided for a measure is dropped
+    // once drawn, so that a song of many staves holds a few measures' worth.
+    passOptions.sliceStaffMeasures = kSliceStaffMeasures;
     CTimedEngravingPass pass(passOptions);
     KE::EngraveAndRepaginate(song, score, std::move(dc), request, &pass);
     score.WaitForLayout();
