@@ -22,8 +22,7 @@ struct SRanked {
 
 }  // namespace
 
-CVoiceSplitter::CVoiceSplitter(CWrittenTrack& written, CWrittenMeasure& measure)
-    : m_written(written), m_measure(measure) {}
+CVoiceSplitter::CVoiceSplitter(CWrittenTrack& written, CWrittenMeasure& measure) : m_measure(measure) { (void)written; }
 
 void CVoiceSplitter::GetBeats(const CWrittenMeasure& measure, std::int32_t& beat, std::int32_t& subBeat) {
     const CMeterDef& meter = measure.GetMeter();

@@ -44,7 +44,6 @@ private:
     std::int32_t lengthInMeasure(const CWrittenSegment* piece) const;
     bool isSplitSlice(const CWrittenSlice* slice) const;
 
-    CWrittenTrack& m_written;
     CWrittenMeasure& m_measure;
     CScratchVector<CWrittenSlice*> m_sliceStore;
     std::vector<CWrittenSlice*>& m_slices = *m_sliceStore;  // slices with pieces, in position order

@@ -6,6 +6,8 @@
 
 #include <tinyxml2.h>
 
+#include <limits>
+
 #include "SymbolScene.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
@@ -32,8 +34,8 @@ TEST(DamagedValues, NoteHeadsAndChordsFallBackToPlainGlyphs) {
     // Accidental codes outside every group, and a dotted chord with far too
     // many dots and flags.
     CChord* chord = scene.AddChord(0, 0, 0, 0, {{76, 1, 99}, {72, 3, -4}, {67, 5, 200}}, 1, 50);
-    chord->m_flags = 1 << 20;
-    chord->m_tremoloStrokes = 1 << 20;
+    chord->m_flags = std::numeric_limits<decltype(chord->m_flags)>::max();
+    chord->m_tremoloStrokes = std::numeric_limits<decltype(chord->m_tremoloStrokes)>::max();
     CNoteHead* head = scene.Head(chord, 0);
     FakeNote* note = scene.NoteOf(head);
     const struct {
@@ -45,7 +47,7 @@ TEST(DamagedValues, NoteHeadsAndChordsFallBackToPlainGlyphs) {
         EXPECT_EQ(head->GetHeadGlyph(), s.glyph) << s.shape;
     }
     note->m_shape = CEngraveNoteLink::kNoHeadShape;
-    chord->m_headKind = 999999;
+    chord->m_headKind = std::numeric_limits<decltype(chord->m_headKind)>::max();
     EXPECT_EQ(head->GetHeadGlyph(), 71);
     // A rest whose value names no rest draws nothing and exports no type.
     CRest* rest = scene.AddRest(1, 0, 0, 0, 0);
