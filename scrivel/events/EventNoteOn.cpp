@@ -22,17 +22,9 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEventNoteOn, CEventOneToManyEngrave, VERSIONABLE_SCHEMA | 600)
 
-void* CWorkNote::operator new(std::size_t size) {
-    if constexpr (CEventPool::UsedByEvents()) return CEventPool::Allocate(size);
-    return ::operator new(size);
-}
+void* CWorkNote::operator new(std::size_t size) { return CEventPool::AllocateObject(size); }
 
-void CWorkNote::operator delete(void* p, std::size_t size) noexcept {
-    if constexpr (CEventPool::UsedByEvents())
-        CEventPool::Free(p, size);
-    else
-        ::operator delete(p);
-}
+void CWorkNote::operator delete(void* p, std::size_t size) noexcept { CEventPool::FreeObject(p, size); }
 
 CEventNoteOn::CEventNoteOn() = default;
 

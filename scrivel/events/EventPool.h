@@ -18,6 +18,7 @@
 // not matter to it.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace KE {
 
@@ -55,6 +56,19 @@ public:
 #else
         return true;
 #endif
+    }
+
+    // An object of `size` from the pool where events use it, else from the
+    // global heap; FreeObject gives it back the same way.
+    static void* AllocateObject(std::size_t size) {
+        if constexpr (UsedByEvents()) return Allocate(size);
+        return ::operator new(size);
+    }
+    static void FreeObject(void* p, std::size_t size) noexcept {
+        if constexpr (UsedByEvents())
+            Free(p, size);
+        else
+            ::operator delete(p);
     }
 
     struct SStats {

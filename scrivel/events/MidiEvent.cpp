@@ -52,12 +52,7 @@ void CMidiEvent::SetLastPlayed(std::int32_t ms) {
     m_hasLastPlayed.store(true, std::memory_order_release);
 }
 
-void CMidiEvent::operator delete(void* p, std::size_t size) noexcept {
-    if constexpr (CEventPool::UsedByEvents())
-        CEventPool::Free(p, size);
-    else
-        ::operator delete(p);
-}
+void CMidiEvent::operator delete(void* p, std::size_t size) noexcept { CEventPool::FreeObject(p, size); }
 
 CMidiEvent::CMidiEvent() : CUndoObj(nullptr) {}
 

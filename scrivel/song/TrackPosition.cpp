@@ -17,17 +17,9 @@ CTrackPosition::CTrackPosition(CUndoManager* undo) : CUndoObj(undo) {}
 
 CTrackPosition::~CTrackPosition() = default;
 
-void* CTrackPosition::operator new(std::size_t size) {
-    if constexpr (CEventPool::UsedByEvents()) return CEventPool::Allocate(size);
-    return ::operator new(size);
-}
+void* CTrackPosition::operator new(std::size_t size) { return CEventPool::AllocateObject(size); }
 
-void CTrackPosition::operator delete(void* p, std::size_t size) noexcept {
-    if constexpr (CEventPool::UsedByEvents())
-        CEventPool::Free(p, size);
-    else
-        ::operator delete(p);
-}
+void CTrackPosition::operator delete(void* p, std::size_t size) noexcept { CEventPool::FreeObject(p, size); }
 
 void CTrackPosition::Serialize(CArchive& ar) {
     if (ar.IsStoring())
