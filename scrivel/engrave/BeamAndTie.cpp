@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scrivel/engrave/ScratchVector.h"
 #include "scrivel/engrave/WrittenValue.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/Slice.h"
@@ -438,7 +439,9 @@ private:
     }
 
     SWrittenMeasure& m;
-    std::vector<int> m_order;
+    // The walk's own copy of the time order, which it grows as it splits.
+    CScratchVector<int> m_orderBuffer;
+    std::vector<int>& m_order = *m_orderBuffer;
     size_t m_at = 0;
     int m_running = -1;
     int m_previous = -1;
@@ -463,6 +466,11 @@ void BeamAndTie(SWrittenMeasure& measure, const SBeamAndTieContext& context) {
     LONG d = measure.grouping.m_den;
     while (d > 1 && d % 2 == 0) d /= 2;
     if (d != 1) KE_INTERNAL_ERROR();
+    // A measure rest alone is passed over by every voice's walk, and leaves no beam to compact.
+    if (measure.chords.size() == 1 && measure.beams.empty()) {
+        const SWrittenChord& only = measure.chords.front();
+        if (only.wholeMeasureRest && only.position != -1) return;
+    }
     CBeamer beamer(measure, context);
     for (int voice = 0; voice <= 2; ++voice) beamer.BeamVoice(voice);
     measure.CompactBeams();

@@ -108,11 +108,8 @@ size_t CEngravedMeasureSet::count(const std::pair<const CTrack*, int>& measure) 
 }
 
 const SEngravedMeasure* CMeasureEngravingPass::FindMeasure(const CTrack* track, int index) const {
-    auto found = m_measures.find(track);
-    if (found == m_measures.end() || index < found->second.first) return nullptr;
-    const auto& measures = found->second.measures;
-    const size_t at = size_t(index - found->second.first);
-    return at < measures.size() ? measures[at].get() : nullptr;
+    const STrackResults* results = FindTrackResults(track);
+    return results ? results->Find(index) : nullptr;
 }
 
 SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CScore* score, int first, int last,

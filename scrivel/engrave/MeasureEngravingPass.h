@@ -74,6 +74,11 @@ class CEngravedMeasureSet {
 public:
     void insert(const std::pair<const CTrack*, int>& measure);
     size_t count(const std::pair<const CTrack*, int>& measure) const;
+    // The track's marks by measure index, or null when none of its measures is in the set.
+    const std::vector<bool>* FindTrack(const CTrack* track) const {
+        const auto found = m_byTrack.find(track);
+        return found == m_byTrack.end() ? nullptr : &found->second;
+    }
     void clear() { m_byTrack.clear(); }
 
 private:
@@ -122,14 +127,25 @@ protected:
     // Tracks of the shown staves that no page shows (onlyStavesOnPages).
     std::unordered_set<const CTrack*> m_leftOffTracks;
 
-private:
     // One track's results by measure, from measure `first` on (those before
     // were let go).
     struct STrackResults {
         int first = 0;
         std::vector<std::unique_ptr<SEngravedMeasure>> measures;
+        // FindMeasure within the track's results.
+        const SEngravedMeasure* Find(int index) const {
+            if (index < first) return nullptr;
+            const size_t at = size_t(index - first);
+            return at < measures.size() ? measures[at].get() : nullptr;
+        }
     };
+    // The track's results, or null when the pass holds none.
+    const STrackResults* FindTrackResults(const CTrack* track) const {
+        const auto found = m_measures.find(track);
+        return found == m_measures.end() ? nullptr : &found->second;
+    }
 
+private:
     SEngravingPassResult engraveRange(CSong& song, CScore* score, int first, int last, const CEngravingFilter* filter,
                                       size_t sliceStaffMeasures,
                                       const std::function<void(int first, int last)>* sliceDone);

@@ -1,6 +1,8 @@
 #include "scrivel/engrave/OrnamentSpans.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "scrivel/engrave/EngraveNote.h"
@@ -20,18 +22,41 @@ constexpr int kLookBackMeasures = 64;
 
 // Per track and measure within a scan scope: 0 not looked at yet, 1 holds an
 // ornament, 2 holds none.
+constexpr unsigned char kHoldsNone = 2;
 struct SOrnamentScanMemory {
     int depth = 0;
     std::unordered_map<const CTrack*, std::vector<unsigned char>> holds;
+    // The track asked about last, as a run asks about one track's measures in turn.
+    const CTrack* lastTrack = nullptr;
+    std::vector<unsigned char>* lastHolds = nullptr;
 };
 thread_local SOrnamentScanMemory t_ornamentScan;
+
+// The highest measure from `m` down to `first` not known to hold no
+// ornament, or first - 1: the look-back mostly passes empty measures, so
+// they are skipped eight at a time.
+int SkipKnownEmpty(const std::vector<unsigned char>& known, int m, int first) {
+    constexpr std::uint64_t kAllNone = 0x0101010101010101ULL * kHoldsNone;
+    while (m - 7 >= first) {
+        std::uint64_t word;
+        std::memcpy(&word, known.data() + (m - 7), sizeof word);
+        if (word != kAllNone) break;
+        m -= 8;
+    }
+    while (m >= first && known[size_t(m)] == kHoldsNone) --m;
+    return m;
+}
 
 }  // namespace
 
 COrnamentScanScope::COrnamentScanScope() { ++t_ornamentScan.depth; }
 
 COrnamentScanScope::~COrnamentScanScope() {
-    if (--t_ornamentScan.depth == 0) t_ornamentScan.holds.clear();
+    if (--t_ornamentScan.depth == 0) {
+        t_ornamentScan.holds.clear();
+        t_ornamentScan.lastTrack = nullptr;
+        t_ornamentScan.lastHolds = nullptr;
+    }
 }
 
 int OrnamentVoiceOf(int voice) { return voice == kVoiceUpper || voice == kVoiceLower ? voice : kVoiceSingle; }
@@ -42,11 +67,18 @@ std::vector<SOrnamentSpan> OrnamentsOver(CTrack& track, int index) {
     const int first = std::max(0, index - kLookBackMeasures);
     std::vector<unsigned char>* known = nullptr;
     if (t_ornamentScan.depth > 0) {
-        known = &t_ornamentScan.holds[&track];
+        if (t_ornamentScan.lastTrack != &track) {
+            t_ornamentScan.lastHolds = &t_ornamentScan.holds[&track];
+            t_ornamentScan.lastTrack = &track;
+        }
+        known = t_ornamentScan.lastHolds;
         if (known->size() < size_t(index + 2)) known->resize(size_t(index + 2), 0);
     }
     for (int m = index + 1; m >= first; --m) {
-        if (known && (*known)[size_t(m)] == 2) continue;
+        if (known) {
+            m = SkipKnownEmpty(*known, m, first);
+            if (m < first) break;
+        }
         CTrackMeasure* measure = track.GetMeasure(m, nullptr, CreateMissing::No);
         bool holds = false;
         for (CTrackMeasureSlice* slice = measure ? measure->GetFirstSlice() : nullptr; slice; slice = slice->GetNext())
@@ -67,7 +99,7 @@ std::vector<SOrnamentSpan> OrnamentsOver(CTrack& track, int index) {
                 });
                 if (!known) spans.push_back(span);
             }
-        if (known) (*known)[size_t(m)] = holds ? 1 : 2;
+        if (known) (*known)[size_t(m)] = holds ? 1 : kHoldsNone;
     }
     return spans;
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <tuple>
 #include <utility>
 
+#include "scrivel/engrave/ScratchVector.h"
 #include "scrivel/engrave/ShownAccidentals.h"
 #include "scrivel/engrave/SpellingPositions.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -133,11 +135,11 @@ int CountBits(int set) {
 struct SSlice {
     int pitchClassSet = 0;
     int count = 0;
-    std::vector<int> candidates;
+    const std::vector<int>* candidates = nullptr;
     const std::vector<std::vector<int>>* positions = nullptr;  // of each candidate
-    std::vector<int> scores;
-    std::vector<int> predecessors;
-    std::vector<int> chords;  // the cell's non-rest chords
+    // Where the scores and predecessors of its candidates start in the measure's lists.
+    size_t first = 0;
+    std::span<const int> cell;  // whose chords with heads it spells
     bool copy = false;
 };
 
@@ -322,14 +324,20 @@ const SCellCandidates& CellCandidates(const CSpellingKey& key, LONG keyCount, LO
 }
 
 void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context) {
+    // Rests alone leave nothing to spell.
+    if (std::none_of(measure.chords.begin(), measure.chords.end(), [](const SWrittenChord& c) { return c.HasHeads(); }))
+        return;
     CSpellingKey key;
     key.SetKey(context.key.m_count, context.key.m_kind);
     const int tonic = key.GetTonic();
 
-    // One slice per cell with notes.
-    std::vector<SSlice> slices;
+    // One slice per cell with notes. Lent, as every staff measure with notes is spelled.
+    CScratchVector<SSlice> sliceBuffer;
+    std::vector<SSlice>& slices = *sliceBuffer;
     for (const std::span<const int> cell : measure.Cells()) {
         SSlice slice;
+        slice.cell = cell;
+        bool heads = false;
         const LONG at = measure.chords[size_t(cell.front())].position;
         int shift = 0;
         for (const SOctaveRange& line : context.octaveLines)
@@ -337,13 +345,13 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
         for (int c : cell) {
             SWrittenChord& chord = measure.chords[size_t(c)];
             if (!chord.HasHeads()) continue;
-            slice.chords.push_back(c);
+            heads = true;
             for (SWrittenHead& h : chord.heads) {
                 if (shift) h.octaveShift = shift;
                 slice.pitchClassSet |= 1 << ((SpellingPitch(h) - tonic + 12) % 12);
             }
         }
-        if (slice.chords.empty()) continue;
+        if (!heads) continue;
         slices.push_back(slice);
     }
     if (slices.empty()) return;
@@ -355,52 +363,60 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
         slices.push_back(copy);
     }
 
+    size_t total = 0;
     for (SSlice& s : slices) {
         const SCellCandidates& cell = CellCandidates(key, context.key.m_count, context.key.m_kind, s.pitchClassSet);
-        s.candidates = cell.candidates;
+        s.candidates = &cell.candidates;
         s.count = cell.count;
         s.positions = &cell.positions;
-        s.scores.assign(s.candidates.size(), 0);
-        s.predecessors.assign(s.candidates.size(), 0);
+        s.first = total;
+        total += cell.candidates.size();
     }
+    CScratchVector<int> scoreBuffer, predecessorBuffer;
+    std::vector<int>& scores = *scoreBuffer;
+    std::vector<int>& predecessors = *predecessorBuffer;
+    scores.assign(total, 0);
+    predecessors.assign(total, 0);
     // The best route: each candidate keeps its best predecessor.
-    for (size_t i = 0; i < slices[0].candidates.size(); ++i) {
+    for (size_t i = 0; i < slices[0].candidates->size(); ++i) {
         const std::vector<int>& positions = (*slices[0].positions)[i];
-        slices[0].scores[i] = KeyScore(positions, slices[0].count) + InternalScore(positions);
+        scores[slices[0].first + i] = KeyScore(positions, slices[0].count) + InternalScore(positions);
     }
     for (size_t s = 1; s < slices.size(); ++s) {
         SSlice& here = slices[s];
         const SSlice& before = slices[s - 1];
-        for (size_t i = 0; i < here.candidates.size(); ++i) {
+        for (size_t i = 0; i < here.candidates->size(); ++i) {
             const std::vector<int>& positions = (*here.positions)[i];
             const int internal = InternalScore(positions);
             int best = 0, from = 0;
-            for (size_t j = 0; j < before.candidates.size(); ++j) {
+            for (size_t j = 0; j < before.candidates->size(); ++j) {
                 const int transition = Score((*before.positions)[j], positions, kTransition) * kScoreScale /
                                        (here.count * before.count);
-                const int total = internal + transition + before.scores[j];
-                if (total > best) {
-                    best = total;
+                const int sum = internal + transition + scores[before.first + j];
+                if (sum > best) {
+                    best = sum;
                     from = int(j);
                 }
             }
-            here.scores[i] = best;
-            here.predecessors[i] = from;
+            scores[here.first + i] = best;
+            predecessors[here.first + i] = from;
         }
     }
     SSlice& last = slices.back();
-    for (size_t i = 0; i < last.candidates.size(); ++i) last.scores[i] += KeyScore((*last.positions)[i], last.count);
+    for (size_t i = 0; i < last.candidates->size(); ++i)
+        scores[last.first + i] += KeyScore((*last.positions)[i], last.count);
 
     size_t candidate = 0;
-    for (size_t i = 1; i < last.candidates.size(); ++i)
-        if (last.scores[i] > last.scores[candidate]) candidate = i;
+    for (size_t i = 1; i < last.candidates->size(); ++i)
+        if (scores[last.first + i] > scores[last.first + candidate]) candidate = i;
     for (size_t s = slices.size(); s-- > 0;) {
         SSlice& slice = slices[s];
-        if (candidate >= slice.candidates.size()) KE_INTERNAL_ERROR();
+        if (candidate >= slice.candidates->size()) KE_INTERNAL_ERROR();
         if (!slice.copy) {
-            const int set = slice.candidates[candidate];
-            for (int c : slice.chords) {
+            const int set = (*slice.candidates)[candidate];
+            for (int c : slice.cell) {
                 SWrittenChord& chord = measure.chords[size_t(c)];
+                if (!chord.HasHeads()) continue;
                 for (SWrittenHead& h : chord.heads) {
                     const int pitch = SpellingPitch(h);
                     const int r = (pitch - tonic + 12) % 12;
@@ -421,8 +437,8 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
             }
         }
         if (s > 0) {
-            const int from = slice.predecessors[candidate];
-            if (from < 0 || size_t(from) >= slices[s - 1].candidates.size()) KE_INTERNAL_ERROR();
+            const int from = predecessors[slice.first + candidate];
+            if (from < 0 || size_t(from) >= slices[s - 1].candidates->size()) KE_INTERNAL_ERROR();
             candidate = size_t(from);
         }
     }

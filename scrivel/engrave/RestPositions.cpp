@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "scrivel/engrave/ScratchVector.h"
+
 namespace KE {
 
 namespace {
@@ -19,8 +21,10 @@ enum { kSingle = 0, kUpper = 1, kLower = 2 };
 
 class CRestPlacer {
 public:
-    explicit CRestPlacer(SWrittenMeasure& measure)
-        : m(measure), m_upperOfCell(measure.chords.size(), -1), m_lowerOfCell(measure.chords.size(), -1) {}
+    explicit CRestPlacer(SWrittenMeasure& measure) : m(measure) {
+        m_upperOfCell->assign(measure.chords.size(), -1);
+        m_lowerOfCell->assign(measure.chords.size(), -1);
+    }
 
     void Run() {
         const std::vector<std::span<const int>>& cells = m.Cells();
@@ -34,8 +38,8 @@ public:
                 if (v == kLower) lower = c;
             }
             for (int c : cell) {
-                m_upperOfCell[size_t(c)] = upper;
-                m_lowerOfCell[size_t(c)] = lower;
+                (*m_upperOfCell)[size_t(c)] = upper;
+                (*m_lowerOfCell)[size_t(c)] = lower;
             }
         }
         for (const std::span<const int> cell : cells) {
@@ -47,7 +51,7 @@ public:
             if (single >= 0) {
                 SWrittenChord& chord = m.chords[size_t(single)];
                 if (chord.rest && chord.beam >= 0) {
-                    m_pending[kSingle].push_back(single);
+                    m_pending[kSingle]->push_back(single);
                 } else if (chord.rest) {
                     chord.restPosition = GetDefaultRestPosition(chord, m.staffLines);
                     Place(kSingle, m_last[kSingle], -1);
@@ -70,7 +74,7 @@ public:
                 if (c < 0) continue;
                 if (m.chords[size_t(c)].rest) {
                     Place(kSingle, m_last[kSingle], -1);
-                    m_pending[v].push_back(c);
+                    m_pending[v]->push_back(c);
                 } else {
                     Place(v, m_last[v], c);
                     m_last[v] = c;
@@ -78,7 +82,7 @@ public:
             }
         }
         for (int v : {kSingle, kUpper, kLower})
-            if (!m_pending[v].empty()) Place(v, m_last[v], -1);
+            if (!m_pending[v]->empty()) Place(v, m_last[v], -1);
     }
 
 private:
@@ -90,7 +94,7 @@ private:
     }
 
     void Place(int voice, int before, int after) {
-        std::vector<int>& list = m_pending[voice];
+        std::vector<int>& list = *m_pending[voice];
         if (m.staffLines == 1 || list.empty()) return;
         LONG x1 = 0, x2 = kNoChordAfter;
         int y1 = 0, y2 = 0;
@@ -113,8 +117,8 @@ private:
             } else {
                 y = GetDefaultRestPosition(rest, m.staffLines);
             }
-            const int lower = m_lowerOfCell[size_t(c)];
-            const int upper = m_upperOfCell[size_t(c)];
+            const int lower = (*m_lowerOfCell)[size_t(c)];
+            const int upper = (*m_upperOfCell)[size_t(c)];
             if (rest.voice == kUpper && lower >= 0 && m.chords[size_t(lower)].HasHeads())
                 y = std::min(y, m.chords[size_t(lower)].heads.front().staffPosition - 3);
             if (rest.voice == kLower && upper >= 0 && m.chords[size_t(upper)].HasHeads())
@@ -131,11 +135,11 @@ private:
     }
 
     SWrittenMeasure& m;
-    std::vector<int> m_pending[3];
+    CScratchVector<int> m_pending[3];
     int m_last[3] = {-1, -1, -1};
     // By chord: the upper and lower voice chord of its cell, or -1.
-    std::vector<int> m_upperOfCell;
-    std::vector<int> m_lowerOfCell;
+    CScratchVector<int> m_upperOfCell;
+    CScratchVector<int> m_lowerOfCell;
 };
 
 }  // namespace
@@ -150,6 +154,18 @@ int GetDefaultRestPosition(const SWrittenChord& rest, int staffLines) {
     return p;
 }
 
-void SetRestPositions(SWrittenMeasure& measure) { CRestPlacer(measure).Run(); }
+void SetRestPositions(SWrittenMeasure& measure) {
+    // Most staff measures of a large score hold one rest alone, which the
+    // placer would put on its default place.
+    if (measure.chords.size() == 1) {
+        SWrittenChord& only = measure.chords.front();
+        if (!only.rest) return;
+        if (only.voice != kUpper && only.voice != kLower && only.beam < 0) {
+            only.restPosition = GetDefaultRestPosition(only, measure.staffLines);
+            return;
+        }
+    }
+    CRestPlacer(measure).Run();
+}
 
 }  // namespace KE

@@ -13,8 +13,58 @@ int SWrittenBeam::LineCount() const {
     return lines;
 }
 
+namespace {
+
+// Lists given back keep their capacity for the next measure engraved on the
+// thread; a few are enough, as measures are engraved one after another.
+constexpr size_t kPooledLists = 8;
+constexpr size_t kPooledCapacity = 1024;
+
+// A measure of no chord or one (a measure rest) has one order and one cell
+// list; most staff measures of a large score are such, so they share these.
+const std::vector<int>& OrderOfAtMostOne(size_t chords) {
+    static const std::vector<int> none;
+    static const std::vector<int> one{0};
+    return chords == 0 ? none : one;
+}
+
+const std::vector<std::span<const int>>& CellsOfAtMostOne(size_t chords) {
+    static const std::vector<std::span<const int>> none;
+    static const std::vector<std::span<const int>> one{std::span<const int>(OrderOfAtMostOne(1))};
+    return chords == 0 ? none : one;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<CChordOrderCache::SLists>>& CChordOrderCache::Pool() {
+    thread_local std::vector<std::unique_ptr<SLists>> pool;
+    return pool;
+}
+
+void SWrittenMeasure::ReleaseOrder() const {
+    std::unique_ptr<CChordOrderCache::SLists> lists = std::move(m_order.m_lists);
+    if (!lists || lists->keys.capacity() > kPooledCapacity) return;
+    std::vector<std::unique_ptr<CChordOrderCache::SLists>>& pool = CChordOrderCache::Pool();
+    if (pool.size() >= kPooledLists) return;
+    try {
+        pool.push_back(std::move(lists));
+    } catch (...) {
+        // Without room to keep them the lists are simply freed.
+    }
+}
+
 void SWrittenMeasure::UpdateOrder() const {
-    if (!m_order.m_lists) m_order.m_lists = std::make_unique<CChordOrderCache::SLists>();
+    if (!m_order.m_lists) {
+        std::vector<std::unique_ptr<CChordOrderCache::SLists>>& pool = CChordOrderCache::Pool();
+        if (pool.empty()) {
+            m_order.m_lists = std::make_unique<CChordOrderCache::SLists>();
+        } else {
+            m_order.m_lists = std::move(pool.back());
+            pool.pop_back();
+            // Keys left from another measure must not pass for this one's.
+            m_order.m_lists->keys.clear();
+        }
+    }
     CChordOrderCache::SLists& lists = *m_order.m_lists;
     std::vector<std::pair<LONG, int>>& keys = lists.keys;
     const auto same = [this, &keys] {
@@ -56,11 +106,13 @@ void SWrittenMeasure::UpdateOrder() const {
 }
 
 const std::vector<int>& SWrittenMeasure::TimeOrder() const {
+    if (chords.size() <= 1) return OrderOfAtMostOne(chords.size());
     UpdateOrder();
     return m_order.m_lists->order;
 }
 
 const std::vector<std::span<const int>>& SWrittenMeasure::Cells() const {
+    if (chords.size() <= 1) return CellsOfAtMostOne(chords.size());
     UpdateOrder();
     return m_order.m_lists->cells;
 }

@@ -158,8 +158,9 @@ struct SWrittenBeam {
 // positions and voices they were worked out from: the steps ask for them
 // many times a measure while moving neither. A copy starts empty, as its
 // cells would point into the original's order. Made when first asked for
-// and freed once the measure is engraved, so that a score of many staves of
-// empty measures does not keep one per staff measure.
+// and let go of once the measure is engraved, so that a score of many staves
+// of empty measures does not keep one per staff measure; a measure of at most
+// one chord needs none.
 class CChordOrderCache {
 public:
     CChordOrderCache() = default;
@@ -176,6 +177,8 @@ private:
         std::vector<int> order;
         std::vector<std::span<const int>> cells;
     };
+    // Lists let go of on this thread, kept for the next measure.
+    static std::vector<std::unique_ptr<SLists>>& Pool();
     std::unique_ptr<SLists> m_lists;
 };
 
@@ -197,9 +200,10 @@ struct SWrittenMeasure {
     const std::vector<int>& TimeOrder() const;
     // The chords of each cell (same position), in voice order.
     const std::vector<std::span<const int>>& Cells() const;
-    // Frees both lists (what TimeOrder and Cells returned goes with them);
-    // the next call works them out again.
-    void ReleaseOrder() const { m_order.m_lists.reset(); }
+    // Lets go of both lists (what TimeOrder and Cells returned goes with
+    // them; the thread keeps a few for the next measure); the next call works
+    // them out again.
+    void ReleaseOrder() const;
     SWrittenHead& Head(const SHeadRef& ref) { return chords[size_t(ref.chord)].heads[size_t(ref.head)]; }
 
     // ---- beams ----

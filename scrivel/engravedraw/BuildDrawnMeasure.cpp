@@ -9,6 +9,7 @@
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngravedMeasure.h"
+#include "scrivel/engrave/ScratchVector.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/VerticalMeasure.h"
@@ -101,18 +102,22 @@ struct SBlock {
     bool accidental;
 };
 
+// An accidental waiting for its place.
+struct SPendingAccidental {
+    CNoteHead* head;
+    int column;
+    bool small;
+};
+
 // Accidentals right to left in the order of their columns, each as close to
 // what already stands at its height as the gaps allow.
 void PlaceAccidentals(const std::vector<CChord*>& chords, const std::vector<const SWrittenChord*>& written,
                       CScrivelDC& dc) {
     const LONG w = dc.Metrics().noteheadWidthLogical;
-    std::vector<SBlock> blocks;
-    struct SPending {
-        CNoteHead* head;
-        int column;
-        bool small;
-    };
-    std::vector<SPending> pending;
+    CScratchVector<SBlock> blockBuffer;
+    CScratchVector<SPendingAccidental> pendingBuffer;
+    std::vector<SBlock>& blocks = *blockBuffer;
+    std::vector<SPendingAccidental>& pending = *pendingBuffer;
     for (size_t c = 0; c < chords.size(); ++c) {
         CChord* chord = chords[c];
         const bool up = chord->m_stemDirection == kStemUp;
@@ -136,9 +141,16 @@ void PlaceAccidentals(const std::vector<CChord*>& chords, const std::vector<cons
             pending.push_back({h, column, chord->IsSmall()});
         }
     }
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const SPending& a, const SPending& b) { return a.column < b.column; });
-    for (const SPending& p : pending) {
+    // A few per cell: sorted in place, stably, without the buffer std::stable_sort takes.
+    const auto before = [](const SPendingAccidental& a, const SPendingAccidental& b) { return a.column < b.column; };
+    constexpr size_t kInsertionSortMax = 32;
+    if (pending.size() > kInsertionSortMax) {
+        std::stable_sort(pending.begin(), pending.end(), before);
+    } else {
+        for (size_t i = 1; i < pending.size(); ++i)
+            for (size_t k = i; k > 0 && before(pending[k], pending[k - 1]); --k) std::swap(pending[k], pending[k - 1]);
+    }
+    for (const SPendingAccidental& p : pending) {
         const LONG code = p.head->GetAccidentalCode();
         const CRect g = dc.GetSymbolBounds(code, p.small, p.head->m_step, false, 0);
         LONG edge = 0;
@@ -244,11 +256,14 @@ LONG CrossingTieSide(const CChord& chord) {
     return chord.m_stemDirection == kStemUp ? kTieBelow : kTieAbove;
 }
 
-std::vector<CChordCell*> ChordCells(const CMeasure& measure) {
-    std::vector<CChordCell*> cells;
+// Each chord of the measure's chord cells, in cell order, until `visit` returns true.
+template <class Visit>
+bool AnyChord(const CMeasure& measure, Visit&& visit) {
     for (CCell* cell : measure.GetCellsOfKind(kStaffRowKind))
-        if (auto* chordCell = dynamic_cast<CChordCell*>(cell)) cells.push_back(chordCell);
-    return cells;
+        if (auto* chordCell = dynamic_cast<CChordCell*>(cell))
+            for (CChord* chord : chordCell->GetChords())
+                if (visit(chord)) return true;
+    return false;
 }
 
 }  // namespace
@@ -289,7 +304,10 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
     NoteList earlier;
     if (const SSource before = SourceOf(trackMeasure, -1); before.measure && before.measure != &trackMeasure)
         earlier = NotesOf(*before.measure);
-    std::vector<std::vector<CEngraveNote*>> noteOf(w.chords.size());
+    // Lent per measure: a score of many staves builds a great many of them.
+    CScratchVector<std::vector<CEngraveNote*>> noteOfBuffer;
+    std::vector<std::vector<CEngraveNote*>>& noteOf = *noteOfBuffer;
+    noteOf.resize(w.chords.size());
     for (int i : w.TimeOrder()) {
         const SWrittenChord& c = w.chords[size_t(i)];
         const SSource source = SourceOf(trackMeasure, c.position);
@@ -309,11 +327,17 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
         }
     }
 
-    std::vector<CChord*> drawn(w.chords.size(), nullptr);
-    std::vector<std::vector<CNoteHead*>> headsOf(w.chords.size());
-    std::vector<CChord*> chords;
-    std::vector<const SWrittenChord*> written;
-    std::vector<const std::vector<CNoteHead*>*> cellHeads;
+    CScratchVector<CChord*> drawnBuffer, chordsBuffer;
+    CScratchVector<std::vector<CNoteHead*>> headsOfBuffer;
+    CScratchVector<const SWrittenChord*> writtenBuffer;
+    CScratchVector<const std::vector<CNoteHead*>*> cellHeadsBuffer;
+    std::vector<CChord*>& drawn = *drawnBuffer;
+    drawn.assign(w.chords.size(), nullptr);
+    std::vector<std::vector<CNoteHead*>>& headsOf = *headsOfBuffer;
+    headsOf.resize(w.chords.size());
+    std::vector<CChord*>& chords = *chordsBuffer;
+    std::vector<const SWrittenChord*>& written = *writtenBuffer;
+    std::vector<const std::vector<CNoteHead*>*>& cellHeads = *cellHeadsBuffer;
     for (const std::span<const int> cellChords : w.Cells()) {
         const LONG position = w.chords[size_t(cellChords.front())].position;
         auto* cell = new CChordCell(
@@ -387,28 +411,31 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
 
 int TieAcrossBarline(CMeasure& before, CMeasure& after) {
     int made = 0;
-    const std::vector<CChordCell*> later = ChordCells(after);
-    for (CChordCell* cell : ChordCells(before))
-        for (CChord* chord : cell->GetChords())
-            for (CNoteHead* head : chord->GetNoteHeads()) {
-                CEngraveNoteLink* note = head->GetTieOut() ? nullptr : head->GetEngraveNote();
-                if (!note) continue;
-                // The note's next piece, or the part of this note the written
-                // values carried past the barline.
-                CEngraveNoteLink* next = note->GetNextPiece();
-                CNoteHead* end = nullptr;
-                for (size_t i = 0; i < later.size() && !end; ++i)
-                    for (CChord* c : later[i]->GetChords())
-                        for (CNoteHead* h : c->GetNoteHeads())
-                            if (!end && !h->GetTieIn() && h->GetEngraveNote() &&
-                                (h->GetEngraveNote() == next || h->GetEngraveNote() == note))
-                                end = h;
-                if (!end) continue;
-                auto* tie = new CTie(head, end);
-                // The cell's side-choosing splays the ties of a chord over the barline too.
-                tie->SetDirection(head->m_crossingTieSide != 0 ? head->m_crossingTieSide : CrossingTieSide(*chord));
-                ++made;
-            }
+    AnyChord(before, [&](CChord* chord) {
+        for (CNoteHead* head : chord->GetNoteHeads()) {
+            CEngraveNoteLink* note = head->GetTieOut() ? nullptr : head->GetEngraveNote();
+            if (!note) continue;
+            // The note's next piece, or the part of this note the written
+            // values carried past the barline.
+            CEngraveNoteLink* next = note->GetNextPiece();
+            CNoteHead* end = nullptr;
+            AnyChord(after, [&](CChord* c) {
+                for (CNoteHead* h : c->GetNoteHeads())
+                    if (!h->GetTieIn() && h->GetEngraveNote() &&
+                        (h->GetEngraveNote() == next || h->GetEngraveNote() == note)) {
+                        end = h;
+                        return true;
+                    }
+                return false;
+            });
+            if (!end) continue;
+            auto* tie = new CTie(head, end);
+            // The cell's side-choosing splays the ties of a chord over the barline too.
+            tie->SetDirection(head->m_crossingTieSide != 0 ? head->m_crossingTieSide : CrossingTieSide(*chord));
+            ++made;
+        }
+        return false;
+    });
     return made;
 }
 

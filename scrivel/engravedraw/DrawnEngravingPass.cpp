@@ -14,10 +14,12 @@
 #include "scrivel/engravedraw/DrawnOrnaments.h"
 #include "scrivel/engravedraw/DrawnSliceObjects.h"
 #include "scrivel/engravedraw/MeasureRestRuns.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/EngravingSystem.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/SpaceObject.h"
+#include "scrivel/layout/Staff.h"
 #include "scrivel/layout/StandardSpace.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/SystemStaves.h"
@@ -71,6 +73,32 @@ void SpaceEmptyMeasures(CSystem& system) {
         new CSpaceObject(vm->GetVerticalSlice(CSlice::FromTicks(0), true), StandardSpaceForDuration(length, 100));
     }
 }
+
+// FindStaffMeasure for one track's measures in order: the score is searched
+// once per system, and the staff it names answers for the system's measures.
+class CStaffMeasureFinder {
+public:
+    CStaffMeasureFinder(CScore& score, CTrack& track) : m_score(score), m_track(track) {}
+
+    CMeasure* Find(LONG measure) {
+        if (m_staff && m_staff->GetSystem() == m_system && m_system && m_system->HoldsMeasure(measure))
+            return m_staff->GetMeasure(measure);
+        COndrel* staff = nullptr;
+        COndrel* staffMeasure = nullptr;
+        m_staff = nullptr;
+        m_system = nullptr;
+        if (!m_score.FindTrackMeasure(measure, &m_track, staff, staffMeasure)) return nullptr;
+        if (!staff || !staffMeasure) KE_INTERNAL_ERROR();
+        if ((m_staff = dynamic_cast<CStaff*>(staff))) m_system = m_staff->GetSystem();
+        return dynamic_cast<CMeasure*>(staffMeasure);
+    }
+
+private:
+    CScore& m_score;
+    CTrack& m_track;
+    CStaff* m_staff = nullptr;
+    const CSystem* m_system = nullptr;
+};
 
 // The part's hidden object types steer what the pass leaves out.
 CEngravingFilter PartFilter(CSong& song) {
@@ -222,12 +250,17 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
     std::vector<CMeasure*> staffMeasures(size_t(std::max<LONG>(end - begin, 0)), nullptr);
     std::vector<bool> rebuilt(staffMeasures.size(), false);
     const auto at = [begin](LONG j) { return size_t(j - begin); };
+    // What the loop asks of the track for every measure, found once.
+    const CStaffDescription* description = StaffOf(song, &track);
+    const std::vector<bool>* engravedAgain = m_engravedNow.FindTrack(&track);
+    const STrackResults* results = FindTrackResults(&track);
+    CStaffMeasureFinder finder(score, track);
     for (LONG j = begin; j < end; ++j) {
-        const bool again = m_engravedNow.count({&track, int(j)}) != 0;
+        const bool again = engravedAgain && size_t(j) < engravedAgain->size() && (*engravedAgain)[size_t(j)];
         if (j < firstNew && !again) continue;
-        CMeasure* measure = FindStaffMeasure(score, &track, j);
+        CMeasure* measure = finder.Find(j);
         CTrackMeasure* trackMeasure = track.GetMeasure(j, nullptr, CreateMissing::No);
-        const SEngravedMeasure* engraved = FindMeasure(&track, int(j));
+        const SEngravedMeasure* engraved = results ? results->Find(int(j)) : nullptr;
         if (!measure || !trackMeasure || !engraved) continue;
         if (j < firstNew) {
             ClearDrawnSliceObjects(score, track, j);
@@ -238,7 +271,7 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
         BuildDrawnMeasure(*measure, *trackMeasure, *engraved, dc);
         BuildDrawnOrnaments(*measure, *trackMeasure, *engraved, dc);
         engraved->written.ReleaseOrder();
-        BuildDrawnSliceObjects(score, track, *trackMeasure, StaffOf(song, &track), m_filter, undo);
+        BuildDrawnSliceObjects(score, track, *trackMeasure, description, m_filter, undo);
         BuildDrawnFreeTexts(*measure, *trackMeasure);
         staffMeasures[at(j)] = measure;
         rebuilt[at(j)] = true;
@@ -248,11 +281,9 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
     for (LONG j = begin; j < end; ++j) {
         if (!rebuilt[at(j)]) continue;
         if (j > 0)
-            if (CMeasure* before = FindStaffMeasure(score, &track, j - 1))
-                TieAcrossBarline(*before, *staffMeasures[at(j)]);
+            if (CMeasure* before = finder.Find(j - 1)) TieAcrossBarline(*before, *staffMeasures[at(j)]);
         if (j + 1 < count && (j + 1 >= end || !rebuilt[at(j + 1)]))
-            if (CMeasure* after = FindStaffMeasure(score, &track, j + 1))
-                TieAcrossBarline(*staffMeasures[at(j)], *after);
+            if (CMeasure* after = finder.Find(j + 1)) TieAcrossBarline(*staffMeasures[at(j)], *after);
     }
     return built;
 }

@@ -32,6 +32,7 @@ CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG firs
     if (part) {
         const CShownStaffList shown = ShownStaffDescriptions(part);
         const size_t kept = std::min(shown.size(), staffLimit);
+        system->ReserveStaves(kept);
         for (size_t k = 0; k < kept; ++k) {
             auto* staff = new CStaff(system, shown[k]);
             staff->SetBandOffset(StaffBandOffset(LONG(k)));

@@ -564,22 +564,18 @@ void CMeasure::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
 }
 
 bool CMeasure::ForEachChild(CListDescendentInfo& walk) {
-    std::vector<COndrel*> order;
-    auto addAll = [&](const std::vector<COndrel*>& list, bool reverse) {
+    // A measure of a resting staff holds a cell or two: no heap block for them.
+    CInlineList<COndrel*, 8> order;
+    auto addAll = [&](const auto& list, bool reverse) {
         if (reverse)
-            order.insert(order.end(), list.rbegin(), list.rend());
+            for (auto it = list.rbegin(); it != list.rend(); ++it) order.push_back(*it);
         else
-            order.insert(order.end(), list.begin(), list.end());
+            for (COndrel* o : list) order.push_back(o);
     };
     auto addCells = [&](bool reverse) {
         // Cells are handed out here only on the route through the staff measures.
         if (walk.m_route) return;
-        auto addRow = [&](const CCellList& list) {
-            if (reverse)
-                order.insert(order.end(), list.rbegin(), list.rend());
-            else
-                order.insert(order.end(), list.begin(), list.end());
-        };
+        auto addRow = [&](const CCellList& list) { addAll(list, reverse); };
         // The rows in kind order (backwards when reversed): the others around the staff row.
         const size_t others = m_extras ? m_extras->kinds.size() : 0;
         size_t split = 0;

@@ -5,11 +5,13 @@
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PageOptions.h"
 #include "scrivel/layout/ScrivelLayoutDC.h"
+#include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
@@ -38,21 +40,29 @@ std::unique_ptr<CScrivelLayoutDC> MakeContext(QPainter* painter, const CPageDraw
     return std::make_unique<CScrivelLayoutDC>(std::move(dc));
 }
 
-// The page's walk for a painter that shows only part of it: a system that
-// lies wholly outside the shown band is not walked. A window-view page holds
-// far more systems than the window shows while scrolling.
+// The page's walk. For a painter that shows only part of the page, a system
+// that lies wholly outside the shown band is not walked: a window-view page
+// holds far more systems than the window shows while scrolling. A staff that
+// starts well below the paper's edge is not walked either: a system taller
+// than the page would otherwise send hundreds of unseen staves to the device.
 class CDrawShownSystems : public COndrel::CDrawObjectAndDescendents {
 public:
-    CDrawShownSystems(COndrelDC* dc, const CRect& shown) : m_shown(shown) {
+    CDrawShownSystems(COndrelDC* dc, const CRect& shown, LONG staffCut) : m_shown(shown), m_staffCut(staffCut) {
         m_dc = dc;
         m_clipTest = 0;
     }
 
     bool Visit(COndrel* o) override {
-        if (m_depth == 1)
+        if (m_depth == 1 && !m_shown.IsRectEmpty())
             if (auto* system = dynamic_cast<CSystem*>(o)) {
                 LONG part = 0;
                 if (!system->IntersectsRect(m_dc, false, m_shown, part, m_origin)) return true;
+            }
+        if (m_depth == 2)
+            if (auto* staff = dynamic_cast<CStaff*>(o)) {
+                CPoint offset;
+                staff->GetOffset(offset);
+                if (m_origin.y + offset.y - staff->GetExtentAbove() > m_staffCut) return true;
             }
         ++m_depth;
         struct SLeave {
@@ -64,6 +74,7 @@ public:
 
 private:
     CRect m_shown;
+    LONG m_staffCut;
     int m_depth = 0;
 };
 
@@ -131,12 +142,12 @@ void DrawPage(CScore& score, LONG pageIndex, QPainter& painter, double deviceWid
         // allow; the context's end draws what is left.
         dc->GetScrivelDC().SetHoldBack(true);
         const CRect band = ShownBand(painter, *dc);
-        if (band.IsRectEmpty()) {
-            page->DrawAll(dc.get());
-        } else {
-            CDrawShownSystems walk(dc.get(), band);
-            walk.Visit(page);
-        }
+        // A quarter page of room below the edge for what a staff draws
+        // beyond the outline its stacking gave it.
+        const LONG pageHeight = score.GetPageHeight();
+        const LONG staffCut = pageHeight > 0 ? pageHeight + pageHeight / 4 : std::numeric_limits<LONG>::max();
+        CDrawShownSystems walk(dc.get(), band, staffCut);
+        walk.Visit(page);
         dc.reset();
         painter.restore();
     } catch (...) {

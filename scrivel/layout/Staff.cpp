@@ -6,6 +6,7 @@
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/layout/CellList.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/NameFont.h"
@@ -66,6 +67,7 @@ CMeasure* CStaff::AddMeasure(CMeasure* measure) {
 }
 
 void CStaff::CreateMeasures(LONG count) {
+    ReserveMeasureSlots(count);
     while (GetMeasureSlotCount() < count) AddMeasure(nullptr);
 }
 
@@ -173,7 +175,7 @@ void CStaff::ClearOutlines() {
     m_rows.reset();
     m_top.RemoveAll();
     m_bottom.RemoveAll();
-    m_topCopy.RemoveAll();
+    if (m_stacked) m_stacked->topCopy.RemoveAll();
 }
 
 bool CStaff::HasEmptyOutlines() const {
@@ -317,13 +319,15 @@ void CStaff::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
 }
 
 bool CStaff::ForEachChild(CListDescendentInfo& walk) {
-    std::vector<COndrel*> order;
+    // Taken first, so that a visit may change the lists; a staff of a few
+    // measures (every resting staff a walk passes) needs no heap block.
+    CInlineList<COndrel*, 16> order;
     if (walk.m_forward) {
         for (CMeasure* m : m_measures)
             if (m) order.push_back(m);
-        order.insert(order.end(), m_endings.begin(), m_endings.end());
+        for (COndrel* e : m_endings) order.push_back(e);
     } else {
-        order.insert(order.end(), m_endings.rbegin(), m_endings.rend());
+        for (auto it = m_endings.rbegin(); it != m_endings.rend(); ++it) order.push_back(*it);
         for (auto it = m_measures.rbegin(); it != m_measures.rend(); ++it)
             if (*it) order.push_back(*it);
     }

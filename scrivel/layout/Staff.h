@@ -5,6 +5,7 @@
 // bottom line, line count), the outlines of its content rows and of itself
 // that stacking builds, draws its instrument name, and lets the user drag it
 // to change its distance from the staff above.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -43,6 +44,8 @@ public:
     CMeasure* AddMeasure(CMeasure* measure);
     // Creates empty measures up to count.
     void CreateMeasures(LONG count);
+    // Room for that many slots (a system being built takes its measures one by one).
+    void ReserveMeasureSlots(LONG count) { m_measures.reserve(size_t(std::max<LONG>(count, 0))); }
     LONG GetMeasureSlotCount() const { return static_cast<LONG>(m_measures.size()); }
     CMeasure* GetMeasureAtSlot(LONG slot) const;
     // The measure of that number, or null outside the staff.
@@ -84,14 +87,15 @@ public:
     CBlockRegion& GetRowBelow(LONG kind) { return rows().below[checked(kind)]; }
     const CBlockRegion& GetRowAbove(LONG kind) const { return m_rows ? m_rows->above[checked(kind)] : noRow(kind); }
     const CBlockRegion& GetRowBelow(LONG kind) const { return m_rows ? m_rows->below[checked(kind)] : noRow(kind); }
-    LONG GetRowOffset(LONG kind) const { return kind >= 0 && kind < kCellKindCount ? m_rowOffsets[size_t(kind)] : 0; }
-    void SetRowOffset(LONG kind, LONG offset) { m_rowOffsets[checked(kind)] = offset; }
+    LONG GetRowOffset(LONG kind) const {
+        return m_stacked && kind >= 0 && kind < kCellKindCount ? m_stacked->rowOffsets[size_t(kind)] : 0;
+    }
+    void SetRowOffset(LONG kind, LONG offset) { stacked().rowOffsets[checked(kind)] = offset; }
     CBlockRegion& GetTopOutline() { return m_top; }
     CBlockRegion& GetBottomOutline() { return m_bottom; }
     const CBlockRegion& GetTopOutline() const { return m_top; }
     const CBlockRegion& GetBottomOutline() const { return m_bottom; }
-    CBlockRegion& GetTopOutlineCopy() { return m_topCopy; }
-    const CBlockRegion& GetTopOutlineCopy() const { return m_topCopy; }
+    const CBlockRegion& GetTopOutlineCopy() const { return m_stacked ? m_stacked->topCopy : CBlockRegion::Empty(); }
     void ClearOutlines();
     bool HasEmptyOutlines() const;
     LONG GetBandOffset() const { return m_band; }
@@ -164,6 +168,16 @@ private:
         std::array<CBlockRegion, kCellKindCount> above;
         std::array<CBlockRegion, kCellKindCount> below;
     };
+    // What only a stacked staff holds: the row offsets and the top outline
+    // without the part's spaces (all 0 and empty until it is stacked).
+    struct SStacked {
+        std::array<LONG, kCellKindCount> rowOffsets{};
+        CBlockRegion topCopy;
+    };
+    SStacked& stacked() {
+        if (!m_stacked) m_stacked = std::make_unique<SStacked>();
+        return *m_stacked;
+    }
     static size_t checked(LONG kind);
     static const CBlockRegion& noRow(LONG kind);
     SRows& rows() {
@@ -172,17 +186,20 @@ private:
     }
     CStaffArrangement* currentPart() const;
 
+    friend class CSystem;
+
     CSystem* m_system;
     CStaffDescription* m_description;
-    std::vector<CMeasure*> m_measures;
+    // The staff's place among its system's staves, which the system keeps up to date.
+    LONG m_indexInSystem = -1;
     LONG m_offset = 0;
+    std::vector<CMeasure*> m_measures;
     std::vector<COndrel*> m_endings;
     std::unique_ptr<SRows> m_rows;
-    std::array<LONG, kCellKindCount> m_rowOffsets{};
+    std::unique_ptr<SStacked> m_stacked;
     LONG m_betweenOffset = 0;
     CBlockRegion m_top;
     CBlockRegion m_bottom;
-    CBlockRegion m_topCopy;
     LONG m_extentAbove = 0;
     LONG m_extentBelow = 0;
     LONG m_band = 0;

@@ -188,18 +188,18 @@ void CStaff::StackContents(CLayoutDC* dc, LONG rightEnd, LONG lineSpan, LONG min
     AddSpanningRows(*this, pieces, dc);
     StackRows(*this);
     if (m_bottomCorrection)
-        for (LONG& offset : m_rowOffsets) offset -= m_bottomCorrection;
+        for (LONG& offset : stacked().rowOffsets) offset -= m_bottomCorrection;
     AddUnrowedSpanning(*this, pieces, dc);
 
     if (IsConductorStaff()) {
         m_bottom.SetSingleSegment(0, rightEnd, 1);
-        m_topCopy.Assign(m_top);
+        stacked().topCopy.Assign(m_top);
         SetExtents(m_top.GetMaxExtent(), 1);
         return;
     }
     LONG spaceAbove = 0, spaceBelow = 0;
     GetPartSpaces(m_system ? m_system->GetPart() : nullptr, spaceAbove, spaceBelow);
-    m_topCopy.Assign(m_top);
+    stacked().topCopy.Assign(m_top);
     m_top.Merge(CBlockRegion(0, rightEnd, std::max(spaceAbove, minimumStaffHeight / 2)));
     m_bottom.Merge(CBlockRegion(0, rightEnd, lineSpan + std::max(spaceBelow, minimumStaffHeight / 2)));
     m_bottom.Merge(CBlockRegion(0, rightEnd, lineSpan));

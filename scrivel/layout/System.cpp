@@ -93,18 +93,23 @@ void CSystem::AddStaff(CStaff* staff, CStaff* before) {
     staff->SetSystem(this);
     auto it = before ? std::find(m_staves.begin(), m_staves.end(), before) : m_staves.end();
     it = m_staves.insert(it, staff);
-    for (auto at = it; at != m_staves.end(); ++at) m_staffIndex[*at] = static_cast<LONG>(at - m_staves.begin());
+    renumberStaves(it);
     // The index names the first staff of each track.
     auto [known, added] = m_staffOfTrack.emplace(staff->GetTrack(), staff);
     if (!added && std::find(m_staves.begin(), it, known->second) == it) known->second = staff;
+}
+
+void CSystem::ReserveStaves(size_t count) {
+    m_staves.reserve(count);
+    m_staffOfTrack.reserve(count);
 }
 
 void CSystem::RemoveStaff(CStaff* staff) {
     auto it = std::find(m_staves.begin(), m_staves.end(), staff);
     if (it == m_staves.end()) KE_INTERNAL_ERROR();
     it = m_staves.erase(it);
-    m_staffIndex.erase(staff);
-    for (auto at = it; at != m_staves.end(); ++at) m_staffIndex[*at] = static_cast<LONG>(at - m_staves.begin());
+    staff->m_indexInSystem = -1;
+    renumberStaves(it);
     staff->SetSystem(nullptr);
     const CTrack* track = staff->GetTrack();
     if (auto known = m_staffOfTrack.find(track); known != m_staffOfTrack.end() && known->second == staff) {
@@ -197,8 +202,13 @@ CStaff* CSystem::GetVisibleStaffAfter(const CStaff* staff) const {
 }
 
 LONG CSystem::GetStaffIndex(const CStaff* staff) const {
-    auto it = m_staffIndex.find(staff);
-    return it == m_staffIndex.end() ? -1 : it->second;
+    if (!staff) return -1;
+    const LONG i = staff->m_indexInSystem;
+    return i >= 0 && size_t(i) < m_staves.size() && m_staves[size_t(i)] == staff ? i : -1;
+}
+
+void CSystem::renumberStaves(std::vector<CStaff*>::iterator from) {
+    for (auto at = from; at != m_staves.end(); ++at) (*at)->m_indexInSystem = static_cast<LONG>(at - m_staves.begin());
 }
 
 LONG CSystem::CountShownStaves(bool conductorOnly, bool includeConductor) const {
@@ -532,7 +542,6 @@ void CSystem::DeleteHierarchy(bool detach, bool, LONG, LONG) {
     std::vector<CStaff*> staves;
     staves.swap(m_staves);
     m_staffOfTrack.clear();
-    m_staffIndex.clear();
     for (CStaff* s : staves) {
         s->SetSystem(nullptr);
         s->DeleteHierarchy(false, true, 0, 0);

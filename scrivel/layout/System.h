@@ -62,6 +62,8 @@ public:
     // ---- staves in the part's order (owned) ----
     const std::vector<CStaff*>& GetStaves() const { return m_staves; }
     void AddStaff(CStaff* staff, CStaff* before = nullptr);
+    // Room for that many staves, of as many tracks.
+    void ReserveStaves(size_t count);
     // An internal error when it is not in the system.
     void RemoveStaff(CStaff* staff);
     CStaff* GetFirstStaff() const { return m_staves.empty() ? nullptr : m_staves.front(); }
@@ -216,6 +218,8 @@ public:
 private:
     // The most frequent value over the measures (ties: the first met).
     LONG mostFrequent(int which) const;
+    // Gives the staves from `from` on their places.
+    void renumberStaves(std::vector<CStaff*>::iterator from);
 
     CPage* m_page;
     CStaffArrangement* m_part;
@@ -224,8 +228,6 @@ private:
     std::vector<CStaff*> m_staves;
     // The first staff of each track (FindStaffOfTrack).
     std::unordered_map<const CTrack*, CStaff*> m_staffOfTrack;
-    // Each staff's place in m_staves (GetStaffIndex).
-    std::unordered_map<const CStaff*, LONG> m_staffIndex;
     std::unique_ptr<CBracketList> m_brackets;
     std::shared_ptr<const std::vector<CStaffDescription*>> m_leftOff;
     std::vector<COndrel*> m_spanning;

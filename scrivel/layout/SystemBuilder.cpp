@@ -78,11 +78,18 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     if (source && source->GetStavesLeftOff()) system.SetStavesLeftOff(source->GetStavesLeftOff());
     const auto leftOff = system.GetStavesLeftOff();
     const CStaffDescription* firstLeftOff = leftOff && !leftOff->empty() ? leftOff->front() : nullptr;
+    // A system mostly takes as many measures as the one before it.
+    const LONG expectedMeasures = build.rebuildLast >= 0 ? build.rebuildLast - build.first + 1
+                                  : build.previous       ? build.previous->GetMeasureCount()
+                                                         : 0;
+    const CShownStaffList shown = ShownStaffDescriptions(state.part);
+    system.ReserveStaves(shown.size());
     LONG k = 0;
-    for (CStaffDescription* d : ShownStaffDescriptions(state.part)) {
+    for (CStaffDescription* d : shown) {
         if (d == firstLeftOff) break;
         auto* staff = new CStaff(&system, d);
         staff->SetBandOffset(StaffBandOffset(k++));
+        staff->ReserveMeasureSlots(expectedMeasures);
         system.AddStaff(staff);
     }
 
@@ -101,11 +108,12 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
         if (old != matched) {
             for (size_t i = 0; i < staves.size(); ++i) oldStaves[i] = old->FindStaffOfTrack(staves[i]->GetTrack());
             matched = old;
+            // Once for each old system: nothing in this loop hides one of its staves again.
+            ClearOldStaffFlags(*old);
         }
         state.TouchOldPage(state.old.GetHomePage(old));
         CVerticalMeasure* vm = old->GetVerticalMeasure(u);
         if (!vm) KE_INTERNAL_ERROR();
-        ClearOldStaffFlags(*old);
         bool first = lastTaken < build.first;
         state.hooks->SetMeasureBarlines(system, *vm, first, u == state.lastMeasure);
         for (size_t i = 0; i < staves.size(); ++i)

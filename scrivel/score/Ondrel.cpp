@@ -1,5 +1,6 @@
 #include "scrivel/score/Ondrel.h"
 
+#include "scrivel/events/EventPool.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/OndrelDC.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -25,6 +26,10 @@ CSize HandleSize(COndrelDC* dc) {
 }
 
 }  // namespace
+
+void* COndrel::operator new(std::size_t size) { return CEventPool::AllocateObject(size); }
+
+void COndrel::operator delete(void* p, std::size_t size) noexcept { CEventPool::FreeObject(p, size); }
 
 // ---- virtual operations: base behaviour ----
 

@@ -7,6 +7,7 @@
 // Walks over the tree (drawing, finding at a point, selecting by rectangle,
 // highlighting, side accumulation, deletion, iteration) are walk objects: the
 // containers' ForEachChild hands each child to the walk's Visit.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,12 @@ public:
     COndrel(const COndrel&) = delete;
     COndrel& operator=(const COndrel&) = delete;
     ~COndrel() override = default;
+
+    // Drawn objects take their memory from the event pool (EventPool.h): a
+    // sparse song lays out hundreds of thousands of staff measures with a few
+    // objects each. The virtual destructor hands the pool the right size.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // ---- walk records ----
     class CFindOndrelAtAbsPoint : public CListDescendentInfo {

@@ -54,11 +54,9 @@ void DeleteBarline(CVerticalMeasure& vm, const CSlice& slice) {
     }
 }
 
-}  // namespace
-
-void CSymbolLayoutHooks::UpdateClef(CMeasure& measure, bool firstInSystem, const CMeasure* previous) {
+void UpdateClefOf(CMeasure& measure, bool firstInScore, bool firstInSystem, const CMeasure* previous) {
     CClef* clef = DYNAMIC_DOWNCAST(CClef, measure.FindStartClef());
-    const bool needed = measure.NeedsClef(IsFirstInScore(measure), firstInSystem, previous);
+    const bool needed = measure.NeedsClef(firstInScore, firstInSystem, previous);
     const LONG code = measure.GetClef();
     if (clef && (!needed || clef->GetClefCode() != code)) {
         DeleteCell(clef);
@@ -67,9 +65,9 @@ void CSymbolLayoutHooks::UpdateClef(CMeasure& measure, bool firstInSystem, const
     if (needed && !clef) new CClef(CLocation(measure.GetMeasureIndex(), CSlice(0, kSliceDenominator)), &measure, code);
 }
 
-void CSymbolLayoutHooks::UpdateKeySignature(CMeasure& measure, bool firstInSystem, const CMeasure* previous) {
+void UpdateKeySignatureOf(CMeasure& measure, bool firstInScore, bool firstInSystem, const CMeasure* previous) {
     CKeySig* key = DYNAMIC_DOWNCAST(CKeySig, measure.FindKeySignature());
-    const bool needed = measure.NeedsKeySignature(IsFirstInScore(measure), firstInSystem, previous);
+    const bool needed = measure.NeedsKeySignature(firstInScore, firstInSystem, previous);
     // A part shown at concert pitch draws the sounding key.
     const CKeySigDef wanted = measure.GetKeyForDisplay();
     CKeySigDef cancelled = wanted;
@@ -84,11 +82,23 @@ void CSymbolLayoutHooks::UpdateKeySignature(CMeasure& measure, bool firstInSyste
     }
 }
 
+}  // namespace
+
+void CSymbolLayoutHooks::UpdateClef(CMeasure& measure, bool firstInSystem, const CMeasure* previous) {
+    UpdateClefOf(measure, IsFirstInScore(measure), firstInSystem, previous);
+}
+
+void CSymbolLayoutHooks::UpdateKeySignature(CMeasure& measure, bool firstInSystem, const CMeasure* previous) {
+    UpdateKeySignatureOf(measure, IsFirstInScore(measure), firstInSystem, previous);
+}
+
 void CSymbolLayoutHooks::UpdateMeasureSigns(CMeasure& measure, bool firstInSystem, const CMeasure* previous) {
     CStaff* staff = measure.GetStaff();
     if (staff && staff->IsConductorStaff()) return;
-    UpdateClef(measure, firstInSystem, previous);
-    UpdateKeySignature(measure, firstInSystem, previous);
+    // Every staff measure of a system's columns asks: the score is looked for once.
+    const bool firstInScore = IsFirstInScore(measure);
+    UpdateClefOf(measure, firstInScore, firstInSystem, previous);
+    UpdateKeySignatureOf(measure, firstInScore, firstInSystem, previous);
 }
 
 void CSymbolLayoutHooks::SetMeasureBarlines(CSystem& system, CVerticalMeasure& vm, bool firstInSystem,

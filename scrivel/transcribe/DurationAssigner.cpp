@@ -8,7 +8,7 @@
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/transcribe/DropShortTiedContinuations.h"
 #include "scrivel/transcribe/NoteClusterArray.h"
-#include "scrivel/transcribe/ScratchVector.h"
+#include "scrivel/engrave/ScratchVector.h"
 #include "scrivel/transcribe/StrongestPosition.h"
 #include "scrivel/transcribe/UnifyHeldOverChordEnds.h"
 #include "scrivel/transcribe/WrittenTrack.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/transcribe/ScratchVector.h"
+#include "scrivel/engrave/ScratchVector.h"
 
 namespace KE {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "scrivel/song/TrackMeasure.h"
-#include "scrivel/transcribe/ScratchVector.h"
+#include "scrivel/engrave/ScratchVector.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
 namespace KE {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "scrivel/transcribe/ScratchVector.h"
+#include "scrivel/engrave/ScratchVector.h"
 #include "scrivel/transcribe/StrongestPosition.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 

@@ -5,7 +5,7 @@
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/Slice.h"
-#include "scrivel/transcribe/ScratchVector.h"
+#include "scrivel/engrave/ScratchVector.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
 namespace KE {

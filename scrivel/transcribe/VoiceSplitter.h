@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scrivel/transcribe/ScratchVector.h"
+#include "scrivel/engrave/ScratchVector.h"
 
 namespace KE {
 

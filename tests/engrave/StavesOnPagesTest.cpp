@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 
 #include <algorithm>
 #include <memory>
@@ -130,6 +131,53 @@ TEST_F(StavesOnPages, StavesNoPageShowsAreLeftOutAndListed) {
     // What is left out costs no staff measure.
     EXPECT_LE(StaffMeasuresOnPages(*shown), systems.front()->GetStaves().size() * 8);
     EXPECT_EQ(StaffMeasuresOnPages(*all), size_t(kStaves) * 8);
+}
+
+// Rows of a picture with a staff line's worth of ink: most of the width.
+int StaffLineRows(const QImage& image, int fromRow) {
+    int rows = 0;
+    for (int y = fromRow; y < image.height(); ++y) {
+        int ink = 0;
+        for (int x = 0; x < image.width(); ++x) ink += image.pixel(x, y) != qRgb(255, 255, 255);
+        rows += ink > image.width() / 2;
+    }
+    return rows;
+}
+
+// A system taller than the paper: its staves well below the edge are not
+// sent to the device at all (a PDF page would carry hundreds of unseen
+// staves), while what the paper shows is drawn as before.
+TEST_F(StavesOnPages, StavesBelowThePaperAreNotDrawn) {
+    song.SetHideRestingStaves(0);
+    AddStaves(120);
+    std::unique_ptr<CScore> all = LaidOut(false);
+    CSystem* first = SystemsOnPages(*all).front();
+    ASSERT_GT(first->GetStaves().back()->GetAbsoluteTop(), 4 * all->GetPageHeight());
+
+    // What goes to the device, played back onto a sheet four pages tall.
+    QPicture picture;
+    QPainter recorder(&picture);
+    DrawPage(*all, 0, recorder, 425, 550);
+    recorder.end();
+    QImage sheet(425, 4 * 550, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    QPainter player(&sheet);
+    picture.play(&player);
+    player.end();
+    EXPECT_GT(StaffLineRows(sheet, 0), 0);
+    EXPECT_EQ(StaffLineRows(sheet, 550 * 3 / 2), 0);
+
+    // The paper shows what a part of only the staves near it shows.
+    const QImage tallImage = DrawnPageImage(*all, 0);
+    const size_t kept = size_t(std::count_if(first->GetStaves().begin(), first->GetStaves().end(), [&](CStaff* s) {
+        return s->GetAbsoluteTop() < 2 * all->GetPageHeight();
+    }));
+    ASSERT_LT(kept, size_t(60));
+    for (size_t k = kept; k < tracks.size(); ++k)
+        song.GetCurrentStaffArrangement()->RemoveStaffDescription(
+            nullptr, song.GetCurrentStaffArrangement()->FindStaffDescriptionOfTrack(tracks[k]));
+    std::unique_ptr<CScore> cut = LaidOut(false);
+    EXPECT_EQ(tallImage, DrawnPageImage(*cut, 0));
 }
 
 TEST_F(StavesOnPages, StavesThatFitAreLaidOutAlike) {

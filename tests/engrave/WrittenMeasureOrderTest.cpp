@@ -49,5 +49,38 @@ TEST(WrittenMeasureOrder, FollowsChangedAddedAndCopiedChords) {
     EXPECT_TRUE(copy.TimeOrder().empty());
 }
 
+// Lists let go of once a measure is engraved serve the next measure: they
+// must not carry the first one's order into it, nor be taken from a measure
+// that still holds them; a measure of one chord shares lists it never changes.
+TEST(WrittenMeasureOrder, ListsLetGoOfServeOtherMeasuresAfresh) {
+    SWrittenMeasure first;
+    first.chords = {ChordAt(960, 0), ChordAt(0, 0), ChordAt(480, 0)};
+    EXPECT_EQ(first.TimeOrder(), (std::vector<int>{1, 2, 0}));
+    SWrittenMeasure kept;
+    kept.chords = {ChordAt(0, 2), ChordAt(0, 1)};
+    EXPECT_EQ(CellsOf(kept), (std::vector<std::vector<int>>{{1, 0}}));
+    first.ReleaseOrder();
+
+    SWrittenMeasure next;
+    next.chords = {ChordAt(480, 2), ChordAt(480, 1), ChordAt(0, 0)};
+    EXPECT_EQ(next.TimeOrder(), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(CellsOf(next), (std::vector<std::vector<int>>{{2}, {1, 0}}));
+    EXPECT_EQ(CellsOf(kept), (std::vector<std::vector<int>>{{1, 0}}));
+    next.ReleaseOrder();
+    EXPECT_EQ(first.TimeOrder(), (std::vector<int>{1, 2, 0}));
+
+    SWrittenMeasure rest;
+    rest.chords = {ChordAt(0, 0)};
+    EXPECT_EQ(CellsOf(rest), (std::vector<std::vector<int>>{{0}}));
+    rest.chords.insert(rest.chords.begin(), ChordAt(960, 1));
+    EXPECT_EQ(CellsOf(rest), (std::vector<std::vector<int>>{{1}, {0}}));
+    rest.chords.erase(rest.chords.begin() + 1);
+    EXPECT_EQ(rest.TimeOrder(), (std::vector<int>{0}));
+    EXPECT_EQ(CellsOf(rest), (std::vector<std::vector<int>>{{0}}));
+    SWrittenMeasure single;
+    single.chords = {ChordAt(480, 2)};
+    EXPECT_EQ(single.TimeOrder(), (std::vector<int>{0}));
+}
+
 }  // namespace
 }  // namespace KE

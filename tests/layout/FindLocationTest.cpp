@@ -71,6 +71,21 @@ protected:
     FakeLayoutDC m_dc;
 };
 
+// A staff's place is the one it has in its own system: another system,
+// whose staff in that place is another staff, gives it none.
+TEST_F(FindLocation, StaffPlacesBelongToTheirOwnSystem) {
+    CSystem* first = System(0);
+    CSystem* second = System(1);
+    ASSERT_EQ(first->GetStaves().size(), second->GetStaves().size());
+    for (size_t i = 0; i < first->GetStaves().size(); ++i) {
+        EXPECT_EQ(first->GetStaffIndex(first->GetStaves()[i]), LONG(i));
+        EXPECT_EQ(second->GetStaffIndex(first->GetStaves()[i]), -1);
+        EXPECT_EQ(second->GetStaffAfter(first->GetStaves()[i]), nullptr);
+        EXPECT_EQ(second->GetStaffBefore(first->GetStaves()[i]), nullptr);
+    }
+    EXPECT_EQ(first->GetStaffIndex(nullptr), -1);
+}
+
 TEST_F(FindLocation, SystemsAboveAndBetween) {
     CSystem* first = System(0);
     CSystem* second = System(1);
