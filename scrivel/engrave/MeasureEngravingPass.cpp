@@ -102,9 +102,8 @@ void CEngravedMeasureSet::insert(const std::pair<const CTrack*, int>& measure) {
 }
 
 size_t CEngravedMeasureSet::count(const std::pair<const CTrack*, int>& measure) const {
-    const auto found = m_byTrack.find(measure.first);
-    return found != m_byTrack.end() && measure.second >= 0 && size_t(measure.second) < found->second.size() &&
-           found->second[size_t(measure.second)];
+    const std::vector<bool>* flags = FindTrack(measure.first);
+    return flags && measure.second >= 0 && size_t(measure.second) < flags->size() && (*flags)[size_t(measure.second)];
 }
 
 const SEngravedMeasure* CMeasureEngravingPass::FindMeasure(const CTrack* track, int index) const {

@@ -6,6 +6,7 @@
 
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngravingFilter.h"
+#include "scrivel/engrave/ScratchVector.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -151,17 +152,9 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
         const LONG position = at.ToTicks();
         if (position < 0 || position >= w.length) continue;
         std::vector<CTrackMeasureNote*> notes = slice->GetNotes();
-        // A slice holds a few notes: sorted stably in place, without the buffer std::stable_sort takes.
-        const auto higher = [](const CTrackMeasureNote* a, const CTrackMeasureNote* b) {
+        StableSortFew(notes, [](const CTrackMeasureNote* a, const CTrackMeasureNote* b) {
             return a->GetPitch() > b->GetPitch();
-        };
-        constexpr size_t kInsertionSortMax = 32;
-        if (notes.size() > kInsertionSortMax) {
-            std::stable_sort(notes.begin(), notes.end(), higher);
-        } else {
-            for (size_t i = 1; i < notes.size(); ++i)
-                for (size_t k = i; k > 0 && higher(notes[k], notes[k - 1]); --k) std::swap(notes[k], notes[k - 1]);
-        }
+        });
         int chordOfVoice[3] = {-1, -1, -1};
         for (CTrackMeasureNote* note : notes) {
             int voice = VoiceOf(note->GetVoice());

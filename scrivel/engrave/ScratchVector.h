@@ -4,6 +4,7 @@
 // allocation the work does not need: each thread keeps the vectors given
 // back, with their capacity, for the next borrower. Borrowers that nest (a
 // pass calling another) each get their own.
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <utility>
@@ -54,5 +55,19 @@ private:
 
     std::vector<T> m_items;
 };
+
+// Sorts a short list stably in place: std::stable_sort takes a buffer from
+// the heap even for one element, and these lists hold a few entries per
+// slice or cell.
+template <class T, class Less>
+void StableSortFew(std::vector<T>& list, Less less) {
+    constexpr std::size_t kInsertionSortMax = 32;
+    if (list.size() > kInsertionSortMax) {
+        std::stable_sort(list.begin(), list.end(), less);
+        return;
+    }
+    for (std::size_t i = 1; i < list.size(); ++i)
+        for (std::size_t k = i; k > 0 && less(list[k], list[k - 1]); --k) std::swap(list[k], list[k - 1]);
+}
 
 }  // namespace KE

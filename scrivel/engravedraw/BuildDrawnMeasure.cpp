@@ -141,15 +141,8 @@ void PlaceAccidentals(const std::vector<CChord*>& chords, const std::vector<cons
             pending.push_back({h, column, chord->IsSmall()});
         }
     }
-    // A few per cell: sorted in place, stably, without the buffer std::stable_sort takes.
-    const auto before = [](const SPendingAccidental& a, const SPendingAccidental& b) { return a.column < b.column; };
-    constexpr size_t kInsertionSortMax = 32;
-    if (pending.size() > kInsertionSortMax) {
-        std::stable_sort(pending.begin(), pending.end(), before);
-    } else {
-        for (size_t i = 1; i < pending.size(); ++i)
-            for (size_t k = i; k > 0 && before(pending[k], pending[k - 1]); --k) std::swap(pending[k], pending[k - 1]);
-    }
+    StableSortFew(pending,
+                  [](const SPendingAccidental& a, const SPendingAccidental& b) { return a.column < b.column; });
     for (const SPendingAccidental& p : pending) {
         const LONG code = p.head->GetAccidentalCode();
         const CRect g = dc.GetSymbolBounds(code, p.small, p.head->m_step, false, 0);
