@@ -10,6 +10,8 @@
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PageOptions.h"
+#include "scrivel/layout/Cell.h"
+#include "scrivel/layout/Measure.h"
 #include "scrivel/layout/ScrivelLayoutDC.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
@@ -43,7 +45,8 @@ std::unique_ptr<CScrivelLayoutDC> MakeContext(QPainter* painter, const CPageDraw
 // The page's walk. For a painter that shows only part of the page, a system
 // that lies wholly outside the shown band is not walked: a window-view page
 // holds far more systems than the window shows while scrolling. A staff that
-// starts well below the paper's edge is not walked either: a system taller
+// starts well below the paper's edge is not drawn either, nor are the cells
+// of its measures (walked through the system's columns): a system taller
 // than the page would otherwise send hundreds of unseen staves to the device.
 class CDrawShownSystems : public COndrel::CDrawObjectAndDescendents {
 public:
@@ -59,11 +62,12 @@ public:
                 if (!system->IntersectsRect(m_dc, false, m_shown, part, m_origin)) return true;
             }
         if (m_depth == 2)
-            if (auto* staff = dynamic_cast<CStaff*>(o)) {
-                CPoint offset;
-                staff->GetOffset(offset);
-                if (m_origin.y + offset.y - staff->GetExtentAbove() > m_staffCut) return true;
-            }
+            if (auto* staff = dynamic_cast<CStaff*>(o))
+                if (belowCut(*staff)) return true;
+        if (m_depth >= 3)
+            if (auto* cell = dynamic_cast<CCell*>(o))
+                if (CStaff* staff = cell->GetMeasure() ? cell->GetMeasure()->GetStaff() : nullptr)
+                    if (belowCut(*staff)) return true;
         ++m_depth;
         struct SLeave {
             int& depth;
@@ -73,9 +77,20 @@ public:
     }
 
 private:
+    // A system's cells come staff after staff: the last staff's answer is kept.
+    bool belowCut(const CStaff& staff) {
+        if (&staff != m_lastStaff) {
+            m_lastStaff = &staff;
+            m_lastBelow = staff.GetAbsoluteTop() - staff.GetExtentAbove() > m_staffCut;
+        }
+        return m_lastBelow;
+    }
+
     CRect m_shown;
     LONG m_staffCut;
     int m_depth = 0;
+    const CStaff* m_lastStaff = nullptr;
+    bool m_lastBelow = false;
 };
 
 // The band the painter's clip shows, in the score's logical units, widened
