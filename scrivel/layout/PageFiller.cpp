@@ -14,6 +14,7 @@
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/SystemBuilder.h"
+#include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -52,6 +53,49 @@ void UpdateBracketSource(CPageLayoutState& state, const CSystem& system) {
     }
 }
 
+// Whether a system built for a page it overflowed can wait, whole, for the
+// next page to start with it. That page's first slot would build it from the
+// same measures, with the same part, brackets and lay-out options; what differs
+// is the indent and width (compared there), the system before it (only spans
+// continued from it differ) and an old system the next page could reuse
+// instead. Adjustment barlines and layout marks its hooks add to its measures
+// would be seen by a second build, so a system with any is built again.
+bool CanWaitForNextPage(const CPageLayoutState& state, CSystem& system) {
+    if (state.continuedSpans) return false;
+    const LONG first = system.GetFirstMeasure();
+    const CSystem* old = state.old.FindSystem(first);
+    if (old && old->GetFirstMeasure() == first) return false;
+    for (LONG i = 0; i < system.GetMeasureCount(); ++i) {
+        const CVerticalMeasure* vm = system.GetVerticalMeasureAt(i);
+        if (!vm || !vm->GetAdjustmentBarlines().empty() || vm->GetLayoutMark() || vm->GetKeepSystemMark()) return false;
+    }
+    return true;
+}
+
+// The system the page before overflowed with, attached as this page's first
+// when building it here would give the same system; else it is discarded.
+CSystem* TakeOverflow(CPageLayoutState& state, CPage& page, LONG first, LONG indent, LONG width) {
+    CSystem* system = state.overflow;
+    if (!system) return nullptr;
+    if (system->GetFirstMeasure() != first || system->GetIndent() != indent || system->GetWidthLaidOutFor() != width) {
+        state.DiscardOverflow();
+        return nullptr;
+    }
+    state.overflow = nullptr;
+    page.AttachSystem(first, system);
+    // First on a page it takes pieces of the spans that reach into it; a
+    // system built here would have them before its own.
+    const size_t spans = system->GetSpanningObjects().size();
+    state.hooks->ContinueSpanningObjects(*system, nullptr, state.dc);
+    if (system->GetSpanningObjects().size() != spans) {
+        page.DetachSystem(system);
+        state.overflow = system;
+        state.DiscardOverflow();
+        return nullptr;
+    }
+    return system;
+}
+
 }  // namespace
 
 CSystem* FindReusableSystem(CPageLayoutState& state, LONG measure, LONG indent, LONG contentWidth) {
@@ -77,6 +121,7 @@ CSystem* FindReusableSystem(CPageLayoutState& state, LONG measure, LONG indent, 
 void CPage::FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildFrom) {
     CPage& page = *this;
     if (page.GetSystemCount() > 0) KE_INTERNAL_ERROR();
+    if (state.overflow && (rebuildFrom || state.overflow->GetFirstMeasure() != first)) state.DiscardOverflow();
     const bool pageView = state.options->pageView;
     const bool fixed = state.part && state.part->GetFixedSystemHeights();
     const LONG fixedGap = state.part ? state.part->GetFixedSystemGap() : 0;
@@ -101,12 +146,19 @@ void CPage::FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildF
         LONG namesWidth = state.NamesWidth(mode);
         LONG indent = state.Indent(namesWidth, i == 0, u == 0);
 
-        CSystem* candidate = rebuildFrom ? state.old.FindSystem(u) : FindReusableSystem(state, u, indent, width);
+        // The overflow system is kept only where no old system starts: no candidate here either.
+        CSystem* carried = i == 0 && state.overflow ? TakeOverflow(state, page, u, indent, width) : nullptr;
+        CSystem* candidate = carried       ? nullptr
+                             : rebuildFrom ? state.old.FindSystem(u)
+                                           : FindReusableSystem(state, u, indent, width);
         CSystem* system;
         LONG lastTaken;
         bool moved = false;
-        if (candidate && !HasChangedMeasures(state, *candidate) && candidate->GetFirstMeasure() == u &&
-            candidate->GetPage() == state.old.GetHomePage(candidate)) {
+        if (carried) {
+            system = carried;
+            lastTaken = carried->GetLastMeasure();
+        } else if (candidate && !HasChangedMeasures(state, *candidate) && candidate->GetFirstMeasure() == u &&
+                   candidate->GetPage() == state.old.GetHomePage(candidate)) {
             state.TouchOldPage(state.old.GetHomePage(candidate));
             page.AttachSystem(u, candidate);
             candidate->SetReused(true);
@@ -147,10 +199,13 @@ void CPage::FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildF
             if (moved) {
                 system->SetReused(false);
                 system->SetPage(state.old.GetHomePage(system));
+            } else if (CanWaitForNextPage(state, *system)) {
+                state.overflow = system;
             } else {
+                // Shown again while they hold their measures: none goes back marked.
+                ShowLeftOutStaves(*system);
                 state.score->RebindMeasuresOfSystem(system->GetFirstMeasure(), system->GetLastMeasure(),
                                                     [&](LONG m) { RebindMeasureToOldSystem(*system, state, m); });
-                ShowLeftOutStaves(*system);
                 system->DeleteHierarchy(false, true, 0, 0);
             }
             break;

@@ -1,13 +1,36 @@
 #include "scrivel/layout/PageLayoutState.h"
 
+#include <utility>
+
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/RepaginationOptions.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/layout/SystemBuilder.h"
 #include "scrivel/score/RepaginationJob.h"
+#include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/StaffArrangement.h"
 
 namespace KE {
+
+CPageLayoutState::~CPageLayoutState() {
+    // A run that stops early (or throws) between two pages still owes the old
+    // layout the measures; a failure here cannot be reported from a destructor.
+    try {
+        DiscardOverflow();
+    } catch (...) {
+    }
+}
+
+void CPageLayoutState::DiscardOverflow() {
+    CSystem* system = std::exchange(overflow, nullptr);
+    if (!system) return;
+    ShowLeftOutStaves(*system);
+    score->RebindMeasuresOfSystem(system->GetFirstMeasure(), system->GetLastMeasure(),
+                                  [&](LONG m) { RebindMeasureToOldSystem(*system, *this, m); });
+    system->DeleteHierarchy(false, true, 0, 0);
+}
 
 LONG CPageLayoutState::NamesMode(bool firstOfSong) const {
     if (!part || part->GetHideInstrumentNames()) return 2;

@@ -15,6 +15,7 @@ class CLayoutHooks;
 class CPage;
 class CRepaginationJob;
 class CScore;
+class CSystem;
 class CSong;
 class CStaffArrangement;
 struct CRepaginationOptions;
@@ -43,6 +44,18 @@ public:
     LONG bracketSource = -1;
     // The number the next drawn adjustment barline of the run gets.
     LONG adjustmentBarlineNumber = 1;
+    // Whether the last built system continued pieces of the system before it.
+    bool continuedSpans = false;
+    // A system built for a page it did not fit on, detached and still holding
+    // its measures, for the next page to take whole when it starts there.
+    CSystem* overflow = nullptr;
+
+    CPageLayoutState() = default;
+    CPageLayoutState(const CPageLayoutState&) = delete;
+    CPageLayoutState& operator=(const CPageLayoutState&) = delete;
+    ~CPageLayoutState();
+    // Gives the overflow system's measures back to the old layout and deletes it.
+    void DiscardOverflow();
 
     // Names mode of a system: 0 long names, 1 short names, 2 none.
     LONG NamesMode(bool firstOfSong) const;

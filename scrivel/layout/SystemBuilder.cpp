@@ -159,7 +159,9 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     UpdateEmptyStaffVisibility(system, state, build.firstOnPage);
     system.Justify(dc, available, lastTaken == state.lastMeasure);
     if (CStaff* staff = system.GetFirstStaff()) state.hooks->PlaceEndings(*staff, dc);
+    const size_t spans = system.GetSpanningObjects().size();
     state.hooks->ContinueSpanningObjects(system, build.previous, dc);
+    state.continuedSpans = build.previous && system.GetSpanningObjects().size() != spans;
     for (CStaff* staff : system.GetStaves())
         for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot)
             if (CMeasure* m = staff->GetMeasureAtSlot(slot)) state.hooks->LayOutBeams(*m, dc);

@@ -44,8 +44,8 @@ using namespace KE::test;
 
 namespace {
 
-CSlice T(LONG ticks) { return CSlice::FromTicks(ticks); }
-CLocation Loc(int measure, LONG ticks) { return CLocation(measure, T(ticks)); }
+CSlice SliceAt(LONG ticks) { return CSlice::FromTicks(ticks); }
+CLocation Loc(int measure, LONG ticks) { return CLocation(measure, SliceAt(ticks)); }
 
 // A song of four 4/4 measures with one staff track.
 struct World {
@@ -67,7 +67,7 @@ struct World {
 
     CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, CreateMissing::No); }
     CTrackMeasureSlice* S(int measure, LONG at) {
-        return M(measure)->FindOrCreateSlice(T(at), nullptr, CreateMissing::Yes);
+        return M(measure)->FindOrCreateSlice(SliceAt(at), nullptr, CreateMissing::Yes);
     }
     // A played note of one piece in measure 0, at `at` until `end`.
     CEngraveNote* Note(LONG at, LONG end, int pitch = 60) {
@@ -590,20 +590,20 @@ const Row kRows[] = {
     {"CEngraveBeamGroup::SetKind",
      [](World& w) {
          return One<BeamS>(
-             "beam group", FindBeamGroup(w.track, 0, T(480), kVoiceSingle, nullptr, 1),
+             "beam group", FindBeamGroup(w.track, 0, SliceAt(480), kVoiceSingle, nullptr, 1),
              [](CEngraveBeamGroup& g, CUndoManager* u) { g.SetKind(u, kBeamGroupBreak); }, &BeamS::kind);
      }},
     {"CEngraveBeamGroup::IncrementCount",
      [](World& w) {
          return One<BeamS>(
-             "beam group", FindBeamGroup(w.track, 0, T(480), kVoiceSingle, nullptr, 1),
+             "beam group", FindBeamGroup(w.track, 0, SliceAt(480), kVoiceSingle, nullptr, 1),
              [](CEngraveBeamGroup& g, CUndoManager* u) { g.IncrementCount(u); }, &BeamS::count);
      }},
     {"CEngraveBeamGroup::ScaleSlice",
      [](World& w) {
-         CEngraveBeamGroup* g = FindBeamGroup(w.track, 0, T(480), kVoiceSingle, nullptr, 1);
-         g->SetStart({w.track, 0, T(480), kVoiceSingle});
-         g->SetEnd({w.track, 0, T(960), kVoiceSingle});
+         CEngraveBeamGroup* g = FindBeamGroup(w.track, 0, SliceAt(480), kVoiceSingle, nullptr, 1);
+         g->SetStart({w.track, 0, SliceAt(480), kVoiceSingle});
+         g->SetEnd({w.track, 0, SliceAt(960), kVoiceSingle});
          return One<BeamS>(
              "beam group", g, [](CEngraveBeamGroup& r, CUndoManager* u) { r.ScaleSlice(u, 2, 3); }, &BeamS::start,
              &BeamS::end);
@@ -613,37 +613,37 @@ const Row kRows[] = {
     {"CEngraveFreeText::SetSymbol",
      [](World& w) {
          return One<FreeS>(
-             "free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
+             "free text", new CEngraveFreeText(nullptr, w.M(0), SliceAt(480)),
              [](CEngraveFreeText& t, CUndoManager* u) { t.SetSymbol(u, 12); }, &FreeS::text, &FreeS::symbol);
      }},
     {"CEngraveFreeText::SetSlice",
      [](World& w) {
          return One<FreeS>(
-             "free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
-             [](CEngraveFreeText& t, CUndoManager* u) { t.SetSlice(u, T(960)); }, &FreeS::position);
+             "free text", new CEngraveFreeText(nullptr, w.M(0), SliceAt(480)),
+             [](CEngraveFreeText& t, CUndoManager* u) { t.SetSlice(u, SliceAt(960)); }, &FreeS::position);
      }},
     {"CEngraveFreeText::SetText",
      [](World& w) {
          return One<FreeS>(
-             "free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
+             "free text", new CEngraveFreeText(nullptr, w.M(0), SliceAt(480)),
              [](CEngraveFreeText& t, CUndoManager* u) { t.SetText(u, "rit."); }, &FreeS::text);
      }},
     {"CEngraveFreeText::SetFont",
      [](World& w) {
          return One<FreeS>(
-             "free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
+             "free text", new CEngraveFreeText(nullptr, w.M(0), SliceAt(480)),
              [](CEngraveFreeText& t, CUndoManager* u) { t.SetFont(u, 2); }, &FreeS::font);
      }},
     {"CEngraveFreeText::SetOffset",
      [](World& w) {
          return One<FreeS>(
-             "free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
+             "free text", new CEngraveFreeText(nullptr, w.M(0), SliceAt(480)),
              [](CEngraveFreeText& t, CUndoManager* u) { t.SetOffset(u, 5, -6); }, &FreeS::x, &FreeS::y);
      }},
     {"CEngraveFreeText::ScaleSlice",
      [](World& w) {
          return One<FreeS>(
-             "free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
+             "free text", new CEngraveFreeText(nullptr, w.M(0), SliceAt(480)),
              [](CEngraveFreeText& t, CUndoManager* u) { t.ScaleSlice(u, 2, 3); }, &FreeS::position);
      }},
 

@@ -161,6 +161,48 @@ TEST(Pagination, UnchangedPagesAreKept) {
     EXPECT_EQ(fx.PageRanges(), ranges);
 }
 
+// Where a page's first system stands and how it is spread, one value list per page.
+std::vector<std::vector<LONG>> TopSystems(LayoutFixture& fx) {
+    std::vector<std::vector<LONG>> pages;
+    for (LONG i = 0; i < fx.PageCount(); ++i) {
+        CPage* page = fx.Page(i);
+        CSystem* system = page->GetTopSystem();
+        EXPECT_EQ(system->GetPage(), page);
+        for (LONG m = system->GetFirstMeasure(); m <= system->GetLastMeasure(); ++m)
+            EXPECT_EQ(fx.Score().FindSystemOfMeasure(m), system) << "measure " << m;
+        const CRect r = system->GetRect();
+        std::vector<LONG> values{
+            system->GetFirstMeasure(), system->GetLastMeasure(), system->GetIndent(), r.left, r.top, r.right, r.bottom};
+        for (CStaff* staff : system->GetStaves()) values.push_back(staff->GetTopLine());
+        for (LONG k = 0; k < system->GetMeasureCount(); ++k) {
+            values.push_back(system->GetVerticalMeasureAt(k)->GetLeftX());
+            values.push_back(system->GetVerticalMeasureAt(k)->GetRightX());
+        }
+        pages.push_back(values);
+    }
+    return pages;
+}
+
+TEST(Pagination, ASystemThatOverflowsIsTheNextPagesFirst) {
+    // The system a page had no room for waits, built, for the next page; it
+    // must stand there as one built on that page does (a rebuild of every
+    // page finds an old system at each page start and builds them afresh).
+    // With an indent of its own the first slot builds its system anew.
+    for (LONG indent : {0, 200}) {
+        SCOPED_TRACE(indent);
+        CRepaginationOptions options;
+        options.indentFirstOnPage = indent;
+        LayoutFixture fx(3, 80);
+        fx.Engrave(0, 80);
+        fx.LayOut(options);
+        ASSERT_GE(fx.PageCount(), 3);
+        const auto carried = TopSystems(fx);
+        options.sizeChanged = true;
+        fx.LayOut(options);
+        EXPECT_EQ(TopSystems(fx), carried);
+    }
+}
+
 TEST(Pagination, EmptyStavesThatMayBeHiddenTakeNoRoom) {
     LayoutFixture fx(3, 8);
     fx.m_tracks[1]->SetHideWhenEmpty(nullptr, 1);
