@@ -1,6 +1,7 @@
 #include "scrivel/layout/System.h"
 
 #include <algorithm>
+#include <array>
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Bracket.h"
@@ -278,20 +279,22 @@ LONG CSystem::mostFrequent(int which) const {
     CScore* score = FindScore();
     CConductor* conductor = score ? score->GetConductor() : nullptr;
     if (!conductor) return 0;
-    std::vector<std::pair<LONG, LONG>> counts;
+    // Asked for every object's offset while a page is drawn: no heap list.
+    std::array<std::pair<LONG, LONG>, kMaxDistinctValues> counts;
+    size_t used = 0;
     for (LONG m = m_first; m <= GetLastMeasure(); ++m) {
         CConductorMeasure* cm = conductor->GetMeasureAt(m);
         if (!cm) continue;
         LONG value = which == kStaffDistance ? cm->GetSystemExtent(m_part) : cm->GetSystemOffset(m_part);
-        auto it = std::find_if(counts.begin(), counts.end(), [&](auto& c) { return c.first == value; });
-        if (it != counts.end())
+        auto it = std::find_if(counts.begin(), counts.begin() + used, [&](auto& c) { return c.first == value; });
+        if (it != counts.begin() + used)
             ++it->second;
-        else if (counts.size() < kMaxDistinctValues)
-            counts.emplace_back(value, 1);
+        else if (used < kMaxDistinctValues)
+            counts[used++] = {value, 1};
     }
-    if (counts.empty()) return 0;
+    if (used == 0) return 0;
     auto best = counts.begin();
-    for (auto it = counts.begin(); it != counts.end(); ++it)
+    for (auto it = counts.begin(); it != counts.begin() + used; ++it)
         if (it->second > best->second) best = it;
     return best->first;
 }
