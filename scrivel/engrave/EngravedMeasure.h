@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scrivel/engrave/WrittenMeasure.h"
+#include "scrivel/events/EventPool.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/MeterDef.h"
 
@@ -18,6 +19,10 @@ struct SClefChange {
 };
 
 struct SEngravedMeasure {
+    // One per staff measure of a pass, dropped once drawn.
+    static void* operator new(std::size_t size) { return CEventPool::AllocateObject(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { CEventPool::FreeObject(p, size); }
+
     SWrittenMeasure written;
     // The clef and key in force at the measure start.
     int clef = kClefTreble;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "scrivel/events/EventPool.h"
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/MeterDef.h"
@@ -28,6 +29,10 @@ class CWrittenMeasure {
 public:
     CWrittenMeasure(CWrittenTrack* track, int index, std::int32_t startTick, std::int32_t length,
                     const CMeterDef& meter);
+
+    // Every track measure of a song has one while it is transcribed.
+    static void* operator new(std::size_t size) { return CEventPool::AllocateObject(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { CEventPool::FreeObject(p, size); }
 
     CWrittenTrack* GetTrack() const { return m_track; }
     int GetIndex() const { return m_index; }

@@ -1,9 +1,11 @@
 #pragma once
 // One position of a written measure and the pieces written there, highest
 // pitch first.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "scrivel/events/EventPool.h"
 #include "scrivel/transcribe/MeasurePos.h"
 
 namespace KE {
@@ -14,6 +16,10 @@ struct CWrittenSegment;
 class CWrittenSlice {
 public:
     CWrittenSlice(CWrittenMeasure* measure, std::int32_t tick) : m_measure(measure), m_tick(tick) {}
+
+    // Nearly every measure carries one from the measure before it.
+    static void* operator new(std::size_t size) { return CEventPool::AllocateObject(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { CEventPool::FreeObject(p, size); }
 
     CWrittenMeasure* GetMeasure() const { return m_measure; }
     std::int32_t GetTick() const { return m_tick; }
