@@ -275,9 +275,10 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
         for (SStaffRun& run : runs) {
             STrackResults& results = *run.results;
             const size_t drop = std::min(results.measures.size(), size_t(std::max(keep - results.first, 0)));
-            std::vector<std::unique_ptr<SEngravedMeasure>> kept(
-                std::make_move_iterator(results.measures.begin() + ptrdiff_t(drop)),
-                std::make_move_iterator(results.measures.end()));
+            // Room for the next slice too: it grows one measure at a time.
+            std::vector<std::unique_ptr<SEngravedMeasure>> kept;
+            kept.reserve(results.measures.size() - drop + size_t(perSlice) + 1);
+            std::move(results.measures.begin() + ptrdiff_t(drop), results.measures.end(), std::back_inserter(kept));
             results.measures = std::move(kept);
             results.first = std::max(results.first, keep);
         }
