@@ -202,7 +202,8 @@ void CPage::FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildF
             } else if (CanWaitForNextPage(state, *system)) {
                 state.overflow = system;
             } else {
-                // Shown again while they hold their measures: none goes back marked.
+                // Hiding a staff marks its measures too: shown again while it
+                // holds them, none goes back marked as hidden.
                 ShowLeftOutStaves(*system);
                 state.score->RebindMeasuresOfSystem(system->GetFirstMeasure(), system->GetLastMeasure(),
                                                     [&](LONG m) { RebindMeasureToOldSystem(*system, state, m); });

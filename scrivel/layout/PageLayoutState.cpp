@@ -26,6 +26,7 @@ CPageLayoutState::~CPageLayoutState() {
 void CPageLayoutState::DiscardOverflow() {
     CSystem* system = std::exchange(overflow, nullptr);
     if (!system) return;
+    // Before the measures go: hiding a staff marks them too.
     ShowLeftOutStaves(*system);
     score->RebindMeasuresOfSystem(system->GetFirstMeasure(), system->GetLastMeasure(),
                                   [&](LONG m) { RebindMeasureToOldSystem(*system, *this, m); });
