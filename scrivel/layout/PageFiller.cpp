@@ -202,12 +202,7 @@ void CPage::FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildF
             } else if (CanWaitForNextPage(state, *system)) {
                 state.overflow = system;
             } else {
-                // Hiding a staff marks its measures too: shown again while it
-                // holds them, none goes back marked as hidden.
-                ShowLeftOutStaves(*system);
-                state.score->RebindMeasuresOfSystem(system->GetFirstMeasure(), system->GetLastMeasure(),
-                                                    [&](LONG m) { RebindMeasureToOldSystem(*system, state, m); });
-                system->DeleteHierarchy(false, true, 0, 0);
+                state.DiscardSystem(*system);
             }
             break;
         }

@@ -23,14 +23,17 @@ CPageLayoutState::~CPageLayoutState() {
     }
 }
 
+void CPageLayoutState::DiscardSystem(CSystem& system) {
+    // Hiding a staff marks its measures too: shown again while it holds
+    // them, none goes back marked as hidden.
+    ShowLeftOutStaves(system);
+    score->RebindMeasuresOfSystem(system.GetFirstMeasure(), system.GetLastMeasure(),
+                                  [&](LONG m) { RebindMeasureToOldSystem(system, *this, m); });
+    system.DeleteHierarchy(false, true, 0, 0);
+}
+
 void CPageLayoutState::DiscardOverflow() {
-    CSystem* system = std::exchange(overflow, nullptr);
-    if (!system) return;
-    // Before the measures go: hiding a staff marks them too.
-    ShowLeftOutStaves(*system);
-    score->RebindMeasuresOfSystem(system->GetFirstMeasure(), system->GetLastMeasure(),
-                                  [&](LONG m) { RebindMeasureToOldSystem(*system, *this, m); });
-    system->DeleteHierarchy(false, true, 0, 0);
+    if (CSystem* system = std::exchange(overflow, nullptr)) DiscardSystem(*system);
 }
 
 LONG CPageLayoutState::NamesMode(bool firstOfSong) const {

@@ -54,7 +54,9 @@ public:
     CPageLayoutState(const CPageLayoutState&) = delete;
     CPageLayoutState& operator=(const CPageLayoutState&) = delete;
     ~CPageLayoutState();
-    // Gives the overflow system's measures back to the old layout and deletes it.
+    // Gives a detached system's measures back to the old layout and deletes it.
+    void DiscardSystem(CSystem& system);
+    // The same for the overflow system, if any.
     void DiscardOverflow();
 
     // Names mode of a system: 0 long names, 1 short names, 2 none.
