@@ -30,16 +30,17 @@ inline std::unique_ptr<CScore> MakePagedScore(CSong& song, CTrack* track) {
 }
 
 // Engraves the song with the pass and lays its current part out on its paper
-// at 100 dpi. The failure's message when layout failed; callers assert on it
-// as fits them (some tests go on after a failure, some stop).
-inline std::optional<std::string> LayOutPages(CSong& song, CScore& score, CEngravingPass& pass) {
+// at 100 dpi, with the request's options and hooks (the engraved layer's when
+// it names none). The failure's message when layout failed; callers assert on
+// it as fits them (some tests go on after a failure, some stop).
+inline std::optional<std::string> LayOutPages(CSong& song, CScore& score, CEngravingPass& pass,
+                                              CRepaginationRequest request = {}) {
     auto dc = CreateMeasuringContext(100);
     const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-    CRepaginationRequest request;
     request.pageWidth = size.cx;
     request.pageHeight = size.cy;
     static CEngraveLayoutHooks hooks;
-    request.hooks = &hooks;
+    if (!request.hooks) request.hooks = &hooks;
     EngraveAndRepaginate(song, score, std::move(dc), request, &pass);
     score.WaitForLayout();
     if (auto failure = TakeLayoutFailure(score)) return "layout failed: " + failure->GetMessage();

@@ -3,8 +3,8 @@
 // come back as they were before it hid any of its staves.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "PagedScore.h"
@@ -72,18 +72,12 @@ TEST_F(RestingStavesOnPages, ASystemWithNoRoomGivesItsMeasuresBackUnmarked) {
     // carried over; laid out again, each page's first system starts where an
     // old one did, and the one a page had no room for goes back at once.
     const auto layOut = [&](bool again) {
-        auto dc = CreateMeasuringContext(100);
-        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
         CRepaginationRequest request;
         request.options.indentFirstOnPage = 200;
         request.options.sizeChanged = again;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
         request.hooks = &hooks;
         CDrawnEngravingPass pass;
-        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
-        score->WaitForLayout();
-        ASSERT_FALSE(TakeLayoutFailure(*score));
+        ASSERT_EQ(LayOutPages(song, *score, pass, request), std::nullopt);
         ASSERT_GE(score->GetPageCount(), 2);
     };
     for (bool again : {false, true}) {
