@@ -51,6 +51,9 @@ public:
     void OnDelete(CUndoManager* manager) override { RemoveAllUndoable(manager); }
 
 protected:
+    // An element's storage, for arrays that keep values of their own in
+    // place of some elements and replace them there (see CTrackMeasureArray).
+    CObject*& ElementStorage(int index) const { return const_cast<CObject*&>(m_items[static_cast<size_t>(index)]); }
     // The class every element read from an archive must be derived from.
     virtual const CRuntimeClass* GetElementClass() const;
 

@@ -145,6 +145,54 @@ CTrackMeasure::CTrackMeasure(CUndoManager* undo, int index, CTrackMeasureArray* 
 
 CTrackMeasure::~CTrackMeasure() = default;
 
+bool CTrackMeasure::GetBlankState(SBlankMeasureState& state) const {
+    const CTrackMeasureZone* zone = m_pFirstZone;
+    if (!zone || zone->m_pNext || zone->m_start != g_sliceZero || zone->GetParent() != this) return false;
+    if (m_pFirstSlice || m_pLastSlice || m_pFirstClef || m_pFirstFreeText || m_pRare || m_pParent) return false;
+    if (HasHistory() || IsReleased() || zone->HasHistory() || zone->IsReleased()) return false;
+    state.clef = m_nClef;
+    state.writtenKind = m_nWrittenKind;
+    state.soundingKind = m_nSoundingKind;
+    state.writtenCount = m_nWrittenCount;
+    state.soundingCount = m_nSoundingCount;
+    state.keyChange = m_bKeyChange;
+    state.dirty = m_bDirty;
+    state.entryCheck = m_bEntryCheck;
+    state.dirtyMark = m_bDirtyMark;
+    state.zoneVoiceGroup = zone->m_nVoiceGroup;
+    state.zoneTuplet = zone->m_nTuplet;
+    state.zoneOrnamentOnly = zone->m_bOrnamentOnly;
+    state.zoneEmpty = zone->m_bEmpty;
+    state.zoneDirtyMark = zone->m_bDirtyMark;
+    return true;
+}
+
+CTrackMeasure* CTrackMeasure::FromBlankState(const SBlankMeasureState& state, int index, CTrackMeasureArray* owner,
+                                             CConductorMeasure* conductorMeasure) {
+    auto* measure = new CTrackMeasure(nullptr, index, owner, conductorMeasure);
+    measure->m_nClef = state.clef;
+    measure->m_nWrittenKind = state.writtenKind;
+    measure->m_nSoundingKind = state.soundingKind;
+    measure->m_nWrittenCount = state.writtenCount;
+    measure->m_nSoundingCount = state.soundingCount;
+    measure->m_bKeyChange = state.keyChange;
+    measure->m_bDirty = state.dirty;
+    measure->m_bEntryCheck = state.entryCheck;
+    measure->m_bDirtyMark = state.dirtyMark;
+    CTrackMeasureZone* zone = measure->m_pFirstZone;
+    zone->m_nVoiceGroup = state.zoneVoiceGroup;
+    zone->m_nTuplet = state.zoneTuplet;
+    zone->m_bOrnamentOnly = state.zoneOrnamentOnly;
+    zone->m_bEmpty = state.zoneEmpty;
+    zone->m_bDirtyMark = state.zoneDirtyMark;
+    return measure;
+}
+
+void CTrackMeasure::FreeBlank(CTrackMeasure* measure) {
+    delete measure->m_pFirstZone;
+    delete measure;
+}
+
 CTrackMeasure::SRareFields& CTrackMeasure::rareFields() {
     if (!m_pRare) m_pRare = std::make_unique<SRareFields>();
     return *m_pRare;

@@ -50,6 +50,27 @@ constexpr int kErrEntryGraceNotesOverlap = 10091;
 extern const char* const kEntryNoteOverlapMessage;
 extern const char* const kEntryGraceOverlapMessage;
 
+// What a measure of nothing holds besides its place: its clef, keys and
+// flags, and those of its one plain zone. A track may keep such a measure as
+// this record alone (CTrackMeasureArray::StandInBlankMeasures).
+struct SBlankMeasureState {
+    std::uint16_t clef = 0;
+    std::int16_t writtenKind = 0;
+    std::int16_t soundingKind = 0;
+    std::int8_t writtenCount = 0;
+    std::int8_t soundingCount = 0;
+    std::uint8_t keyChange = 0;
+    std::uint8_t dirty = 0;
+    std::uint8_t entryCheck = 0;
+    std::uint8_t dirtyMark = 0;
+    std::int8_t zoneVoiceGroup = 0;
+    std::int16_t zoneTuplet = 0;
+    std::uint8_t zoneOrnamentOnly = 0;
+    std::uint8_t zoneEmpty = 0;
+    std::uint8_t zoneDirtyMark = 0;
+    bool operator==(const SBlankMeasureState&) const = default;
+};
+
 // Undo state of a track measure: the position's, then the measure's links,
 // lists, clef, keys, spacing, index and layout list. Left out: the entry-check
 // request and the dirty flag (restoring sets it).
@@ -110,6 +131,18 @@ public:
     virtual void ScaleBy(CUndoManager* undo, int a, int b);
     // "  measure no <index>\n".
     virtual void Dump(std::string& out) const;
+
+    // ---- measures of nothing ----
+    // Whether the measure holds nothing but its clef, keys and one plain zone
+    // at its start, and no undo history refers to it or to the zone; if so,
+    // its state.
+    bool GetBlankState(SBlankMeasureState& state) const;
+    // The measure again, as it was when GetBlankState took its state.
+    static CTrackMeasure* FromBlankState(const SBlankMeasureState& state, int index, CTrackMeasureArray* owner,
+                                         CConductorMeasure* conductorMeasure);
+    // Frees a measure GetBlankState accepted, with its zone; nothing else may
+    // point to either.
+    static void FreeBlank(CTrackMeasure* measure);
 
     // ---- fields ----
     int GetIndex() const { return m_nIndex; }

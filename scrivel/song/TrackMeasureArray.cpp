@@ -1,6 +1,9 @@
 #include "scrivel/song/TrackMeasureArray.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "platform/core/Archive.h"
@@ -10,10 +13,36 @@
 #include "scrivel/song/ConductorMeasureArray.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Track.h"
+#include "undo/UndoManager.h"
 
 namespace KE {
 
 IMPLEMENT_SERIAL(CTrackMeasureArray, CUndoableObArray, VERSIONABLE_SCHEMA | 600)
+
+namespace {
+
+// The states measures of nothing are kept as: few (a song's clefs and keys),
+// shared by every array and kept for the program's life.
+const SBlankMeasureState* sharedState(const SBlankMeasureState& state) {
+    static std::mutex lock;
+    static std::deque<SBlankMeasureState> states;
+    thread_local const SBlankMeasureState* last = nullptr;
+    if (last && *last == state) return last;
+    std::lock_guard<std::mutex> hold(lock);
+    auto at = std::find(states.begin(), states.end(), state);
+    last = at != states.end() ? &*at : &states.emplace_back(state);
+    return last;
+}
+
+CObject* taggedState(const SBlankMeasureState* state) {
+    return reinterpret_cast<CObject*>(reinterpret_cast<std::uintptr_t>(state) | 1);
+}
+
+const SBlankMeasureState& stateOf(const CObject* element) {
+    return *reinterpret_cast<const SBlankMeasureState*>(reinterpret_cast<std::uintptr_t>(element) & ~std::uintptr_t(1));
+}
+
+}  // namespace
 
 CTrackMeasureArray::CTrackMeasureArray() = default;
 
@@ -23,6 +52,7 @@ CTrackMeasureArray::CTrackMeasureArray(CUndoManager* undo, CTrack* track)
 CTrackMeasureArray::~CTrackMeasureArray() = default;
 
 void CTrackMeasureArray::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) MakeAllMeasures();
     CUndoableObArray::Serialize(ar);
     if (ar.IsStoring()) {
         ar.WriteObject(m_pTrack);
@@ -82,15 +112,21 @@ CTrackMeasure* CTrackMeasureArray::GetMeasure(int n, CUndoManager* undo, CreateM
     if (n < GetSize()) return GetAt(n);
     if (create == CreateMissing::No) return nullptr;
 
-    // New measures carry the end clef and the written key of the last one.
+    // New measures carry the end clef and the written key of the last one
+    // (a measure of nothing ends in the clef it starts with).
     int clef = kDefaultClef;
     CKeySigDef key;
     for (int i = GetSize() - 1; i >= 0; --i) {
-        if (CTrackMeasure* last = GetAt(i)) {
-            clef = last->GetEndClef();
-            key = last->GetWrittenKey();
-            break;
+        const CObject* element = ElementStorage(i);
+        if (!element) continue;
+        if (IsState(element)) {
+            clef = stateOf(element).clef;
+            key = CKeySigDef(stateOf(element).writtenCount, stateOf(element).writtenKind);
+        } else {
+            clef = static_cast<const CTrackMeasure*>(element)->GetEndClef();
+            key = static_cast<const CTrackMeasure*>(element)->GetWrittenKey();
         }
+        break;
     }
     CConductor* conductor = m_pTrack ? m_pTrack->GetConductor() : nullptr;
     for (int i = GetSize(); i <= n; ++i) {
@@ -105,12 +141,14 @@ CTrackMeasure* CTrackMeasureArray::GetMeasure(int n, CUndoManager* undo, CreateM
 }
 
 void CTrackMeasureArray::DeleteContents(CUndoManager* undo) {
+    makeAllBeforeRecording(undo);
     const int n = GetSize();
     std::vector<CTrackMeasure*> measures;
     measures.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        measures.push_back(GetAt(i));
-        SetAtUndoable(undo, i, nullptr);
+        // A measure kept as its state has no object to delete.
+        measures.push_back(GetHeldMeasure(i));
+        CUndoableObArray::SetAtUndoable(undo, i, nullptr);
     }
     for (CTrackMeasure* m : measures)
         if (m) m->Delete(undo, 0);
@@ -118,5 +156,83 @@ void CTrackMeasureArray::DeleteContents(CUndoManager* undo) {
 }
 
 void CTrackMeasureArray::OnDelete(CUndoManager* undo) { DeleteContents(undo); }
+
+CTrackMeasure* CTrackMeasureArray::makeMeasure(int index, CObject* state) const {
+    CConductor* conductor = m_pTrack ? m_pTrack->GetConductor() : nullptr;
+    auto* self = const_cast<CTrackMeasureArray*>(this);
+    CTrackMeasure* measure = CTrackMeasure::FromBlankState(stateOf(state), index, self,
+                                                           conductor ? conductor->GetMeasureAt(index) : nullptr);
+    CObject* expected = state;
+    if (std::atomic_ref<CObject*>(ElementStorage(index))
+            .compare_exchange_strong(expected, measure, std::memory_order_acq_rel))
+        return measure;
+    // Another reader made it first.
+    CTrackMeasure::FreeBlank(measure);
+    return static_cast<CTrackMeasure*>(expected);
+}
+
+CTrackMeasure* CTrackMeasureArray::GetHeldMeasure(int index) const {
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(GetSize()))
+        return static_cast<CTrackMeasure*>(CUndoableObArray::GetAt(index));  // throws
+    CObject* element = std::atomic_ref<CObject*>(ElementStorage(index)).load(std::memory_order_acquire);
+    return IsState(element) ? nullptr : static_cast<CTrackMeasure*>(element);
+}
+
+void CTrackMeasureArray::StandInBlankMeasures(int first, int last) {
+    // The conductor's measures carry the song's clock.
+    if (IsKindOf(RUNTIME_CLASS(CConductorMeasureArray))) return;
+    CConductor* conductor = m_pTrack ? m_pTrack->GetConductor() : nullptr;
+    if (last < 0 || last >= GetSize()) last = GetSize() - 1;
+    for (int i = std::max(first, 0); i <= last; ++i) {
+        CObject* element = ElementStorage(i);
+        if (!element || IsState(element) || element->GetRuntimeClass() != RUNTIME_CLASS(CTrackMeasure)) continue;
+        auto* measure = static_cast<CTrackMeasure*>(element);
+        if (measure->GetOwner() != this || measure->GetIndex() != i ||
+            measure->GetConductorMeasure() != (conductor ? conductor->GetMeasureAt(i) : nullptr))
+            continue;
+        SBlankMeasureState state;
+        if (!measure->GetBlankState(state)) continue;
+        ElementStorage(i) = taggedState(sharedState(state));
+        CTrackMeasure::FreeBlank(measure);
+        m_mayHoldStates = true;
+    }
+}
+
+void CTrackMeasureArray::MakeAllMeasures() {
+    if (!m_mayHoldStates) return;
+    for (int i = 0; i < GetSize(); ++i) GetAt(i);
+    m_mayHoldStates = false;
+}
+
+// A record keeps elements to put back later; a state put back over the
+// measure made from it since would lose that measure.
+void CTrackMeasureArray::makeAllBeforeRecording(CUndoManager* manager) {
+    if (manager && manager->IsEnabled() && manager->IsTransactionOpen()) MakeAllMeasures();
+}
+
+void CTrackMeasureArray::SetAtUndoable(CUndoManager* manager, int index, CObject* element) {
+    makeAllBeforeRecording(manager);
+    CUndoableObArray::SetAtUndoable(manager, index, element);
+}
+
+int CTrackMeasureArray::AddUndoable(CUndoManager* manager, CObject* element) {
+    makeAllBeforeRecording(manager);
+    return CUndoableObArray::AddUndoable(manager, element);
+}
+
+void CTrackMeasureArray::InsertAtUndoable(CUndoManager* manager, int index, CObject* element, int count) {
+    makeAllBeforeRecording(manager);
+    CUndoableObArray::InsertAtUndoable(manager, index, element, count);
+}
+
+void CTrackMeasureArray::RemoveAtUndoable(CUndoManager* manager, int index, int count) {
+    makeAllBeforeRecording(manager);
+    CUndoableObArray::RemoveAtUndoable(manager, index, count);
+}
+
+void CTrackMeasureArray::RemoveAllUndoable(CUndoManager* manager) {
+    makeAllBeforeRecording(manager);
+    CUndoableObArray::RemoveAllUndoable(manager);
+}
 
 }  // namespace KE

@@ -2,6 +2,17 @@
 // A track's measures: element i is the track measure with index i. Missing
 // measures are appended on demand, each carrying the clef and key of the
 // measure before it.
+//
+// A song of many tracks that each play a little is mostly measures of
+// nothing. Where no one holds on to them (a song being transcribed or dumped
+// by itself), such a measure may be freed and its element keep only its
+// state (StandInBlankMeasures): a tagged pointer to a record shared by every
+// element with the same state. Reading the element makes the same measure
+// again, so no reader sees the difference; readers that only look for what a
+// measure holds can pass over them (GetHeldMeasure).
+#include <atomic>
+#include <cstdint>
+
 #include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "undo/UndoableObArray.h"
@@ -36,12 +47,48 @@ public:
     // Measure n; past the end null, unless `create` appends measures up to n.
     CTrackMeasure* GetMeasure(int n, CUndoManager* undo, CreateMissing create);
 
+    // Element `index`; a measure kept as its state is made again first (two
+    // threads reading the same element get the same measure).
+    CTrackMeasure* GetAt(int index) const {
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(GetSize()))
+            return static_cast<CTrackMeasure*>(CUndoableObArray::GetAt(index));  // throws
+        CObject* element = std::atomic_ref<CObject*>(ElementStorage(index)).load(std::memory_order_acquire);
+        if (IsState(element)) [[unlikely]]
+            return makeMeasure(index, element);
+        return static_cast<CTrackMeasure*>(element);
+    }
+    CTrackMeasure* operator[](int index) const { return GetAt(index); }
+    // Element `index` when it is a measure object; null for a missing measure
+    // and for a measure of nothing kept as its state (which holds nothing).
+    CTrackMeasure* GetHeldMeasure(int index) const;
+
+    // Frees the measures of nothing in [first, last] (last < 0: to the end)
+    // that no undo history refers to, keeping their state in their elements.
+    // The caller makes sure nothing else points to them.
+    void StandInBlankMeasures(int first = 0, int last = -1);
+    // Makes every measure kept as its state again.
+    void MakeAllMeasures();
+
+    // The undoable changes: recorded elements are always measures or null.
+    void SetAtUndoable(CUndoManager* manager, int index, CObject* element);
+    int AddUndoable(CUndoManager* manager, CObject* element);
+    void InsertAtUndoable(CUndoManager* manager, int index, CObject* element, int count = 1);
+    void RemoveAtUndoable(CUndoManager* manager, int index, int count = 1);
+    void RemoveAllUndoable(CUndoManager* manager);
+
     // Empties every element and deletes each measure through the manager.
     void DeleteContents(CUndoManager* undo);
     void OnDelete(CUndoManager* undo) override;
 
 private:
+    // An element holding a measure's state: the record's address, tagged.
+    static bool IsState(const CObject* element) { return (reinterpret_cast<std::uintptr_t>(element) & 1) != 0; }
+    CTrackMeasure* makeMeasure(int index, CObject* state) const;
+    void makeAllBeforeRecording(CUndoManager* manager);
+
     CTrack* m_pTrack = nullptr;
+    // Set when an element may hold a measure's state; cleared by MakeAllMeasures.
+    bool m_mayHoldStates = false;
 };
 
 }  // namespace KE

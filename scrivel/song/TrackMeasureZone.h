@@ -142,6 +142,8 @@ public:
     }
 
 private:
+    // A measure of nothing keeps its zone's fields in its own record.
+    friend class CTrackMeasure;
     // Whether the voice of a note belongs to this zone.
     bool holdsVoice(int voice) const;
     bool holdsFirstPieceOfVoice() const;

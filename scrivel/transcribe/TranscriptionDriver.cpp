@@ -21,6 +21,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
@@ -134,7 +135,7 @@ bool concertPitch(CSong& song) {
 // The keys of the plan on every measure of every track; a fixed key of a
 // recorded take only on the measures the take covers.
 void applyKeys(CSong& song, const CKeySignaturePlan& plan, const STranscribeSongArgs& args, bool fixedKey,
-               CTranscribedTracks& written, CUndoManager* undo) {
+               bool keepBlankMeasuresAsState, CTranscribedTracks& written, CUndoManager* undo) {
     std::vector<CTrack*> all;
     song.GetTrackList()->CollectTracks(all, 0);
     // A track with key events of its own keeps them on its staff.
@@ -157,6 +158,8 @@ void applyKeys(CSong& song, const CKeySignaturePlan& plan, const STranscribeSong
             if (CTrackMeasure* m = track->GetMeasure(i, undo, CreateMissing::No))
                 WriteTranscribedKey(*m, keysOf(track).GetKey(i), undo);
         track->MarkAllMeasuresDirty();
+        if (keepBlankMeasuresAsState && !undo)
+            if (CTrackMeasureArray* measures = track->GetMeasureArray()) measures->StandInBlankMeasures();
     }
     for (auto& [track, w] : written) {
         if (!w) continue;
@@ -233,6 +236,8 @@ void FinishTrackTranscription(const CTranscriptionOptions& options, CTrack& trac
         track.ReattachStrayLyrics(undo, kStrayLyricWindow, kStrayLyricWindow, false);
     CreateSoundChangeCells(&track, undo);
     track.MarkAllMeasuresDirty();
+    if (options.keepBlankMeasuresAsState && !undo)
+        if (CTrackMeasureArray* measures = track.GetMeasureArray()) measures->StandInBlankMeasures();
 }
 
 int TranscribeTrack(const CTranscriptionOptions& options, const TranscriptionProgress& progress, CTrack& track,
@@ -345,7 +350,7 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
         const bool fixedKey = !conductor->GetKeyFromFile() && args.keyCount >= 0;
         const CKeySignaturePlan plan = PlanSongKeySignatures(*conductor, grid, forDetection, args.keyCount,
                                                              args.keyKind, args.keyChangeFlag, concertPitch(song));
-        applyKeys(song, plan, args, fixedKey, out, undo);
+        applyKeys(song, plan, args, fixedKey, options.keepBlankMeasuresAsState, out, undo);
 
         conductor->MarkAllLayoutsChanged(undo);
         return 1;

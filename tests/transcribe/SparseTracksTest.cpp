@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "../SongBytes.h"
 #include "../smf/SmfTestSupport.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/transcribe/MeasureGrid.h"
 #include "scrivel/transcribe/TranscriptionDriver.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
@@ -119,6 +121,36 @@ TEST_F(SparseTracks, ABareMeasureGoesOnlyWhenItShowsWhatCarriesOver) {
         written.DropTrailingBareMeasures();
         EXPECT_EQ(written.GetMeasureCount(), c.kept) << c.name;
     }
+}
+
+// A song transcribed for a caller that alone holds it keeps its tracks'
+// measures of nothing as their state: the same song, in a fraction of the
+// measures.
+TEST_F(SparseTracks, MeasuresOfNothingKeptAsStateMakeTheSameSong) {
+    // Early notes in a low part, later ones in keys and clefs of their own, a chord of three.
+    const Bytes file = sparseFile({{{0, 42}, {1, 49}}, {{5, 73}}, {{20, 69}, {20, 73}, {20, 76}}, {}, {{39, 40}}});
+    std::vector<test::FileBytes> saved;
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept as state" : "all measures");
+        auto song = smf::load(file);
+        ASSERT_TRUE(song);
+        CTranscriptionOptions options;
+        options.keepBlankMeasuresAsState = keep;
+        ASSERT_EQ(TranscribeSong(*song, options, STranscribeSongArgs(), nullptr), 1);
+        int held = 0, measures = 0;
+        for (CTrack* track : smf::tracksOf(*song)) {
+            for (int i = 0; i < track->GetMeasureCount(); ++i)
+                held += track->GetMeasureArray()->GetHeldMeasure(i) != nullptr;
+            measures += track->GetMeasureCount();
+        }
+        ASSERT_GE(measures, 4 * 40);
+        if (keep)
+            EXPECT_LE(held, 10);
+        else
+            EXPECT_EQ(held, measures);
+        saved.push_back(test::SaveSong(*song));
+    }
+    EXPECT_EQ(saved[0], saved[1]);
 }
 
 }  // namespace sparse_tracks_test

@@ -29,6 +29,7 @@ KE::CTranscriptionOptions MakeTranscriptionOptions(const RoadOptions& road) {
     options.removeOverlaps = 1;
     options.graceNotes = options.trills = options.tremolos = 1;
     options.smallestKeptRest = road.smallestKeptRest;
+    options.keepBlankMeasuresAsState = road.keepBlankMeasuresAsState;
     return options;
 }
 

@@ -25,6 +25,9 @@ struct RoadOptions {
     bool fixedKey = false;
     int keyCount = 0;
     int keyKind = 3;
+    // The song is only read after the transcription (a dump): measures of
+    // nothing may be kept as their state.
+    bool keepBlankMeasuresAsState = false;
 };
 
 // Reads a MIDI file as a new document of the program: with the default fonts

@@ -19,6 +19,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "tools/songtool/Json.h"
@@ -54,7 +55,7 @@ std::string lyricsOf(const KE::CTrack& track) {
     for (CMidiEvent* e = track.GetEventStream() ? track.GetEventStream()->GetHead() : nullptr; e; e = e->GetNext())
         if (e->IsLyric()) lyrics.emplace_back(e->GetTick(), static_cast<KE::CEventLyric*>(e)->GetText());
     for (int i = 0; i < track.GetMeasureCount(); ++i) {
-        KE::CTrackMeasure* m = const_cast<KE::CTrack&>(track).GetMeasure(i, nullptr, KE::CreateMissing::No);
+        KE::CTrackMeasure* m = track.GetMeasureArray()->GetHeldMeasure(i);
         for (KE::CTrackMeasureSlice* s = m ? m->GetFirstSlice() : nullptr; s; s = s->GetNext())
             if (KE::CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(nullptr, KE::CreateMissing::No))
                 lyrics.emplace_back(m->GetStartTick() + s->GetValue().ToTicks(), lyric->GetText());
@@ -152,7 +153,7 @@ std::vector<SStaffGroup> staffGroups(const KE::CSong& song) {
 
 }  // namespace
 
-void DumpSongAsJson(KE::CSong& song, const DumpSink& sink) {
+void DumpSongAsJson(KE::CSong& song, const DumpSink& sink, bool keepBlankMeasuresAsState) {
     std::string out;
     out.reserve(kDumpPieceSize + 4096);
     out += "{\"tracks\": [\n";
@@ -197,7 +198,7 @@ void DumpSongAsJson(KE::CSong& song, const DumpSink& sink) {
     if (keys.empty()) keys = keysOfMeasures(song);
     out += "],\n \"tempi\": [" + tempi + "],\n \"keys\": [" + keys + "],\n \"chordNames\": [" + chordNames + "]";
     out += ",\n \"written\": ";
-    DumpWrittenScore(song, staffGroups(song), out, sink);
+    DumpWrittenScore(song, staffGroups(song), out, sink, keepBlankMeasuresAsState);
     out += "}\n";
     sink(out);
 }

@@ -17,7 +17,9 @@ using DumpSink = std::function<void(std::string& piece)>;
 // How much text a dump gathers before it hands a piece on.
 constexpr size_t kDumpPieceSize = 1 << 16;
 
-void DumpSongAsJson(KE::CSong& song, const DumpSink& sink);
+// With `keepBlankMeasuresAsState` (nothing else holds the song's measures),
+// each track's measures of nothing go back to their state once dumped.
+void DumpSongAsJson(KE::CSong& song, const DumpSink& sink, bool keepBlankMeasuresAsState = false);
 
 // The whole description as one text (small songs, tests).
 std::string DumpSongAsJson(KE::CSong& song);

@@ -14,6 +14,7 @@
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/TupletKinds.h"
@@ -127,7 +128,7 @@ void dumpMeasure(std::string& out, const CTrackMeasure& measure, const SWrittenM
 int countSyllables(CTrack& track) {
     int count = 0;
     for (int i = 0; i < track.GetMeasureCount(); ++i) {
-        CTrackMeasure* m = track.GetMeasure(i, nullptr, CreateMissing::No);
+        CTrackMeasure* m = track.GetMeasureArray()->GetHeldMeasure(i);
         for (CTrackMeasureSlice* s = m ? m->GetFirstSlice() : nullptr; s; s = s->GetNext())
             if (CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(nullptr, CreateMissing::No))
                 count += lyric->GetText().find_first_not_of(" \t\r\n") != std::string::npos;
@@ -159,7 +160,7 @@ void dumpStaff(std::string& out, CTrack& track, const CMeasureEngravingPass& pas
 }  // namespace
 
 void DumpWrittenScore(CSong& song, const std::vector<SStaffGroup>& groups, std::string& out,
-                      const std::function<void(std::string&)>& sink) {
+                      const std::function<void(std::string&)>& sink, bool keepBlankMeasuresAsState) {
     out += "[";
     for (size_t g = 0; g < groups.size(); ++g) {
         out += g ? ",\n  " : "\n  ";
@@ -174,6 +175,9 @@ void DumpWrittenScore(CSong& song, const std::vector<SStaffGroup>& groups, std::
             CMeasureEngravingPass pass(options);
             pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
             dumpStaff(out, *groups[g].staves[s], pass, sink);
+            if (keepBlankMeasuresAsState)
+                if (CTrackMeasureArray* measures = groups[g].staves[s]->GetMeasureArray())
+                    measures->StandInBlankMeasures();
         }
         out += "]}";
     }

@@ -22,7 +22,9 @@ struct SStaffGroup {
 
 // The "written" member, without its key: a JSON array appended to `out`,
 // which goes to the sink whenever it has grown past a piece.
+// With `keepBlankMeasuresAsState`, each staff's measures of nothing go back
+// to their state once the staff is dumped (CTrackMeasureArray).
 void DumpWrittenScore(KE::CSong& song, const std::vector<SStaffGroup>& groups, std::string& out,
-                      const std::function<void(std::string&)>& sink);
+                      const std::function<void(std::string&)>& sink, bool keepBlankMeasuresAsState = false);
 
 }  // namespace songtool

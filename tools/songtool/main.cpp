@@ -261,7 +261,11 @@ KE::CEngineResult dump(const std::string& path, const songtool::RoadOptions& roa
     KE::CEngineResult result = named(path, readSong(path, song));
     if (!result) return result;
     if (kindOf(path, false) == Kind::midi) {
-        KE::CEngineResult transcribed = named(path, songtool::TranscribeForRoad(*song, road));
+        // Nothing but the dump reads the song, unless chord symbols are
+        // written through a score first.
+        songtool::RoadOptions compact = road;
+        compact.keepBlankMeasuresAsState = chords.style.empty();
+        KE::CEngineResult transcribed = named(path, songtool::TranscribeForRoad(*song, compact));
         if (!transcribed) return transcribed;
     }
 #ifdef SONGTOOL_DRAWS_PAGES
@@ -274,14 +278,17 @@ KE::CEngineResult dump(const std::string& path, const songtool::RoadOptions& roa
     // Written as it is made: a large song's text never stands whole in memory.
     bool written = true;
     int err = 0;
-    songtool::DumpSongAsJson(*song, [&](std::string& piece) {
-        errno = 0;
-        if (written && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
-            written = false;
-            err = errno;
-        }
-        piece.clear();
-    });
+    songtool::DumpSongAsJson(
+        *song,
+        [&](std::string& piece) {
+            errno = 0;
+            if (written && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
+                written = false;
+                err = errno;
+            }
+            piece.clear();
+        },
+        chords.style.empty());
     if (!written) {
         std::fflush(stdout);
         return KE::CEngineResult::Failure(KE::kFileWriteError, "cannot write to standard output",
