@@ -102,7 +102,8 @@ CEngraveSpanningObject* CEngraveSpanningObject::FindCovering(CTrack* track, cons
 
 std::vector<CEngraveSpanningLink*> CEngraveSpanningObject::LinksStartingIn(CTrack* track, int measure) {
     std::vector<CEngraveSpanningLink*> links;
-    CTrackMeasure* here = track ? track->GetMeasure(measure, nullptr, CreateMissing::No) : nullptr;
+    // A measure of nothing kept as its state holds none.
+    CTrackMeasure* here = track ? track->GetHeldMeasure(measure) : nullptr;
     if (!here) return links;
     for (CTrackMeasureSpanningObject* o = here->GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
         if (auto* link = dynamic_cast<CEngraveSpanningLink*>(o)) links.push_back(link);
@@ -112,9 +113,9 @@ std::vector<CEngraveSpanningLink*> CEngraveSpanningObject::LinksStartingIn(CTrac
 namespace {
 
 // The first object of the kind in the track measure; measures without a
-// track measure hold nothing.
+// track measure (or kept as their state) hold nothing.
 CTrackMeasureSpanningObject* FirstOfKind(CTrack* track, LONG measure, ESpanKind kind) {
-    CTrackMeasure* here = track->GetMeasure(int(measure), nullptr, CreateMissing::No);
+    CTrackMeasure* here = track->GetHeldMeasure(int(measure));
     if (!here) return nullptr;
     for (CTrackMeasureSpanningObject* o = here->GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
         if (auto* link = dynamic_cast<CEngraveSpanningLink*>(o); link && link->GetSpanKind() == kind) return o;

@@ -57,6 +57,11 @@ struct SEngravingPassOptions {
     // so that it holds a slice's results, not the song's. FindMeasure finds
     // none after the run.
     size_t sliceStaffMeasures = 0;
+    // With sliceStaffMeasures, for a song that nothing else holds (no undo,
+    // no other score): each track measure of nothing goes back to the state
+    // its track keeps it as once drawn (CTrackMeasureArray); the layout reads
+    // its clef and key from there.
+    bool keepBlankMeasuresAsState = false;
 };
 
 // What one run did.

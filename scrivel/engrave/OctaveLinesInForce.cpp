@@ -14,7 +14,7 @@ namespace {
 
 template <class Visit>
 void forEachOctaveLine(CTrack& track, LONG measure, Visit visit) {
-    CTrackMeasure* m = track.GetMeasure(int(measure), nullptr, CreateMissing::No);
+    CTrackMeasure* m = track.GetHeldMeasure(int(measure));
     if (!m) return;
     for (CTrackMeasureSpanningObject* o = m->GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
         if (auto* line = dynamic_cast<CEngraveOctave*>(o)) visit(*line);

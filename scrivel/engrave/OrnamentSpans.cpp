@@ -79,7 +79,7 @@ std::vector<SOrnamentSpan> OrnamentsOver(CTrack& track, int index) {
             m = SkipKnownEmpty(*known, m, first);
             if (m < first) break;
         }
-        CTrackMeasure* measure = track.GetMeasure(m, nullptr, CreateMissing::No);
+        CTrackMeasure* measure = track.GetHeldMeasure(m);
         bool holds = false;
         for (CTrackMeasureSlice* slice = measure ? measure->GetFirstSlice() : nullptr; slice; slice = slice->GetNext())
             for (CTrackMeasureOrnament* o = slice->GetFirstOrnament(); o; o = o->GetNextOrnament()) {

@@ -33,6 +33,7 @@
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
@@ -285,6 +286,17 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
         if (j + 1 < count && (j + 1 >= end || !rebuilt[at(j + 1)]))
             if (CMeasure* after = finder.Find(j + 1)) TieAcrossBarline(*staffMeasures[at(j)], *after);
     }
+    // Drawn, the measures of nothing go back to their state (with the one
+    // before, which this slice's first may have read again); their staff
+    // measures read them from there.
+    if (m_options.keepBlankMeasuresAsState && !undo && end > begin)
+        if (CTrackMeasureArray* measures = track.GetMeasureArray()) {
+            const LONG from = std::max<LONG>(begin - 1, 0);
+            measures->StandInBlankMeasures(int(from), int(end - 1));
+            for (LONG j = from; j < end; ++j)
+                if (!measures->GetHeldMeasure(int(j)))
+                    if (CMeasure* measure = finder.Find(j)) measure->ForgetTrackMeasure();
+        }
     return built;
 }
 

@@ -15,7 +15,8 @@ namespace {
 // Notes of the model, or words sung there (a karaoke lyric staff has no
 // notes of its own, and its words must not vanish with its rests).
 bool HoldsWrittenNotesOrWords(const CMeasure& measure) {
-    const CTrackMeasure* tm = measure.GetTrackMeasureCached();
+    // A measure of nothing kept as its state holds neither.
+    const CTrackMeasure* tm = measure.GetKeptState() ? nullptr : measure.GetTrackMeasureCached();
     for (CTrackMeasureSlice* s = tm ? tm->GetFirstSlice() : nullptr; s; s = s->GetNext())
         if (!s->GetNotes().empty() || s->FindOrAddEngraveLyric(nullptr, CreateMissing::No)) return true;
     return false;

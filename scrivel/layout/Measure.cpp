@@ -15,9 +15,12 @@
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
 
 namespace KE {
 
@@ -118,6 +121,29 @@ CTrackMeasure* CMeasure::GetTrackMeasureCached() const {
     return m_trackMeasure;
 }
 
+const SBlankMeasureState* CMeasure::GetKeptState() const {
+    if (m_trackMeasure) return nullptr;
+    CTrack* track = GetTrack();
+    CTrackMeasureArray* measures = track ? track->GetMeasureArray() : nullptr;
+    return measures ? measures->GetState(int(m_index)) : nullptr;
+}
+
+CConductorMeasure* CMeasure::conductorMeasure() const {
+    CTrack* track = GetTrack();
+    CConductor* conductor = track ? track->GetConductor() : nullptr;
+    return conductor ? conductor->GetMeasureAt(int(m_index)) : nullptr;
+}
+
+LONG CMeasure::startTick() const {
+    if (GetKeptState()) {
+        CTrack* track = GetTrack();
+        CConductor* conductor = track ? track->GetConductor() : nullptr;
+        return conductor ? conductor->GetMeasureStartTick(int(m_index)) : 0;
+    }
+    CTrackMeasure* tm = GetTrackMeasureCached();
+    return tm ? tm->GetStartTick() : 0;
+}
+
 CVerticalMeasure* CMeasure::GetVerticalMeasure() const {
     CSystem* system = m_staff ? m_staff->GetSystem() : nullptr;
     return system ? system->GetVerticalMeasure(m_index) : nullptr;
@@ -130,11 +156,19 @@ bool CMeasure::IsFirstOfStaff() const {
 
 CMeterDef CMeasure::GetMeter() const {
     if (CVerticalMeasure* vm = GetVerticalMeasure()) return vm->GetMeter();
+    if (GetKeptState()) {
+        CConductorMeasure* cm = conductorMeasure();
+        return cm ? cm->GetMeter() : CMeterDef(4, 4);
+    }
     CTrackMeasure* tm = GetTrackMeasureCached();
     return tm ? tm->GetMeter() : CMeterDef();
 }
 
 CMeterDef CMeasure::GetAlternateMeter() const {
+    if (GetKeptState()) {
+        CConductorMeasure* cm = conductorMeasure();
+        return cm ? cm->GetBeatGrouping() : CMeterDef(4, 4).GetDefaultBeatGrouping();
+    }
     CTrackMeasure* tm = GetTrackMeasureCached();
     return tm ? tm->GetBeatGrouping() : CMeterDef();
 }
@@ -292,21 +326,27 @@ void CMeasure::ClearCollectedObjects() {
 // ---- clef, key and pitch ----
 
 LONG CMeasure::GetClef() const {
+    if (const SBlankMeasureState* state = GetKeptState()) return state->clef;
     CTrackMeasure* tm = GetTrackMeasureCached();
     return tm ? tm->GetClef() : kClefTreble;
 }
 
 LONG CMeasure::GetClefAt(const CSlice& position) const {
+    if (const SBlankMeasureState* state = GetKeptState()) return state->clef;
     CTrackMeasure* tm = GetTrackMeasureCached();
     return tm ? tm->GetClefAt(position, 1) : kClefTreble;
 }
 
 LONG CMeasure::GetEndClef() const {
+    if (const SBlankMeasureState* state = GetKeptState()) return state->clef;
     CTrackMeasure* tm = GetTrackMeasureCached();
     return tm ? tm->GetEndClef() : kClefTreble;
 }
 
 CKeySigDef CMeasure::GetKeySignature(bool concertPitch) const {
+    if (const SBlankMeasureState* state = GetKeptState())
+        return concertPitch ? CKeySigDef(state->soundingCount, state->soundingKind)
+                            : CKeySigDef(state->writtenCount, state->writtenKind);
     CTrackMeasure* tm = GetTrackMeasureCached();
     if (!tm) return CKeySigDef();
     return concertPitch ? tm->GetSoundingKey() : tm->GetWrittenKey();
@@ -473,16 +513,14 @@ CVerticalSlice* CMeasure::FindSliceNearX(LONG x, bool realOnly) const {
 LONG CMeasure::LocateTick(LONG tick) const {
     CVerticalMeasure* vm = GetVerticalMeasure();
     if (!vm) return 0;
-    CTrackMeasure* tm = GetTrackMeasureCached();
     bool before = false, after = false;
-    return vm->GetXOfTick(tick - (tm ? tm->GetStartTick() : 0), before, after);
+    return vm->GetXOfTick(tick - startTick(), before, after);
 }
 
 bool CMeasure::GetXOfTickRange(LONG firstTick, LONG lastTick, LONG& left, LONG& right) const {
     CVerticalMeasure* vm = GetVerticalMeasure();
     if (!vm || lastTick < firstTick) return false;
-    CTrackMeasure* tm = GetTrackMeasureCached();
-    const LONG start = tm ? tm->GetStartTick() : 0;
+    const LONG start = startTick();
     bool firstBefore = false, firstAfter = false, lastBefore = false, lastAfter = false;
     left = vm->GetXOfTick(firstTick - start, firstBefore, firstAfter);
     right = vm->GetXOfTick(lastTick - start, lastBefore, lastAfter);

@@ -21,6 +21,8 @@ namespace KE {
 
 class CBlockRegion;
 class CChord;
+class CConductorMeasure;
+struct SBlankMeasureState;
 class CLayoutDC;
 class CStaff;
 class CTrackMeasure;
@@ -48,6 +50,14 @@ public:
     // Re-pointing when a system adopts the measure.
     void Rebind(CStaff* staff, CTrackMeasure* trackMeasure);
     CTrackMeasure* GetTrackMeasureCached() const;
+    // After the track measure went back to the state its track keeps it as
+    // (CTrackMeasureArray::StandInBlankMeasures).
+    void ForgetTrackMeasure() { m_trackMeasure = nullptr; }
+    // The state the track keeps the measure as, when it is a measure of
+    // nothing held so: readers take its clef and key from there, so that
+    // laying out a resting staff does not make its measures again. Null when
+    // the track holds the measure.
+    const SBlankMeasureState* GetKeptState() const;
     CVerticalMeasure* GetVerticalMeasure() const;
     bool IsFirstOfStaff() const;
     // The vertical measure's meter, and its beat grouping (the conductor's,
@@ -197,6 +207,10 @@ private:
     }
     // The kind's list, made when it has none and `create`; else an empty one.
     CCellList& kindList(LONG kind, bool create);
+    // The conductor's measure of the index.
+    CConductorMeasure* conductorMeasure() const;
+    // Where the measure starts in the song.
+    LONG startTick() const;
 
     LONG m_index;
     CStaff* m_staff;

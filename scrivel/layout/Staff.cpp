@@ -55,7 +55,8 @@ CStaffArrangement* CStaff::currentPart() const {
 CMeasure* CStaff::AddMeasure(CMeasure* measure) {
     LONG number = m_system ? m_system->GetFirstMeasure() + GetMeasureSlotCount() : GetMeasureSlotCount();
     CTrack* track = GetTrack();
-    CTrackMeasure* tm = track ? track->GetMeasure(number, nullptr, CreateMissing::No) : nullptr;
+    // A measure of nothing kept as its state stays so: the staff measure reads it there.
+    CTrackMeasure* tm = track ? track->GetHeldMeasure(int(number)) : nullptr;
     if (measure) {
         if (measure->GetMeasureIndex() != number) KE_INTERNAL_ERROR();
         measure->Rebind(this, tm);
@@ -215,7 +216,8 @@ std::optional<LONG> CStaff::GetStaffSpacingItem() const {
     if (!part) return std::nullopt;
     std::vector<std::pair<LONG, LONG>> counts;  // value, count, in order met
     for (CMeasure* m : m_measures) {
-        CTrackMeasure* tm = m ? m->GetTrackMeasureCached() : nullptr;
+        // A measure of nothing kept as its state has no layout item.
+        CTrackMeasure* tm = m && !m->GetKeptState() ? m->GetTrackMeasureCached() : nullptr;
         if (!tm || !tm->FindLayoutItem(part, CreateMissing::No, nullptr)) continue;
         LONG value = tm->GetLayoutItemValue(part);
         auto it = std::find_if(counts.begin(), counts.end(), [&](auto& c) { return c.first == value; });
@@ -292,11 +294,16 @@ void CStaff::DeleteObjectChains() {
 LONG CStaff::GetMaxMeasureOffset() const {
     bool any = false;
     LONG best = 0;
-    for (CMeasure* m : m_measures)
-        if (CTrackMeasure* tm = m ? m->GetTrackMeasureCached() : nullptr) {
+    for (CMeasure* m : m_measures) {
+        // A measure of nothing kept as its state has no adjustment.
+        if (m && m->GetKeptState()) {
+            best = any ? std::max<LONG>(best, 0) : 0;
+            any = true;
+        } else if (CTrackMeasure* tm = m ? m->GetTrackMeasureCached() : nullptr) {
             best = any ? std::max<LONG>(best, tm->GetSpacingAdjustment()) : tm->GetSpacingAdjustment();
             any = true;
         }
+    }
     return best;
 }
 

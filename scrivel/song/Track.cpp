@@ -179,6 +179,11 @@ CConductor* CTrack::GetConductor() const { return m_pTrackList ? m_pTrackList->G
 
 int CTrack::GetMeasureCount() const { return m_pMeasures ? m_pMeasures->GetSize() : 0; }
 
+CTrackMeasure* CTrack::GetHeldMeasure(int index) const {
+    if (!m_pMeasures || index < 0 || index >= m_pMeasures->GetSize()) return nullptr;
+    return m_pMeasures->GetHeldMeasure(index);
+}
+
 void CTrack::EnsureMeasureCount(CUndoManager* undo, int n) {
     for (int i = GetMeasureCount(); i < n; ++i) GetMeasure(i, undo, CreateMissing::Yes);
 }

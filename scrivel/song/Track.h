@@ -123,6 +123,10 @@ public:
     virtual CMidiEvent* GetNextEvent(CMidiEvent* event) const;
     // Measure `index`; with CreateMissing::Yes missing measures up to it are made.
     virtual CTrackMeasure* GetMeasure(int index, CUndoManager* undo, CreateMissing create);
+    // Measure `index` when the track holds it as an object: null past the
+    // end, for a missing measure and for a measure of nothing kept as its
+    // state (CTrackMeasureArray), which holds nothing a reader could look for.
+    CTrackMeasure* GetHeldMeasure(int index) const;
 
     // ---- structure ----
     CSong* GetSong() const;

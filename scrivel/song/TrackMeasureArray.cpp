@@ -178,6 +178,12 @@ CTrackMeasure* CTrackMeasureArray::GetHeldMeasure(int index) const {
     return IsState(element) ? nullptr : static_cast<CTrackMeasure*>(element);
 }
 
+const SBlankMeasureState* CTrackMeasureArray::GetState(int index) const {
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(GetSize())) return nullptr;
+    CObject* element = std::atomic_ref<CObject*>(ElementStorage(index)).load(std::memory_order_acquire);
+    return IsState(element) ? &stateOf(element) : nullptr;
+}
+
 void CTrackMeasureArray::StandInBlankMeasures(int first, int last) {
     // The conductor's measures carry the song's clock.
     if (IsKindOf(RUNTIME_CLASS(CConductorMeasureArray))) return;

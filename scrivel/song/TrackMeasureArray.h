@@ -61,6 +61,9 @@ public:
     // Element `index` when it is a measure object; null for a missing measure
     // and for a measure of nothing kept as its state (which holds nothing).
     CTrackMeasure* GetHeldMeasure(int index) const;
+    // The state element `index` keeps a measure of nothing as; null when it
+    // holds a measure (or none).
+    const SBlankMeasureState* GetState(int index) const;
 
     // Frees the measures of nothing in [first, last] (last < 0: to the end)
     // that no undo history refers to, keeping their state in their elements.

@@ -65,6 +65,8 @@ CKeySig::CKeySig(CMeasure* measure, const CKeySigDef& key) : m_key(key), m_cance
 
 CKeySigDef CKeySig::GetShownCancelKey() const {
     CMeasure* measure = GetMeasure();
+    if (const SBlankMeasureState* state = measure ? measure->GetKeptState() : nullptr)
+        return state->keyChange ? m_cancelled : m_key;
     CTrackMeasure* tm = measure ? measure->GetTrackMeasureCached() : nullptr;
     return tm && tm->GetKeyChangeFlag() ? m_cancelled : m_key;
 }

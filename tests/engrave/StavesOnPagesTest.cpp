@@ -23,6 +23,9 @@
 #include "scrivel/score/Score.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
 
 namespace KE::test {
 namespace {
@@ -207,6 +210,39 @@ TEST_F(StavesOnPages, PagesEngravedInSlicesEqualPagesEngravedWhole) {
         for (LONG p = 0; p < whole->GetPageCount(); ++p)
             EXPECT_EQ(DrawnPageImage(*sliced, p), DrawnPageImage(*whole, p)) << "page " << p;
     }
+}
+
+// A song that nothing else holds may keep its measures of nothing as their
+// state, and page output lets go of them again once drawn: the layout reads
+// their clefs and keys from the states, and the pages are the same.
+TEST_F(StavesOnPages, PagesOfMeasuresKeptAsStateEqualThoseOfHeldMeasures) {
+    AddStaves(6);
+    Note(1, 1440, 67, L(2, 480));
+    // Clefs and keys the resting measures must show at the systems' starts.
+    for (int m = 0; m < 8; ++m) {
+        tracks[2]->GetMeasure(m, nullptr, CreateMissing::No)->SetClef(nullptr, kClefBass);
+        tracks[3]->GetMeasure(m, nullptr, CreateMissing::No)->SetKeySignature(nullptr, 2, kKeyFlats, true);
+    }
+    SEngravingPassOptions options = PageOutputPassOptions();
+    options.sliceStaffMeasures = 7;
+    std::vector<QImage> held;
+    {
+        // Gone before the measures are let go of: its staff measures point to them.
+        std::unique_ptr<CScore> score = LaidOutWith(options);
+        for (LONG p = 0; p < score->GetPageCount(); ++p) held.push_back(DrawnPageImage(*score, p));
+    }
+
+    for (CTrack* t : tracks) t->GetMeasureArray()->StandInBlankMeasures();
+    options.keepBlankMeasuresAsState = true;
+    std::unique_ptr<CScore> kept = LaidOutWith(options);
+    ASSERT_EQ(size_t(kept->GetPageCount()), held.size());
+    for (LONG p = 0; p < kept->GetPageCount(); ++p)
+        EXPECT_EQ(DrawnPageImage(*kept, p), held[size_t(p)]) << "page " << p;
+    // Only the measures with notes (and the one after a tie) stay measures.
+    int objects = 0;
+    for (CTrack* t : tracks)
+        for (int m = 0; m < t->GetMeasureCount(); ++m) objects += t->GetHeldMeasure(m) != nullptr;
+    EXPECT_LE(objects, 9);
 }
 
 }  // namespace

@@ -114,7 +114,8 @@ private:
 
 // The song's current part engraved and laid out onto pages of its paper.
 KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::unique_ptr<KE::COndrelDC>* keep = nullptr,
-                         PageOutputTimes* times = nullptr, bool pagesOnly = false) {
+                         PageOutputTimes* times = nullptr, bool pagesOnly = false,
+                         bool keepBlankMeasuresAsState = false) {
     const Clock::time_point start = Clock::now();
     KE::CStaffArrangement* part = song.GetCurrentStaffArrangement();
     if (!part) return KE::CEngineResult::Failure(KE::kPageOutputError, "the song has no part to lay out");
@@ -138,6 +139,7 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     // The pass goes with this call: what it decided for a measure is dropped
     // once drawn, so that a song of many staves holds a few measures' worth.
     passOptions.sliceStaffMeasures = kSliceStaffMeasures;
+    passOptions.keepBlankMeasuresAsState = keepBlankMeasuresAsState;
     CTimedEngravingPass pass(passOptions);
     KE::EngraveAndRepaginate(song, score, std::move(dc), request, &pass);
     score.WaitForLayout();
@@ -288,7 +290,8 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
     {
         auto owned = std::make_unique<KE::CScore>(&song, nullptr);
         KE::CScore& score = *owned;
-        KE::CEngineResult laidOut = layOut(song, score, kVectorDpi, nullptr, options.times, true);
+        KE::CEngineResult laidOut = layOut(song, score, kVectorDpi, nullptr, options.times, true,
+                                           options.keepBlankMeasuresAsState);
         if (!laidOut) laidOut.message = path + ": " + laidOut.message;
         if (!laidOut) return laidOut;
         const Clock::time_point drawStart = Clock::now();

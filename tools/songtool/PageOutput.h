@@ -36,6 +36,10 @@ struct PageOutputOptions {
     // to take back with the rest of the memory, which is much faster than
     // taking its many objects down one by one.
     bool leftToExit = false;
+    // The song was transcribed keeping its measures of nothing as their
+    // state, and nothing but this run holds it: the pages' pass lets go of
+    // such measures once drawn.
+    bool keepBlankMeasuresAsState = false;
 };
 
 // The lowest and highest resolution a PNG page may ask for (a page at the

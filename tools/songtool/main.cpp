@@ -346,8 +346,13 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
     std::unique_ptr<KE::CSong> song;
     KE::CEngineResult result = named(in, readSong(in, song));
     if (!result) return result;
+    // Pages alone read the song after the transcription, unless chord symbols
+    // are written through a score first.
+    const bool keepBlank = drawn && chords.style.empty() && kindOf(in, false) == Kind::midi;
     if (kindOf(in, false) == Kind::midi && writtenScore) {
-        KE::CEngineResult transcribed = named(in, songtool::TranscribeForRoad(*song, road));
+        songtool::RoadOptions compact = road;
+        compact.keepBlankMeasuresAsState = keepBlank;
+        KE::CEngineResult transcribed = named(in, songtool::TranscribeForRoad(*song, compact));
         if (!transcribed) return transcribed;
     }
 #ifdef SONGTOOL_DRAWS_PAGES
@@ -369,6 +374,7 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
     // destructors. Leak-checked builds take them down, so that the check sees
     // what they would leave.
     songtool::PageOutputOptions leaving = pages;
+    leaving.keepBlankMeasuresAsState = keepBlank;
 #ifdef SONGTOOL_LEAVES_TO_EXIT
     leaving.leftToExit = true;
 #endif
