@@ -133,7 +133,7 @@ void CTrack::OnDelete(CUndoManager* undo) {
     if (!m_pEventStream && !m_pMeasures) return;
     // Grace-note groups go first: they may hang on notes of a neighbouring measure.
     for (int i = 0; i < GetMeasureCount(); ++i) {
-        CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No);
+        CTrackMeasure* measure = GetHeldMeasure(i);
         if (!measure) continue;
         for (CTrackMeasureSlice* slice = measure->GetFirstSlice(); slice; slice = slice->GetNext())
             if (CTrackMeasureOrnament* group = slice->FindGraceNoteGroup()) group->Delete(undo, 1);
