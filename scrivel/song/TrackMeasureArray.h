@@ -4,12 +4,13 @@
 // measure before it.
 //
 // A song of many tracks that each play a little is mostly measures of
-// nothing. Where no one holds on to them (a song being transcribed or dumped
-// by itself), such a measure may be freed and its element keep only its
-// state (StandInBlankMeasures): a tagged pointer to a record shared by every
-// element with the same state. Reading the element makes the same measure
-// again, so no reader sees the difference; readers that only look for what a
-// measure holds can pass over them (GetHeldMeasure).
+// nothing. Where no one holds on to them (a song that a batch run
+// transcribes, then dumps or draws, by itself), such a measure may be freed
+// and its element keep only its state (StandInBlankMeasures): a tagged
+// pointer to a record shared by every element with the same state. Reading
+// the element makes the same measure again, so no reader sees the
+// difference; readers that only look for what a measure holds can pass over
+// them (GetHeldMeasure).
 #include <atomic>
 #include <cstdint>
 
