@@ -128,17 +128,20 @@ const SBlankMeasureState* CMeasure::GetKeptState() const {
     return measures ? measures->GetState(int(m_index)) : nullptr;
 }
 
-CConductorMeasure* CMeasure::conductorMeasure() const {
+CConductor* CMeasure::conductor() const {
     CTrack* track = GetTrack();
-    CConductor* conductor = track ? track->GetConductor() : nullptr;
-    return conductor ? conductor->GetMeasureAt(int(m_index)) : nullptr;
+    return track ? track->GetConductor() : nullptr;
+}
+
+CConductorMeasure* CMeasure::conductorMeasure() const {
+    CConductor* c = conductor();
+    return c ? c->GetMeasureAt(int(m_index)) : nullptr;
 }
 
 LONG CMeasure::startTick() const {
     if (GetKeptState()) {
-        CTrack* track = GetTrack();
-        CConductor* conductor = track ? track->GetConductor() : nullptr;
-        return conductor ? conductor->GetMeasureStartTick(int(m_index)) : 0;
+        CConductor* c = conductor();
+        return c ? c->GetMeasureStartTick(int(m_index)) : 0;
     }
     CTrackMeasure* tm = GetTrackMeasureCached();
     return tm ? tm->GetStartTick() : 0;

@@ -21,6 +21,7 @@ namespace KE {
 
 class CBlockRegion;
 class CChord;
+class CConductor;
 class CConductorMeasure;
 struct SBlankMeasureState;
 class CLayoutDC;
@@ -207,7 +208,8 @@ private:
     }
     // The kind's list, made when it has none and `create`; else an empty one.
     CCellList& kindList(LONG kind, bool create);
-    // The conductor's measure of the index.
+    // The song's conductor, and its measure of the index.
+    CConductor* conductor() const;
     CConductorMeasure* conductorMeasure() const;
     // Where the measure starts in the song.
     LONG startTick() const;

@@ -296,13 +296,12 @@ LONG CStaff::GetMaxMeasureOffset() const {
     LONG best = 0;
     for (CMeasure* m : m_measures) {
         // A measure of nothing kept as its state has no adjustment.
-        if (m && m->GetKeptState()) {
-            best = any ? std::max<LONG>(best, 0) : 0;
-            any = true;
-        } else if (CTrackMeasure* tm = m ? m->GetTrackMeasureCached() : nullptr) {
-            best = any ? std::max<LONG>(best, tm->GetSpacingAdjustment()) : tm->GetSpacingAdjustment();
-            any = true;
-        }
+        const bool kept = m && m->GetKeptState();
+        const CTrackMeasure* tm = m && !kept ? m->GetTrackMeasureCached() : nullptr;
+        if (!kept && !tm) continue;
+        const LONG value = tm ? tm->GetSpacingAdjustment() : 0;
+        best = any ? std::max(best, value) : value;
+        any = true;
     }
     return best;
 }

@@ -85,8 +85,8 @@ public:
     // file: kNotesLocked, kNotesUnlocked, or kNotesLockedAsSet (the callers'
     // own choice, which opening a MIDI file takes from "LockMidiFileNotes").
     std::int32_t lockMode = kNotesLockedAsSet;
-    // For a caller that alone holds the song (a file transcribed and dumped
-    // by itself, without undo): each track's measures of nothing are kept as
+    // For a caller that alone holds the song (a file transcribed, then dumped
+    // or drawn, by itself, without undo): each track's measures of nothing are kept as
     // their state once the track is written (CTrackMeasureArray), so that a
     // song of many near-silent tracks stays small.
     bool keepBlankMeasuresAsState = false;
