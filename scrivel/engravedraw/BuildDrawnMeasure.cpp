@@ -283,8 +283,11 @@ void ClearDrawnMeasure(CMeasure& measure) {
     if (CVerticalMeasure* vm = measure.GetVerticalMeasure()) vm->DeleteEmptySlices();
 }
 
-void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEngravedMeasure& engraved,
-                       COndrelDC* dc) {
+namespace {
+
+// Without a track measure (a measure of nothing): no notes, grace notes or
+// articulations to find.
+void buildDrawn(CMeasure& measure, CTrackMeasure* trackMeasure, const SEngravedMeasure& engraved, COndrelDC* dc) {
     CScrivelDC& sdc = GetScrivelDC(dc);
     const SWrittenMeasure& w = engraved.written;
     if (engraved.showMeter) new CMeter(&measure, engraved.shownMeter);
@@ -293,9 +296,10 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
 
     // Every head shows its engraved note; a continuation the written values
     // made shows the note it continues.
-    const NoteList notes = NotesOf(trackMeasure);
+    const NoteList notes = trackMeasure ? NotesOf(*trackMeasure) : NoteList();
     NoteList earlier;
-    if (const SSource before = SourceOf(trackMeasure, -1); before.measure && before.measure != &trackMeasure)
+    if (const SSource before = trackMeasure ? SourceOf(*trackMeasure, -1) : SSource();
+        before.measure && before.measure != trackMeasure)
         earlier = NotesOf(*before.measure);
     // Lent per measure: a score of many staves builds a great many of them.
     CScratchVector<std::vector<CEngraveNote*>> noteOfBuffer;
@@ -303,7 +307,7 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
     noteOf.resize(w.chords.size());
     for (int i : w.TimeOrder()) {
         const SWrittenChord& c = w.chords[size_t(i)];
-        const SSource source = SourceOf(trackMeasure, c.position);
+        const SSource source = trackMeasure ? SourceOf(*trackMeasure, c.position) : SSource{nullptr, c.position};
         const NoteList& from = c.position < 0 ? earlier : notes;
         for (const SWrittenHead& h : c.heads) {
             CEngraveNote* note = FindNote(from, NoteKey(source.position, VoiceOf(c.voice), h.pitch));
@@ -356,7 +360,7 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
                 }
                 PlaceDots(*chord, c, sdc);
             }
-            AttachArticulation(*chord, c, trackMeasure);
+            if (trackMeasure) AttachArticulation(*chord, c, *trackMeasure);
             chords.push_back(chord);
             written.push_back(&c);
             cellHeads.push_back(&headsOf[size_t(*it)]);
@@ -400,6 +404,17 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
         tuplet->AddChord(drawn[size_t(i)]);
     }
     CTuplet::UpdateTupletPlacements(measure, dc);
+}
+
+}  // namespace
+
+void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEngravedMeasure& engraved,
+                       COndrelDC* dc) {
+    buildDrawn(measure, &trackMeasure, engraved, dc);
+}
+
+void BuildDrawnRests(CMeasure& measure, const SEngravedMeasure& engraved, COndrelDC* dc) {
+    buildDrawn(measure, nullptr, engraved, dc);
 }
 
 int TieAcrossBarline(CMeasure& before, CMeasure& after) {

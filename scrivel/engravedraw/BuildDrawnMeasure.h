@@ -23,6 +23,9 @@ void ClearDrawnMeasure(CMeasure& measure);
 
 // Fills a cleared staff measure of the track measure's track.
 void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEngravedMeasure& engraved, COndrelDC* dc);
+// The same for a measure of nothing (its track measure holds nothing to
+// find), from what was decided for it.
+void BuildDrawnRests(CMeasure& measure, const SEngravedMeasure& engraved, COndrelDC* dc);
 
 // Ties from the heads of `before` whose played note goes on in the measure
 // after it to the heads that continue it there (its next piece, or a part

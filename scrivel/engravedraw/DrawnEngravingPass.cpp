@@ -14,6 +14,7 @@
 #include "scrivel/engravedraw/DrawnOrnaments.h"
 #include "scrivel/engravedraw/DrawnSliceObjects.h"
 #include "scrivel/engravedraw/MeasureRestRuns.h"
+#include "scrivel/engravedraw/WaitingRests.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/EngravingSystem.h"
 #include "scrivel/layout/LayoutDC.h"
@@ -256,6 +257,8 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
     const std::vector<bool>* engravedAgain = m_engravedNow.FindTrack(&track);
     const STrackResults* results = FindTrackResults(&track);
     CStaffMeasureFinder finder(score, track);
+    // Pages alone (no undo) may leave the rests of measures of nothing waiting.
+    const bool restsMayWait = m_waitingRests && m_options.keepBlankMeasuresAsState && !undo && !track.IsConductor();
     for (LONG j = begin; j < end; ++j) {
         const bool again = engravedAgain && size_t(j) < engravedAgain->size() && (*engravedAgain)[size_t(j)];
         if (j < firstNew && !again) continue;
@@ -263,6 +266,14 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
         CTrackMeasure* trackMeasure = track.GetMeasure(j, nullptr, CreateMissing::No);
         const SEngravedMeasure* engraved = results ? results->Find(int(j)) : nullptr;
         if (!measure || !trackMeasure || !engraved) continue;
+        if (j >= firstNew && restsMayWait && m_waitingRests->Wait(*measure, *trackMeasure, *engraved)) {
+            // Nothing of the track to draw there but the rests.
+            engraved->written.ReleaseOrder();
+            staffMeasures[at(j)] = measure;
+            rebuilt[at(j)] = true;
+            ++built;
+            continue;
+        }
         if (j < firstNew) {
             ClearDrawnSliceObjects(score, track, j);
             ClearDrawnFreeTexts(*measure);

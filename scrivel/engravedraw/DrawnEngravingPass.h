@@ -17,6 +17,7 @@
 namespace KE {
 
 class COndrelDC;
+class CWaitingRests;
 
 class CDrawnEngravingPass : public CMeasureEngravingPass, public CEngravingPass {
 public:
@@ -54,6 +55,11 @@ public:
     // The same for one track (what CTrack::BuildDrawnObjects runs).
     int BuildDrawnObjects(CTrack& track, CSong& song, CScore& score, COndrelDC* dc, LONG firstNew);
 
+    // With keepBlankMeasuresAsState, the rests of measures of nothing may
+    // wait there for the layout's hooks to build where a system shows them
+    // (CEngraveLayoutHooks given the same); null, the default, builds all.
+    void LeaveRestsWaiting(CWaitingRests* waiting) { m_waitingRests = waiting; }
+
 private:
     // The viewed range's written layer up to `last` (below 0: its end).
     SEngravingPassResult EngraveUpTo(CSong& song, CScore& score, LONG first, LONG last);
@@ -62,6 +68,7 @@ private:
     // The measures BuildDrawnObjects builds (a slice, with sliceStaffMeasures).
     LONG m_drawFirst = 0;
     LONG m_drawLast = std::numeric_limits<LONG>::max();
+    CWaitingRests* m_waitingRests = nullptr;
 };
 
 }  // namespace KE

@@ -3,6 +3,7 @@
 #include "scrivel/engrave/EngraveBracket.h"
 #include "scrivel/engrave/EngraveBracketList.h"
 #include "scrivel/engravedraw/BuildDrawnMeasure.h"
+#include "scrivel/engravedraw/WaitingRests.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/song/ConductorMeasure.h"
 
@@ -17,5 +18,9 @@ void CEngraveLayoutHooks::GetBracketItems(const CConductorMeasure& measure, std:
 }
 
 void CEngraveLayoutHooks::LayOutBeams(CMeasure& measure, CLayoutDC* dc) { LayOutBeamsAndTies(measure, dc); }
+
+void CEngraveLayoutHooks::BuildWaitingRests(CSystem& system, CLayoutDC* dc) {
+    if (m_waiting) m_waiting->BuildShown(system, dc);
+}
 
 }  // namespace KE

@@ -7,11 +7,20 @@
 
 namespace KE {
 
+class CWaitingRests;
+
 class CEngraveLayoutHooks : public CSymbolLayoutHooks {
 public:
+    CEngraveLayoutHooks() = default;
+    // With the rests an engraving pass left waiting (they must outlive the layout).
+    explicit CEngraveLayoutHooks(CWaitingRests* waiting) : m_waiting(waiting) {}
     // The brackets of the measure's stored list.
     void GetBracketItems(const CConductorMeasure& measure, std::vector<CBracketItem*>& items) override;
     void LayOutBeams(CMeasure& measure, CLayoutDC* dc) override;
+    void BuildWaitingRests(CSystem& system, CLayoutDC* dc) override;
+
+private:
+    CWaitingRests* m_waiting = nullptr;
 };
 
 }  // namespace KE

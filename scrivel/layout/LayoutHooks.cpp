@@ -46,6 +46,8 @@ bool CLayoutHooks::StaffHasContent(const CStaff& staff) {
     return false;
 }
 
+void CLayoutHooks::BuildWaitingRests(CSystem&, CLayoutDC*) {}
+
 CLayoutHooks& DefaultLayoutHooks() {
     static CLayoutHooks hooks;
     return hooks;

@@ -52,6 +52,9 @@ public:
     virtual LONG GetHeadingRoom(CPage& page, bool pageView, CLayoutDC* dc);
     // Whether a staff shows something, so that it is not hidden as empty.
     virtual bool StaffHasContent(const CStaff& staff);
+    // Once the system knows which staves it hides: fills the measures of the
+    // shown ones whose rests an engraving pass left to wait.
+    virtual void BuildWaitingRests(CSystem& system, CLayoutDC* dc);
 };
 
 // The hooks used when a run is given none.

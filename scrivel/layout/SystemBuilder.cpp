@@ -224,6 +224,8 @@ void UpdateEmptyStaffVisibility(CSystem& system, CPageLayoutState& state, bool) 
     for (size_t n = 0; n < staves.size(); ++n)
         if (hide[n] != staves[n]->HasFlags(kOndrelLeftOutByLayout))
             staves[n]->Highlight(kOndrelLeftOutByLayout, hide[n] ? kFlagsSet : kFlagsClear, 0, nullptr, nullptr, false);
+    // A staff shown now (a reused system's too) gets the rests it waited for.
+    state.hooks->BuildWaitingRests(system, state.dc);
 }
 
 void RebindMeasureToOldSystem(CSystem& system, CPageLayoutState& state, LONG m) {

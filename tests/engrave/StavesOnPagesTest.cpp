@@ -15,6 +15,7 @@
 
 #include "PagedScore.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/WaitingRests.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -90,14 +91,19 @@ protected:
         return LaidOutWith(pagesOnly ? PageOutputPassOptions() : SEngravingPassOptions{});
     }
 
-    std::unique_ptr<CScore> LaidOutWith(const SEngravingPassOptions& options) {
+    // With `waiting`, the pass leaves rests waiting there, as page output does.
+    std::unique_ptr<CScore> LaidOutWith(const SEngravingPassOptions& options, CWaitingRests* waiting = nullptr) {
         auto laid = std::make_unique<CScore>(&song, nullptr);
         // Page output sizes the score before it engraves.
         auto dc = CreateMeasuringContext(100);
         const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
         laid->SetPageSize(size.cx, size.cy);
         CDrawnEngravingPass pass(options);
-        if (auto failure = LayOutPages(song, *laid, pass)) ADD_FAILURE() << *failure;
+        pass.LeaveRestsWaiting(waiting);
+        CEngraveLayoutHooks hooks(waiting);
+        CRepaginationRequest request;
+        request.hooks = &hooks;
+        if (auto failure = LayOutPages(song, *laid, pass, request)) ADD_FAILURE() << *failure;
         return laid;
     }
 };
@@ -243,6 +249,51 @@ TEST_F(StavesOnPages, PagesOfMeasuresKeptAsStateEqualThoseOfHeldMeasures) {
     for (CTrack* t : tracks)
         for (int m = 0; m < t->GetMeasureCount(); ++m) objects += t->GetHeldMeasure(m) != nullptr;
     EXPECT_LE(objects, 9);
+}
+
+// The rests of a resting staff's measures of nothing wait until a system
+// shows the staff: systems that hide it never build them, and the pages are
+// the same as when every measure is built.
+TEST_F(StavesOnPages, RestsOfHiddenStavesWaitAndShownOnesAreTheSame) {
+    const CMeterDef four(4, 4);
+    song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 32, FinalBarline::Stays);
+    track->EnsureMeasureCount(nullptr, 40);
+    AddStaves(6);
+    for (CTrack* t : tracks) t->EnsureMeasureCount(nullptr, 40);
+    // Staves 2 and 5 play again later, so that later systems show some staves and hide others.
+    Note(20, 0, 64, L(20, 960));
+    CTrackMeasureSlice* late =
+        tracks[4]->GetMeasure(33, nullptr, CreateMissing::No)->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
+    CEngraveNote::CreateNote(nullptr, late, L(33, 480), 0, 55, Tick(L(33, 0)), 100, Tick(L(33, 480)), 64);
+    song.SetHideRestingStaves(1);
+    SEngravingPassOptions options = PageOutputPassOptions();
+    options.sliceStaffMeasures = 7;
+    std::vector<QImage> built;
+    {
+        std::unique_ptr<CScore> score = LaidOutWith(options);
+        for (LONG p = 0; p < score->GetPageCount(); ++p) built.push_back(DrawnPageImage(*score, p));
+    }
+
+    for (CTrack* t : tracks) t->GetMeasureArray()->StandInBlankMeasures();
+    options.keepBlankMeasuresAsState = true;
+    CWaitingRests waiting;
+    std::unique_ptr<CScore> kept = LaidOutWith(options, &waiting);
+    ASSERT_EQ(size_t(kept->GetPageCount()), built.size());
+    for (LONG p = 0; p < kept->GetPageCount(); ++p)
+        EXPECT_EQ(DrawnPageImage(*kept, p), built[size_t(p)]) << "page " << p;
+    int hiddenWaiting = 0, hiddenStaves = 0;
+    for (CSystem* system : SystemsOnPages(*kept))
+        for (CStaff* staff : system->GetStaves()) {
+            const bool hidden = staff->HasFlags(kOndrelLeftOutByLayout);
+            hiddenStaves += hidden;
+            for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot)
+                if (CMeasure* m = staff->GetMeasureAtSlot(slot); m && waiting.IsWaiting(*m)) {
+                    EXPECT_TRUE(hidden) << "a shown staff's measure " << m->GetMeasureIndex() << " has no rests";
+                    ++hiddenWaiting;
+                }
+        }
+    EXPECT_GT(hiddenStaves, 0);
+    EXPECT_GT(hiddenWaiting, 0);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "scrivel/draw/SvgPageWriter.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
+#include "scrivel/engravedraw/WaitingRests.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/EngravingPass.h"
 #include "scrivel/layout/LayoutDC.h"
@@ -106,6 +107,7 @@ public:
         m_ms += millisecondsSince(start);
     }
     double Milliseconds() const { return m_ms; }
+    void LeaveRestsWaiting(KE::CWaitingRests* waiting) { m_pass.LeaveRestsWaiting(waiting); }
 
 private:
     KE::CDrawnEngravingPass m_pass;
@@ -127,10 +129,6 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     KE::CRepaginationRequest request;
     request.pageWidth = size.cx;
     request.pageHeight = size.cy;
-    // Clefs, keys, barlines and page texts come from the symbols' hooks,
-    // beams and ties from the engraved layer's.
-    static KE::CEngraveLayoutHooks hooks;
-    request.hooks = &hooks;
     // The one place the road engraves.
     // Staves that no page can show any of are neither engraved nor laid out
     // for pages (a MusicXML file keeps every staff).
@@ -141,6 +139,13 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     passOptions.sliceStaffMeasures = kSliceStaffMeasures;
     passOptions.keepBlankMeasuresAsState = keepBlankMeasuresAsState;
     CTimedEngravingPass pass(passOptions);
+    // Clefs, keys, barlines and page texts come from the symbols' hooks,
+    // beams and ties from the engraved layer's, with the rests the pass left
+    // waiting (all three live until the layout is done, below).
+    KE::CWaitingRests waiting;
+    pass.LeaveRestsWaiting(&waiting);
+    KE::CEngraveLayoutHooks hooks(&waiting);
+    request.hooks = &hooks;
     KE::EngraveAndRepaginate(song, score, std::move(dc), request, &pass);
     score.WaitForLayout();
     if (auto failure = KE::TakeLayoutFailure(score)) return KE::CEngineResult::FromException(*failure);
