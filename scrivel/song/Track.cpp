@@ -850,8 +850,22 @@ CEventNoteOn* CTrack::CreateNoteOnOffEvents(CUndoManager* undo, std::int32_t tic
 // ---- re-engraving marks ----
 
 void CTrack::MarkAllMeasuresDirty() {
-    for (int i = 0; i < GetMeasureCount(); ++i)
+    CTrackMeasureArray* measures = GetMeasureArray();
+    CSong* song = GetSong();
+    // Without undo, marking a measure dirty sets its flag alone: a measure of
+    // nothing kept as its state takes it there.
+    const bool inState = measures && song && !song->GetActiveUndoManager();
+    for (int i = 0; i < GetMeasureCount(); ++i) {
+        if (const SBlankMeasureState* kept = inState ? measures->GetState(i) : nullptr) {
+            if (!kept->dirty) {
+                SBlankMeasureState state = *kept;
+                state.dirty = 1;
+                measures->SetState(i, state);
+            }
+            continue;
+        }
         if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty();
+    }
 }
 
 void CTrack::MarkMeasuresDirty(int first, int last) {

@@ -818,27 +818,55 @@ void CTrackMeasure::SetClef(CUndoManager* undo, int clef) {
     while (m_pFirstClef && m_pFirstClef->GetClef() == clef) m_pFirstClef->Delete(undo, 1);
 }
 
+namespace {
+
+// The keys a measure holding `written` and `sounding` takes when set to the
+// given key at transposition t (sounding = written + t); false when they
+// stay as they are.
+bool keysAfterSetting(const CKeySigDef& written, const CKeySigDef& sounding, int t, int count, int kind,
+                      bool givenIsWritten, CKeySigDef& newWritten, CKeySigDef& newSounding) {
+    const CKeySigDef given(count, kind);
+    CKeySigDef candidate = given;
+    if (givenIsWritten) {
+        candidate.Transpose(t);
+        if (sameKey(given, written) && sameKey(candidate, sounding)) return false;
+        newWritten = given;
+        newSounding = candidate.IsEquivalentPair(sounding) ? sounding : candidate;
+    } else {
+        candidate.Transpose(-t);
+        if (sameKey(given, sounding) && sameKey(candidate, written)) return false;
+        newWritten = candidate;
+        newSounding = given;
+    }
+    return true;
+}
+
+}  // namespace
+
 int CTrackMeasure::SetKeySignature(CUndoManager* undo, int count, int kind, bool givenIsWritten) {
     CTrack* track = GetTrack();
     const int t = track ? track->GetTransposition() : 0;
-    const CKeySigDef given(count, kind);
-    if (givenIsWritten) {
-        // sounding = written + t
-        CKeySigDef candidate = given;
-        candidate.Transpose(t);
-        if (sameKey(given, GetWrittenKey()) && sameKey(candidate, GetSoundingKey())) return 0;
-        PrepareModify(undo);
-        const CKeySigDef sounding = GetSoundingKey();
-        setKeys(given, candidate.IsEquivalentPair(sounding) ? sounding : candidate);
-    } else {
-        CKeySigDef candidate = given;
-        candidate.Transpose(-t);
-        if (sameKey(given, GetSoundingKey()) && sameKey(candidate, GetWrittenKey())) return 0;
-        PrepareModify(undo);
-        setKeys(candidate, given);
-    }
+    CKeySigDef written, sounding;
+    if (!keysAfterSetting(GetWrittenKey(), GetSoundingKey(), t, count, kind, givenIsWritten, written, sounding))
+        return 0;
+    PrepareModify(undo);
+    setKeys(written, sounding);
     MarkDirty();
     return 0;
+}
+
+void CTrackMeasure::SetKeySignatureOf(SBlankMeasureState& state, int transposition, int count, int kind,
+                                      bool givenIsWritten) {
+    CKeySigDef written, sounding;
+    if (!keysAfterSetting(CKeySigDef(state.writtenCount, state.writtenKind),
+                          CKeySigDef(state.soundingCount, state.soundingKind), transposition, count, kind,
+                          givenIsWritten, written, sounding))
+        return;
+    state.writtenCount = std::int8_t(written.m_count);
+    state.writtenKind = std::int16_t(written.m_kind);
+    state.soundingCount = std::int8_t(sounding.m_count);
+    state.soundingKind = std::int16_t(sounding.m_kind);
+    state.dirty = 1;
 }
 
 void CTrackMeasure::SetKeyChangeFlag(CUndoManager* undo, bool value) {

@@ -203,6 +203,10 @@ public:
     // Sets both keys from the given one (written, or sounding at concert
     // pitch), tied by the track's transposition t (sounding = written + t).
     int SetKeySignature(CUndoManager* undo, int count, int kind, bool givenIsWritten);
+    // The same for a measure of nothing kept as its state, in a song without
+    // undo (where setting the keys marks nothing but the measure dirty).
+    static void SetKeySignatureOf(SBlankMeasureState& state, int transposition, int count, int kind,
+                                  bool givenIsWritten);
     void SetKeyChangeFlag(CUndoManager* undo, bool value);
     CKeySigDef GetPreviousKey(bool written) const;
     void CopyClefFrom(CUndoManager* undo, const CTrackMeasure* other);

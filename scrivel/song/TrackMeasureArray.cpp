@@ -184,6 +184,11 @@ const SBlankMeasureState* CTrackMeasureArray::GetState(int index) const {
     return IsState(element) ? &stateOf(element) : nullptr;
 }
 
+void CTrackMeasureArray::SetState(int index, const SBlankMeasureState& state) {
+    if (!GetState(index)) KE_INTERNAL_ERROR();
+    ElementStorage(index) = taggedState(sharedState(state));
+}
+
 void CTrackMeasureArray::StandInBlankMeasures(int first, int last) {
     // The conductor's measures carry the song's clock.
     if (IsKindOf(RUNTIME_CLASS(CConductorMeasureArray))) return;

@@ -65,6 +65,9 @@ public:
     // The state element `index` keeps a measure of nothing as; null when it
     // holds a measure (or none).
     const SBlankMeasureState* GetState(int index) const;
+    // Replaces the state element `index` keeps (it must keep one): a change
+    // a measure of nothing takes alone, made without making the measure.
+    void SetState(int index, const SBlankMeasureState& state);
 
     // Frees the measures of nothing in [first, last] (last < 0: to the end)
     // that no undo history refers to, keeping their state in their elements.

@@ -154,9 +154,17 @@ void applyKeys(CSong& song, const CKeySignaturePlan& plan, const STranscribeSong
             if (args.keyFirstMeasure >= 0) first = args.keyFirstMeasure;
             if (args.keyLastMeasure >= 0) last = std::min(last, args.keyLastMeasure);
         }
-        for (int i = first; i <= last; ++i)
-            if (CTrackMeasure* m = track->GetMeasure(i, undo, CreateMissing::No))
+        // Measures of nothing kept as their state take their keys there.
+        CTrackMeasureArray* measures = song.GetActiveUndoManager() ? nullptr : track->GetMeasureArray();
+        for (int i = first; i <= last; ++i) {
+            if (const SBlankMeasureState* kept = measures ? measures->GetState(i) : nullptr) {
+                SBlankMeasureState state = *kept;
+                WriteTranscribedKey(state, track->GetTransposition(), keysOf(track).GetKey(i));
+                if (!(state == *kept)) measures->SetState(i, state);
+            } else if (CTrackMeasure* m = track->GetMeasure(i, undo, CreateMissing::No)) {
                 WriteTranscribedKey(*m, keysOf(track).GetKey(i), undo);
+            }
+        }
         track->MarkAllMeasuresDirty();
         if (keepBlankMeasuresAsState && !undo)
             if (CTrackMeasureArray* measures = track->GetMeasureArray()) measures->StandInBlankMeasures();

@@ -125,4 +125,11 @@ void WriteTranscribedKey(CTrackMeasure& measure, const SWrittenKey& key, CUndoMa
     if (measure.GetKeyChangeFlag() != key.keyChange) measure.SetKeyChangeFlag(undo, key.keyChange != 0);
 }
 
+void WriteTranscribedKey(SBlankMeasureState& state, int transposition, const SWrittenKey& key) {
+    if (!key.set) return;
+    CTrackMeasure::SetKeySignatureOf(state, transposition, int(key.key.m_count), int(key.key.m_kind),
+                                     key.givenAsWritten);
+    if (state.keyChange != key.keyChange) state.keyChange = key.keyChange != 0;
+}
+
 }  // namespace KE

@@ -8,6 +8,7 @@ namespace KE {
 
 class CTrack;
 class CTrackMeasure;
+struct SBlankMeasureState;
 struct SWrittenKey;
 class CUndoManager;
 class CWrittenTrack;
@@ -18,5 +19,7 @@ void WriteTranscribedTrack(CTrack& track, const CWrittenTrack& written, CUndoMan
 
 // A measure's key as the key step gave it (nothing when it gave none).
 void WriteTranscribedKey(CTrackMeasure& measure, const SWrittenKey& key, CUndoManager* undo);
+// The same for a measure of nothing kept as its state, in a song without undo.
+void WriteTranscribedKey(SBlankMeasureState& state, int transposition, const SWrittenKey& key);
 
 }  // namespace KE

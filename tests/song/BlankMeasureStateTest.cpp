@@ -167,4 +167,43 @@ TEST_F(BlankMeasureState, ReadersOnTwoThreadsGetTheSameMeasures) {
     EXPECT_EQ(heldCount(), kMeasures);
 }
 
+// Without undo, keys and dirty marks set on a kept measure of nothing give
+// the state the same measure takes when made again and set: transposed
+// tracks, keys given as written or as sounding, keys that change nothing.
+TEST_F(BlankMeasureState, KeysAndDirtyMarksSetOnStatesEqualThoseSetOnMeasures) {
+    song.SetUndoEnabled(0);
+    struct SCase {
+        int transposition, count, kind;
+        bool written;
+    };
+    const std::vector<SCase> cases = {
+        {0, 3, kKeySharps, true},   {0, 0, kKeySharps, true}, {2, 2, kKeyFlats, true},
+        {-3, 4, kKeySharps, false}, {7, 6, kKeyFlats, false}, {-1, 3, kKeySharps, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.transposition) + " " + std::to_string(c.count) + " " + std::to_string(c.kind) +
+                     (c.written ? " written" : " sounding"));
+        track->SetTransposition(nullptr, c.transposition);
+        array().StandInBlankMeasures();
+        for (int i = 0; i < kMeasures; ++i) {
+            const SBlankMeasureState* kept = array().GetState(i);
+            ASSERT_NE(kept, nullptr) << i;
+            SBlankMeasureState inState = *kept;
+            CTrackMeasure::SetKeySignatureOf(inState, c.transposition, c.count, c.kind, c.written);
+            CTrackMeasure* made = measure(i);
+            made->SetKeySignature(nullptr, c.count, c.kind, c.written);
+            SBlankMeasureState ofMeasure;
+            ASSERT_TRUE(made->GetBlankState(ofMeasure));
+            EXPECT_TRUE(inState == ofMeasure) << i;
+        }
+    }
+
+    // Marking every measure dirty leaves the kept ones kept, each marked.
+    for (int i = 0; i < kMeasures; ++i) measure(i)->SetDirtyFlag(false);
+    array().StandInBlankMeasures();
+    track->MarkAllMeasuresDirty();
+    EXPECT_EQ(heldCount(), 0);
+    for (int i = 0; i < kMeasures; ++i) EXPECT_TRUE(measure(i)->IsDirty()) << i;
+}
+
 }  // namespace blank_measure_state_test
