@@ -54,8 +54,8 @@ CWaitingRests::~CWaitingRests() = default;
 bool CWaitingRests::findMark(const CMeasure& measure, size_t& column, size_t& number) const {
     const LONG index = measure.GetMeasureIndex();
     const CStaff* staff = measure.GetStaff();
-    const auto found = m_trackNumbers.find(staff ? staff->GetTrack() : nullptr);
-    if (index < 0 || size_t(index) >= m_marks.size() || found == m_trackNumbers.end()) return false;
+    const auto found = m_staffNumbers.find(staff ? staff->GetStaffDescription() : nullptr);
+    if (index < 0 || size_t(index) >= m_marks.size() || found == m_staffNumbers.end()) return false;
     column = size_t(index);
     number = found->second;
     return number < m_marks[column].size();
@@ -64,9 +64,10 @@ bool CWaitingRests::findMark(const CMeasure& measure, size_t& column, size_t& nu
 std::uint8_t* CWaitingRests::makeMark(const CMeasure& measure) {
     const LONG index = measure.GetMeasureIndex();
     const CStaff* staff = measure.GetStaff();
-    const CTrack* track = staff ? staff->GetTrack() : nullptr;
-    if (index < 0 || !track) return nullptr;
-    const std::uint32_t number = m_trackNumbers.emplace(track, std::uint32_t(m_trackNumbers.size())).first->second;
+    const CStaffDescription* description = staff ? staff->GetStaffDescription() : nullptr;
+    if (index < 0 || !description) return nullptr;
+    const std::uint32_t number =
+        m_staffNumbers.emplace(description, std::uint32_t(m_staffNumbers.size())).first->second;
     if (m_marks.size() <= size_t(index)) m_marks.resize(size_t(index) + 1);
     std::vector<std::uint8_t>& column = m_marks[size_t(index)];
     if (column.size() <= number) column.resize(size_t(number) + 1, 0);

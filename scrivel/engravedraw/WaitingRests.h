@@ -15,7 +15,7 @@ namespace KE {
 class CMeasure;
 class COndrelDC;
 class CSystem;
-class CTrack;
+class CStaffDescription;
 class CTrackMeasure;
 struct SEngravedMeasure;
 
@@ -42,10 +42,11 @@ private:
 
     // By measure index: the rests built first in that column, one of a kind.
     std::vector<std::vector<std::unique_ptr<SEngravedMeasure>>> m_patterns;
-    // By measure index, then by the track's number here: a byte a staff
-    // measure, not a word more in every staff measure of the score.
+    // By measure index, then by the staff's number here (its description,
+    // which the engraving system's staff and the pages' share): a byte a
+    // staff measure, not a word more in every staff measure of the score.
     std::vector<std::vector<std::uint8_t>> m_marks;
-    std::unordered_map<const CTrack*, std::uint32_t> m_trackNumbers;
+    std::unordered_map<const CStaffDescription*, std::uint32_t> m_staffNumbers;
 };
 
 }  // namespace KE
