@@ -266,34 +266,40 @@ TEST_F(StavesOnPages, RestsOfHiddenStavesWaitAndShownOnesAreTheSame) {
         tracks[4]->GetMeasure(33, nullptr, CreateMissing::No)->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
     CEngraveNote::CreateNote(nullptr, late, L(33, 480), 0, 55, Tick(L(33, 0)), 100, Tick(L(33, 480)), 64);
     song.SetHideRestingStaves(1);
-    SEngravingPassOptions options = PageOutputPassOptions();
-    options.sliceStaffMeasures = 7;
-    std::vector<QImage> built;
-    {
-        std::unique_ptr<CScore> score = LaidOutWith(options);
-        for (LONG p = 0; p < score->GetPageCount(); ++p) built.push_back(DrawnPageImage(*score, p));
-    }
-
-    for (CTrack* t : tracks) t->GetMeasureArray()->StandInBlankMeasures();
-    options.keepBlankMeasuresAsState = true;
-    CWaitingRests waiting;
-    std::unique_ptr<CScore> kept = LaidOutWith(options, &waiting);
-    ASSERT_EQ(size_t(kept->GetPageCount()), built.size());
-    for (LONG p = 0; p < kept->GetPageCount(); ++p)
-        EXPECT_EQ(DrawnPageImage(*kept, p), built[size_t(p)]) << "page " << p;
-    int hiddenWaiting = 0, hiddenStaves = 0;
-    for (CSystem* system : SystemsOnPages(*kept))
-        for (CStaff* staff : system->GetStaves()) {
-            const bool hidden = staff->HasFlags(kOndrelLeftOutByLayout);
-            hiddenStaves += hidden;
-            for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot)
-                if (CMeasure* m = staff->GetMeasureAtSlot(slot); m && waiting.IsWaiting(*m)) {
-                    EXPECT_TRUE(hidden) << "a shown staff's measure " << m->GetMeasureIndex() << " has no rests";
-                    ++hiddenWaiting;
-                }
+    // Measure by measure, and with runs of resting measures drawn as one rest.
+    for (const bool collapse : {false, true}) {
+        SCOPED_TRACE(collapse ? "runs collapsed" : "measure by measure");
+        song.SetCollapseMultiMeasureRests(collapse);
+        for (CTrack* t : tracks) t->GetMeasureArray()->MakeAllMeasures();
+        SEngravingPassOptions options = PageOutputPassOptions();
+        options.sliceStaffMeasures = 7;
+        std::vector<QImage> built;
+        {
+            std::unique_ptr<CScore> score = LaidOutWith(options);
+            for (LONG p = 0; p < score->GetPageCount(); ++p) built.push_back(DrawnPageImage(*score, p));
         }
-    EXPECT_GT(hiddenStaves, 0);
-    EXPECT_GT(hiddenWaiting, 0);
+
+        for (CTrack* t : tracks) t->GetMeasureArray()->StandInBlankMeasures();
+        options.keepBlankMeasuresAsState = true;
+        CWaitingRests waiting;
+        std::unique_ptr<CScore> kept = LaidOutWith(options, &waiting);
+        ASSERT_EQ(size_t(kept->GetPageCount()), built.size());
+        for (LONG p = 0; p < kept->GetPageCount(); ++p)
+            EXPECT_EQ(DrawnPageImage(*kept, p), built[size_t(p)]) << "page " << p;
+        int hiddenWaiting = 0, hiddenStaves = 0;
+        for (CSystem* system : SystemsOnPages(*kept))
+            for (CStaff* staff : system->GetStaves()) {
+                const bool hidden = staff->HasFlags(kOndrelLeftOutByLayout);
+                hiddenStaves += hidden;
+                for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot)
+                    if (CMeasure* m = staff->GetMeasureAtSlot(slot); m && waiting.IsWaiting(*m)) {
+                        EXPECT_TRUE(hidden) << "a shown staff's measure " << m->GetMeasureIndex() << " has no rests";
+                        ++hiddenWaiting;
+                    }
+            }
+        EXPECT_GT(hiddenStaves, 0);
+        EXPECT_GT(hiddenWaiting, 0);
+    }
 }
 
 }  // namespace
