@@ -51,60 +51,52 @@ bool SameRests(const SEngravedMeasure& a, const SEngravedMeasure& b) {
 CWaitingRests::CWaitingRests() = default;
 CWaitingRests::~CWaitingRests() = default;
 
-bool CWaitingRests::findMark(const CMeasure& measure, size_t& column, size_t& number) const {
-    const LONG index = measure.GetMeasureIndex();
-    const CStaff* staff = measure.GetStaff();
-    const auto found = m_staffNumbers.find(staff ? staff->GetStaffDescription() : nullptr);
-    if (index < 0 || size_t(index) >= m_marks.size() || found == m_staffNumbers.end()) return false;
-    column = size_t(index);
-    number = found->second;
-    return number < m_marks[column].size();
-}
-
-std::uint8_t* CWaitingRests::makeMark(const CMeasure& measure) {
-    const LONG index = measure.GetMeasureIndex();
-    const CStaff* staff = measure.GetStaff();
-    const CStaffDescription* description = staff ? staff->GetStaffDescription() : nullptr;
-    if (index < 0 || !description) return nullptr;
-    const std::uint32_t number =
-        m_staffNumbers.emplace(description, std::uint32_t(m_staffNumbers.size())).first->second;
-    if (m_marks.size() <= size_t(index)) m_marks.resize(size_t(index) + 1);
-    std::vector<std::uint8_t>& column = m_marks[size_t(index)];
-    if (column.size() <= number) column.resize(size_t(number) + 1, 0);
-    return &column[number];
+std::int64_t CWaitingRests::numberOf(const CStaff& staff) const {
+    const auto found = m_staffNumbers.find(staff.GetStaffDescription());
+    return found == m_staffNumbers.end() ? -1 : std::int64_t(found->second);
 }
 
 bool CWaitingRests::Wait(const CMeasure& measure, const CTrackMeasure& trackMeasure, const SEngravedMeasure& engraved) {
     const LONG index = measure.GetMeasureIndex();
+    const CStaff* staff = measure.GetStaff();
     SBlankMeasureState blank;
-    if (index < 0 || !OnlyRests(engraved) || !trackMeasure.GetBlankState(blank)) return false;
-    if (m_patterns.size() <= size_t(index)) m_patterns.resize(size_t(index) + 1);
-    auto& column = m_patterns[size_t(index)];
-    for (size_t k = 0; k < column.size(); ++k)
-        if (SameRests(*column[k], engraved)) {
-            std::uint8_t* mark = makeMark(measure);
-            if (!mark) return false;
-            *mark = std::uint8_t(k + 1);
+    if (index < 0 || !staff || !OnlyRests(engraved) || !trackMeasure.GetBlankState(blank)) return false;
+    if (m_columns.size() <= size_t(index)) m_columns.resize(size_t(index) + 1);
+    SColumn& column = m_columns[size_t(index)];
+    for (size_t k = 0; k < column.patterns.size(); ++k)
+        if (SameRests(*column.patterns[k], engraved)) {
+            const std::uint32_t number =
+                m_staffNumbers.emplace(staff->GetStaffDescription(), std::uint32_t(m_staffNumbers.size()))
+                    .first->second;
+            if (column.marks.size() <= number) column.marks.resize(size_t(number) + 1, 0);
+            column.marks[number] = std::uint8_t(k + 1);
             return true;
         }
-    if (column.size() < kMostPatterns) column.push_back(std::make_unique<SEngravedMeasure>(engraved));
+    if (column.patterns.size() < kMostPatterns) column.patterns.push_back(std::make_unique<SEngravedMeasure>(engraved));
     return false;
 }
 
 bool CWaitingRests::IsWaiting(const CMeasure& measure) const {
-    size_t column = 0, number = 0;
-    return findMark(measure, column, number) && m_marks[column][number] != 0;
+    const LONG index = measure.GetMeasureIndex();
+    const std::int64_t number = measure.GetStaff() ? numberOf(*measure.GetStaff()) : -1;
+    if (index < 0 || size_t(index) >= m_columns.size() || number < 0) return false;
+    const std::vector<std::uint8_t>& marks = m_columns[size_t(index)].marks;
+    return size_t(number) < marks.size() && marks[size_t(number)] != 0;
 }
 
 void CWaitingRests::BuildShown(CSystem& system, COndrelDC* dc) {
     for (CStaff* staff : system.GetStaves()) {
         if (staff->HasFlags(kOndrelLeftOutByLayout)) continue;
+        const std::int64_t number = numberOf(*staff);
+        if (number < 0) continue;
         for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot) {
             CMeasure* measure = staff->GetMeasureAtSlot(slot);
-            size_t column = 0, number = 0;
-            if (!measure || !findMark(*measure, column, number) || m_marks[column][number] == 0) continue;
-            const SEngravedMeasure& rests = *m_patterns.at(column).at(size_t(m_marks[column][number] - 1));
-            m_marks[column][number] = 0;
+            const LONG index = measure ? measure->GetMeasureIndex() : -1;
+            if (index < 0 || size_t(index) >= m_columns.size()) continue;
+            SColumn& column = m_columns[size_t(index)];
+            if (size_t(number) >= column.marks.size() || column.marks[size_t(number)] == 0) continue;
+            const SEngravedMeasure& rests = *column.patterns[column.marks[size_t(number)] - 1u];
+            column.marks[size_t(number)] = 0;
             BuildDrawnRests(*measure, rests, dc);
             rests.written.ReleaseOrder();
         }

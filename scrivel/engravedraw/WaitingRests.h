@@ -14,6 +14,7 @@ namespace KE {
 
 class CMeasure;
 class COndrelDC;
+class CStaff;
 class CSystem;
 class CStaffDescription;
 class CTrackMeasure;
@@ -34,18 +35,19 @@ public:
     void BuildShown(CSystem& system, COndrelDC* dc);
 
 private:
-    // Where the measure's mark is (m_marks[column][number]): 0, or which
-    // pattern its rests wait for. False when it has none.
-    bool findMark(const CMeasure& measure, size_t& column, size_t& number) const;
-    // The mark, made; null for a measure of no staff.
-    std::uint8_t* makeMark(const CMeasure& measure);
+    // A measure index's column: the rests built first there, one of a kind,
+    // and a mark by staff number: 0, or which of them the staff measure's
+    // rests wait for. A byte a staff measure, not a word more in every staff
+    // measure of the score.
+    struct SColumn {
+        std::vector<std::unique_ptr<SEngravedMeasure>> patterns;
+        std::vector<std::uint8_t> marks;
+    };
+    // The staff's number in the columns' marks (by its description, which
+    // the engraving system's staff and the pages' share); -1 when it has none.
+    std::int64_t numberOf(const CStaff& staff) const;
 
-    // By measure index: the rests built first in that column, one of a kind.
-    std::vector<std::vector<std::unique_ptr<SEngravedMeasure>>> m_patterns;
-    // By measure index, then by the staff's number here (its description,
-    // which the engraving system's staff and the pages' share): a byte a
-    // staff measure, not a word more in every staff measure of the score.
-    std::vector<std::vector<std::uint8_t>> m_marks;
+    std::vector<SColumn> m_columns;
     std::unordered_map<const CStaffDescription*, std::uint32_t> m_staffNumbers;
 };
 

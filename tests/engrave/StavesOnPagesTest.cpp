@@ -91,6 +91,16 @@ protected:
         return LaidOutWith(pagesOnly ? PageOutputPassOptions() : SEngravingPassOptions{});
     }
 
+    // Every page laid out with the options, drawn. The score is gone when
+    // this returns: its staff measures point to the song's measures, which
+    // a caller may then let go of.
+    std::vector<QImage> PagesLaidOutWith(const SEngravingPassOptions& options) {
+        std::unique_ptr<CScore> score = LaidOutWith(options);
+        std::vector<QImage> pages;
+        for (LONG p = 0; p < score->GetPageCount(); ++p) pages.push_back(DrawnPageImage(*score, p));
+        return pages;
+    }
+
     // With `waiting`, the pass leaves rests waiting there, as page output does.
     std::unique_ptr<CScore> LaidOutWith(const SEngravingPassOptions& options, CWaitingRests* waiting = nullptr) {
         auto laid = std::make_unique<CScore>(&song, nullptr);
@@ -231,12 +241,7 @@ TEST_F(StavesOnPages, PagesOfMeasuresKeptAsStateEqualThoseOfHeldMeasures) {
     }
     SEngravingPassOptions options = PageOutputPassOptions();
     options.sliceStaffMeasures = 7;
-    std::vector<QImage> held;
-    {
-        // Gone before the measures are let go of: its staff measures point to them.
-        std::unique_ptr<CScore> score = LaidOutWith(options);
-        for (LONG p = 0; p < score->GetPageCount(); ++p) held.push_back(DrawnPageImage(*score, p));
-    }
+    const std::vector<QImage> held = PagesLaidOutWith(options);
 
     for (CTrack* t : tracks) t->GetMeasureArray()->StandInBlankMeasures();
     options.keepBlankMeasuresAsState = true;
@@ -273,11 +278,7 @@ TEST_F(StavesOnPages, RestsOfHiddenStavesWaitAndShownOnesAreTheSame) {
         for (CTrack* t : tracks) t->GetMeasureArray()->MakeAllMeasures();
         SEngravingPassOptions options = PageOutputPassOptions();
         options.sliceStaffMeasures = 7;
-        std::vector<QImage> built;
-        {
-            std::unique_ptr<CScore> score = LaidOutWith(options);
-            for (LONG p = 0; p < score->GetPageCount(); ++p) built.push_back(DrawnPageImage(*score, p));
-        }
+        const std::vector<QImage> built = PagesLaidOutWith(options);
 
         for (CTrack* t : tracks) t->GetMeasureArray()->StandInBlankMeasures();
         options.keepBlankMeasuresAsState = true;
