@@ -51,19 +51,39 @@ const CStaffDescription* StaffOf(CSong& song, const CTrack* track) {
 }
 
 // Measures no page holds yet get their systems; returns the one made.
-CSystem* AddMeasuresToLayout(CSong& song, CScore& score, size_t staffLimit) {
+CSystem* AddMeasuresToLayout(CSong& song, CScore& score, size_t staffLimit, bool measuresOnDemand = false) {
     CConductor* conductor = song.GetConductor();
     if (!conductor) return nullptr;
     const LONG first = score.GetLastMeasureIndex() + 1;
     const LONG count = conductor->GetMeasureCount() - first;
     if (count <= 0) return nullptr;
-    CSystem* system = CreateEngravingSystem(score, song.GetCurrentStaffArrangement(), first, count, staffLimit);
+    CSystem* system = CreateEngravingSystem(score, song.GetCurrentStaffArrangement(), first, count, staffLimit,
+                                            measuresOnDemand);
     for (LONG m = first; m < first + count; ++m) {
         CVerticalMeasure* vm = system->GetVerticalMeasure(m);
         vm->AddLeadingSpace();
         vm->AddTrailingSpace();
     }
     return system;
+}
+
+// Every staff measure of a slice, for what the slice builds in them (a staff
+// may hold another track's objects).
+void MakeSliceMeasures(CSystem& system, LONG first, LONG last) {
+    for (CStaff* staff : system.GetStaves())
+        for (LONG j = first; j <= last; ++j) staff->MakeMeasure(j);
+}
+
+// A staff measure whose rests wait, with nothing else on it, is made again
+// only where a system needs it (to show its signs or its staff).
+void DropWaitingMeasures(CScore& score, const CWaitingRests& waiting, LONG first, LONG last) {
+    auto* system = dynamic_cast<CSystem*>(score.FindSystemOfMeasure(first));
+    if (!system || !system->MakesMeasuresOnDemand()) return;
+    last = std::min(last, system->GetLastMeasure());
+    for (CStaff* staff : system->GetStaves())
+        for (LONG j = first; j <= last; ++j)
+            if (CMeasure* measure = staff->GetMeasure(j); measure && measure->IsBare() && waiting.IsWaiting(*measure))
+                staff->TakeMeasure(j)->DeleteHierarchy(false, true, 0, 0);
 }
 
 // A new measure in which no staff shows anything is spaced by its length.
@@ -155,12 +175,18 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
     } else if (m_options.sliceStaffMeasures > 0 && score.GetPageCount() == 0) {
         // Drawn a slice at a time, the results of a slice go before the next
         // is engraved. The measures of the layout hold no results: they are
-        // made for the whole song before the first slice is drawn.
+        // made for the whole song before the first slice is drawn. Where
+        // rests may wait, a slice's staff measures are made as it is drawn
+        // instead, and those left holding nothing go again.
         const CEngravingFilter filter = PartFilter(song);
+        CUndoManager* undo = song.GetActiveUndoManager();
+        const bool onDemand = m_waitingRests && m_options.keepBlankMeasuresAsState &&
+                              !(undo && undo->IsTransactionOpen());
         range = EngraveInSlices(song, &score, int(song.GetViewRangeStart()), int(song.GetViewRangeEnd()), &filter,
                                 m_options.sliceStaffMeasures, [&](int first, int last) {
-                                    if (!laidOut) system = AddMeasuresToLayout(song, score, staffLimit);
+                                    if (!laidOut) system = AddMeasuresToLayout(song, score, staffLimit, onDemand);
                                     laidOut = true;
+                                    if (system && onDemand) MakeSliceMeasures(*system, first, last);
                                     m_drawFirst = first;
                                     m_drawLast = last;
                                     BuildDrawnMeasures(song, score, &dc, firstNew);
@@ -234,6 +260,7 @@ int CDrawnEngravingPass::BuildDrawnMeasures(CSong& song, CScore& score, COndrelD
         CPassDrawnObjectBuilder builder(*this, song, score, dc, firstNew);
         built = BuildDrawnObjectsOfPart(*part, builder);
     }
+    if (m_waitingRests) DropWaitingMeasures(score, *m_waitingRests, std::max(m_drawFirst, firstNew), m_drawLast);
     m_engravedNow.clear();
     // Rebuilt measures free what handles of this score had cached.
     song.ClearHandleCaches(&score);

@@ -53,7 +53,8 @@ void ShowMeterAtRunEnd(CVerticalMeasure& last, const CMeterDef& meter) {
     if (!system) return;
     for (CStaff* staff : system->GetStaves()) {
         if (staff->IsConductorStaff()) continue;
-        CMeasure* m = staff->GetMeasure(last.GetMeasureIndex());
+        const LONG index = last.GetMeasureIndex();
+        CMeasure* m = system->MakesMeasuresOnDemand() ? staff->MakeMeasure(index) : staff->GetMeasure(index);
         if (!m) continue;
         auto* shown = dynamic_cast<CMeter*>(m->FindMeter());
         if (shown && shown->GetMeter() == meter) continue;

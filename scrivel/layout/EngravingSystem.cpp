@@ -18,11 +18,13 @@
 
 namespace KE {
 
-CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG first, LONG count, size_t staffLimit) {
+CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG first, LONG count, size_t staffLimit,
+                               bool measuresOnDemand) {
     if (first < 0 || count < 0 || score.GetLastMeasureIndex() >= first + count) KE_INTERNAL_ERROR();
     CConductor* conductor = score.GetConductor();
     auto* page = new CPage(&score, score.GetPageCount(), first);
     CSystem* system = page->InsertSystem(first, part);
+    system->SetMeasuresOnDemand(measuresOnDemand);
     for (LONG m = first; m < first + count; ++m) {
         CMeterDef meter = conductor && conductor->GetMeasureCount() > 0 ? conductor->GetMeter(m) : CMeterDef(4, 4);
         auto* vm = new CVerticalMeasure(system, m, meter);
@@ -37,7 +39,7 @@ CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG firs
             auto* staff = new CStaff(system, shown[k]);
             staff->SetBandOffset(StaffBandOffset(LONG(k)));
             system->AddStaff(staff);
-            staff->CreateMeasures(count);
+            staff->CreateMeasures(count, measuresOnDemand);
         }
         if (kept < shown.size())
             system->SetStavesLeftOff(

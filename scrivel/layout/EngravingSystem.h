@@ -17,8 +17,9 @@ class CSystem;
 
 // Measures first .. first + count - 1; the score must hold no later measure.
 // With a staff limit, only the part's first `staffLimit` shown staves get a
-// staff; the system lists the rest as left off.
+// staff; the system lists the rest as left off. With measuresOnDemand, the
+// staves' slots stay empty until their measures are made (CStaff::MakeMeasure).
 CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG first, LONG count,
-                               size_t staffLimit = SIZE_MAX);
+                               size_t staffLimit = SIZE_MAX, bool measuresOnDemand = false);
 
 }  // namespace KE

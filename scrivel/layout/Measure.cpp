@@ -561,6 +561,14 @@ CRect CMeasure::GetStaffBand(CLayoutDC* dc) const {
     return band;
 }
 
+bool CMeasure::IsBare() const {
+    if (!m_staffRow.empty()) return false;
+    if (!m_extras) return true;
+    const SExtras& e = *m_extras;
+    return e.beams.empty() && e.ties.empty() && e.tuplets.empty() && e.freeTexts.empty() &&
+           std::all_of(e.kinds.begin(), e.kinds.end(), [](const auto& list) { return list->cells.empty(); });
+}
+
 bool CMeasure::HasForcedContent() const {
     if (!GetFreeTexts().empty()) return true;
     for (const CCell* c : GetCellsOfKind(kStaffRowKind)) {

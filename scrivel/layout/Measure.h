@@ -170,6 +170,8 @@ public:
     // than chords and the measure-start signs (a clef change), or a free text.
     bool HasForcedContent() const;
     bool IsEmpty() const { return !HasForcedContent() && !HasNoteHeads(); }
+    // Holds no cell and no object at all.
+    bool IsBare() const;
 
     // ---- COndrel ----
     COndrelPtr* CreatePtr() override;

@@ -67,9 +67,30 @@ CMeasure* CStaff::AddMeasure(CMeasure* measure) {
     return measure;
 }
 
-void CStaff::CreateMeasures(LONG count) {
+void CStaff::CreateMeasures(LONG count, bool onDemand) {
     ReserveMeasureSlots(count);
-    while (GetMeasureSlotCount() < count) AddMeasure(nullptr);
+    if (onDemand)
+        m_measures.resize(size_t(std::max<LONG>(count, GetMeasureSlotCount())), nullptr);
+    else
+        while (GetMeasureSlotCount() < count) AddMeasure(nullptr);
+}
+
+CMeasure* CStaff::MakeMeasure(LONG number) {
+    if (!m_system) return nullptr;
+    const LONG slot = number - m_system->GetFirstMeasure();
+    if (slot < 0 || slot >= GetMeasureSlotCount()) return nullptr;
+    CMeasure*& measure = m_measures[size_t(slot)];
+    if (!measure) {
+        CTrack* track = GetTrack();
+        measure = new CMeasure(number, this, track ? track->GetHeldMeasure(int(number)) : nullptr);
+    }
+    return measure;
+}
+
+void CStaff::FillEmptySlots() {
+    if (!m_system) return;
+    for (LONG slot = 0; slot < GetMeasureSlotCount(); ++slot)
+        if (!m_measures[size_t(slot)]) MakeMeasure(m_system->GetFirstMeasure() + slot);
 }
 
 CMeasure* CStaff::GetMeasureAtSlot(LONG slot) const {

@@ -42,8 +42,16 @@ public:
     // ---- measures: slot i holds the system's first measure + i ----
     // Appends a measure (re-pointed at this staff and its track measure).
     CMeasure* AddMeasure(CMeasure* measure);
-    // Creates empty measures up to count.
-    void CreateMeasures(LONG count);
+    // Creates empty measures up to count; with onDemand, empty slots up to
+    // count that MakeMeasure fills.
+    void CreateMeasures(LONG count, bool onDemand = false);
+    // Appends an empty slot (a system that makes measures on demand).
+    void AddEmptySlot() { m_measures.push_back(nullptr); }
+    // The measure of that number, made in its slot if the slot is empty;
+    // null outside the staff.
+    CMeasure* MakeMeasure(LONG number);
+    // Makes every empty slot's measure.
+    void FillEmptySlots();
     // Room for that many slots (a system being built takes its measures one by one).
     void ReserveMeasureSlots(LONG count) { m_measures.reserve(size_t(std::max<LONG>(count, 0))); }
     LONG GetMeasureSlotCount() const { return static_cast<LONG>(m_measures.size()); }

@@ -190,6 +190,12 @@ public:
         m_leftOff = std::move(staves);
     }
 
+    // Whether its staves make a measure only where something needs one (the
+    // other slots stay empty): page output of a song of many resting staves.
+    // Systems built from this one's measures make them on demand too.
+    bool MakesMeasuresOnDemand() const { return m_measuresOnDemand; }
+    void SetMeasuresOnDemand(bool onDemand) { m_measuresOnDemand = onDemand; }
+
     // ---- COndrel ----
     COndrelPtr* CreatePtr() override;
     std::string GetTypeName() const override { return "System"; }
@@ -248,6 +254,7 @@ private:
     LONG m_headerWidth = 0;
     LONG m_indent = 0;
     bool m_reused = false;
+    bool m_measuresOnDemand = false;
     LONG m_extraStaffSpacing = 0;
     LONG m_justificationSpace = 0;
     bool m_pageView = true;

@@ -76,6 +76,7 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     // those the measures' system left off the pages (they follow the rest).
     const CSystem* source = build.first <= state.lastMeasure ? state.old.FindSystem(build.first) : nullptr;
     if (source && source->GetStavesLeftOff()) system.SetStavesLeftOff(source->GetStavesLeftOff());
+    if (source && source->MakesMeasuresOnDemand()) system.SetMeasuresOnDemand(true);
     const auto leftOff = system.GetStavesLeftOff();
     const CStaffDescription* firstLeftOff = leftOff && !leftOff->empty() ? leftOff->front() : nullptr;
     // A system mostly takes as many measures as the one before it.
@@ -116,9 +117,17 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
         if (!vm) KE_INTERNAL_ERROR();
         bool first = lastTaken < build.first;
         state.hooks->SetMeasureBarlines(system, *vm, first, u == state.lastMeasure);
-        for (size_t i = 0; i < staves.size(); ++i)
-            if (CMeasure* m = oldStaves[i] ? oldStaves[i]->GetMeasure(u) : nullptr)
-                state.hooks->UpdateMeasureSigns(*m, first, previous[i]);
+        const bool onDemand = old->MakesMeasuresOnDemand();
+        for (size_t i = 0; i < staves.size(); ++i) {
+            CStaff* oldStaff = oldStaves[i];
+            CMeasure* m = oldStaff ? oldStaff->GetMeasure(u) : nullptr;
+            // A measure not made yet is made for the signs it may show, and
+            // goes again if it shows none.
+            const bool made = !m && oldStaff && onDemand && (m = oldStaff->MakeMeasure(u)) != nullptr;
+            if (!m) continue;
+            state.hooks->UpdateMeasureSigns(*m, first, previous[i]);
+            if (made && m->IsBare()) oldStaff->TakeMeasure(u)->DeleteHierarchy(false, true, 0, 0);
+        }
         LONG width = vm->IsFolded() ? 0 : vm->ComputeWidth(SpacingOf(state, u));
 
         if (!first) {
@@ -147,8 +156,14 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
 
         old->TakeVerticalMeasure(u);
         system.AddVerticalMeasure(vm);
-        for (size_t i = 0; i < staves.size(); ++i)
-            previous[i] = staves[i]->AddMeasure(oldStaves[i] ? oldStaves[i]->TakeMeasure(u) : nullptr);
+        for (size_t i = 0; i < staves.size(); ++i) {
+            CMeasure* taken = oldStaves[i] ? oldStaves[i]->TakeMeasure(u) : nullptr;
+            // The last measure made stands for those between: they show the same signs.
+            if (!taken && oldStaves[i] && onDemand)
+                staves[i]->AddEmptySlot();
+            else
+                previous[i] = staves[i]->AddMeasure(taken);
+        }
         remaining -= width;
         lastTaken = u;
         if (build.rebuildLast >= 0 && u >= build.rebuildLast) break;
@@ -224,7 +239,11 @@ void UpdateEmptyStaffVisibility(CSystem& system, CPageLayoutState& state, bool) 
     for (size_t n = 0; n < staves.size(); ++n)
         if (hide[n] != staves[n]->HasFlags(kOndrelLeftOutByLayout))
             staves[n]->Highlight(kOndrelLeftOutByLayout, hide[n] ? kFlagsSet : kFlagsClear, 0, nullptr, nullptr, false);
-    // A staff shown now (a reused system's too) gets the rests it waited for.
+    // A staff shown now (a reused system's too) has every measure, with the
+    // rests it waited for; a hidden one makes none it does not need.
+    if (system.MakesMeasuresOnDemand())
+        for (size_t n = 0; n < staves.size(); ++n)
+            if (!hide[n]) staves[n]->FillEmptySlots();
     state.hooks->BuildWaitingRests(system, state.dc);
 }
 

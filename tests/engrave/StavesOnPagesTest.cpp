@@ -287,19 +287,27 @@ TEST_F(StavesOnPages, RestsOfHiddenStavesWaitAndShownOnesAreTheSame) {
         ASSERT_EQ(size_t(kept->GetPageCount()), built.size());
         for (LONG p = 0; p < kept->GetPageCount(); ++p)
             EXPECT_EQ(DrawnPageImage(*kept, p), built[size_t(p)]) << "page " << p;
-        int hiddenWaiting = 0, hiddenStaves = 0;
+        // A hidden staff makes only the measures that show something (its
+        // signs at a system's start); a shown one has every measure.
+        int hiddenWaiting = 0, hiddenStaves = 0, unmade = 0;
         for (CSystem* system : SystemsOnPages(*kept))
             for (CStaff* staff : system->GetStaves()) {
                 const bool hidden = staff->HasFlags(kOndrelLeftOutByLayout);
                 hiddenStaves += hidden;
-                for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot)
-                    if (CMeasure* m = staff->GetMeasureAtSlot(slot); m && waiting.IsWaiting(*m)) {
+                for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot) {
+                    CMeasure* m = staff->GetMeasureAtSlot(slot);
+                    if (!m) {
+                        EXPECT_TRUE(hidden) << "a shown staff lacks measure " << system->GetFirstMeasure() + slot;
+                        ++unmade;
+                    } else if (waiting.IsWaiting(*m)) {
                         EXPECT_TRUE(hidden) << "a shown staff's measure " << m->GetMeasureIndex() << " has no rests";
                         ++hiddenWaiting;
                     }
+                }
             }
         EXPECT_GT(hiddenStaves, 0);
         EXPECT_GT(hiddenWaiting, 0);
+        EXPECT_GT(unmade, 0);
     }
 }
 
