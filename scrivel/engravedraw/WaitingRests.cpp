@@ -52,8 +52,21 @@ CWaitingRests::CWaitingRests() = default;
 CWaitingRests::~CWaitingRests() = default;
 
 std::int64_t CWaitingRests::numberOf(const CStaff& staff) const {
-    const auto found = m_staffNumbers.find(staff.GetStaffDescription());
-    return found == m_staffNumbers.end() ? -1 : std::int64_t(found->second);
+    const CStaffDescription* description = staff.GetStaffDescription();
+    if (description == m_lastStaff && description) return m_lastNumber;
+    const auto found = m_staffNumbers.find(description);
+    if (found == m_staffNumbers.end()) return -1;
+    m_lastStaff = description;
+    m_lastNumber = found->second;
+    return found->second;
+}
+
+std::uint32_t CWaitingRests::numberFor(const CStaffDescription* description) {
+    if (description == m_lastStaff && description) return m_lastNumber;
+    const auto [at, added] = m_staffNumbers.try_emplace(description, std::uint32_t(m_staffNumbers.size()));
+    m_lastStaff = description;
+    m_lastNumber = at->second;
+    return at->second;
 }
 
 bool CWaitingRests::Wait(const CMeasure& measure, const CTrackMeasure& trackMeasure, const SEngravedMeasure& engraved) {
@@ -65,9 +78,7 @@ bool CWaitingRests::Wait(const CMeasure& measure, const CTrackMeasure& trackMeas
     SColumn& column = m_columns[size_t(index)];
     for (size_t k = 0; k < column.patterns.size(); ++k)
         if (SameRests(*column.patterns[k], engraved)) {
-            const std::uint32_t number =
-                m_staffNumbers.emplace(staff->GetStaffDescription(), std::uint32_t(m_staffNumbers.size()))
-                    .first->second;
+            const std::uint32_t number = numberFor(staff->GetStaffDescription());
             if (column.marks.size() <= number) column.marks.resize(size_t(number) + 1, 0);
             column.marks[number] = std::uint8_t(k + 1);
             return true;

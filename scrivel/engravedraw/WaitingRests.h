@@ -46,9 +46,14 @@ private:
     // The staff's number in the columns' marks (by its description, which
     // the engraving system's staff and the pages' share); -1 when it has none.
     std::int64_t numberOf(const CStaff& staff) const;
+    // The same, given one if it has none.
+    std::uint32_t numberFor(const CStaffDescription* description);
 
     std::vector<SColumn> m_columns;
     std::unordered_map<const CStaffDescription*, std::uint32_t> m_staffNumbers;
+    // The last staff asked for: callers go through one staff's measures in turn.
+    mutable const CStaffDescription* m_lastStaff = nullptr;
+    mutable std::uint32_t m_lastNumber = 0;
 };
 
 }  // namespace KE
