@@ -217,6 +217,10 @@ void CPageLoop::LayOutPages(CRepaginationJob& job) {
             page->DeleteHierarchy(false, true, 0, 0);
             throw;
         }
+        // A run that makes measures on demand (page output) lays out no page
+        // again: the staves its systems hide can go.
+        for (CSystem* s : page->GetSystems())
+            if (s->MakesMeasuresOnDemand()) s->DropHiddenStaves();
         // Complete before the user interface can see it.
         page->m_needsLayout = false;
         score->AppendPage(page);

@@ -123,6 +123,24 @@ void CSystem::RemoveStaff(CStaff* staff) {
     }
 }
 
+void CSystem::DropHiddenStaves() {
+    std::vector<CStaff*> kept, hidden;
+    for (CStaff* s : m_staves) (s->HasFlags(kOndrelLeftOutByLayout) ? hidden : kept).push_back(s);
+    if (hidden.empty()) return;
+    m_staves.swap(kept);
+    renumberStaves(m_staves.begin());
+    std::unordered_map<const CTrack*, CStaff*> staffOfTrack;
+    staffOfTrack.reserve(m_staves.size());
+    for (CStaff* s : m_staves) staffOfTrack.emplace(s->GetTrack(), s);
+    m_staffOfTrack.swap(staffOfTrack);
+    // Last first: a slice chains its objects newest first, so each staff's
+    // cells then stand near the front of their chains.
+    for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) {
+        (*it)->m_indexInSystem = -1;
+        (*it)->DeleteHierarchy(false, true, 0, 0);
+    }
+}
+
 CStaff* CSystem::FindStaffOfTrack(const CTrack* track) const {
     // Every staff measure of a system of many staves is looked up by its
     // track; a staff whose track changed since it came is looked for in order.

@@ -66,6 +66,9 @@ public:
     void ReserveStaves(size_t count);
     // An internal error when it is not in the system.
     void RemoveStaff(CStaff* staff);
+    // Deletes the staves the layout hides here, with their measures: for a
+    // finished system that nothing lays out again (page output).
+    void DropHiddenStaves();
     CStaff* GetFirstStaff() const { return m_staves.empty() ? nullptr : m_staves.front(); }
     // Walks the staves through a position: it names the staff the next call
     // returns, 0 after the last (passing 0 is an internal error).

@@ -21,6 +21,7 @@
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/layout/SystemStaves.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -287,27 +288,22 @@ TEST_F(StavesOnPages, RestsOfHiddenStavesWaitAndShownOnesAreTheSame) {
         ASSERT_EQ(size_t(kept->GetPageCount()), built.size());
         for (LONG p = 0; p < kept->GetPageCount(); ++p)
             EXPECT_EQ(DrawnPageImage(*kept, p), built[size_t(p)]) << "page " << p;
-        // A hidden staff makes only the measures that show something (its
-        // signs at a system's start); a shown one has every measure.
-        int hiddenWaiting = 0, hiddenStaves = 0, unmade = 0;
-        for (CSystem* system : SystemsOnPages(*kept))
+        // Finished, a system keeps only the staves it shows, each with every
+        // measure and its rests built.
+        const size_t partStaves = ShownStaffDescriptions(song.GetCurrentStaffArrangement()).size();
+        size_t dropped = 0;
+        for (CSystem* system : SystemsOnPages(*kept)) {
+            dropped += partStaves - system->GetStaves().size();
             for (CStaff* staff : system->GetStaves()) {
-                const bool hidden = staff->HasFlags(kOndrelLeftOutByLayout);
-                hiddenStaves += hidden;
+                EXPECT_FALSE(staff->HasFlags(kOndrelLeftOutByLayout)) << "a hidden staff is kept";
                 for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot) {
                     CMeasure* m = staff->GetMeasureAtSlot(slot);
-                    if (!m) {
-                        EXPECT_TRUE(hidden) << "a shown staff lacks measure " << system->GetFirstMeasure() + slot;
-                        ++unmade;
-                    } else if (waiting.IsWaiting(*m)) {
-                        EXPECT_TRUE(hidden) << "a shown staff's measure " << m->GetMeasureIndex() << " has no rests";
-                        ++hiddenWaiting;
-                    }
+                    EXPECT_TRUE(m && !waiting.IsWaiting(*m))
+                        << "a shown staff's measure " << system->GetFirstMeasure() + slot << " has no rests";
                 }
             }
-        EXPECT_GT(hiddenStaves, 0);
-        EXPECT_GT(hiddenWaiting, 0);
-        EXPECT_GT(unmade, 0);
+        }
+        EXPECT_GT(dropped, 0u);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "scrivel/layout/Repagination.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/layout/SystemStaves.h"
 #include "scrivel/musicxml/MusicXmlFile.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
@@ -172,17 +174,25 @@ KE::CEngineResult checkStavesFit(KE::CScore& score) {
         left.emplace_back(description, "staff " + std::to_string(number) + " (\"" +
                                            (track ? track->GetName() : std::string()) + "\")");
     };
+    // Numbered by their place among the part's staves: a system keeps none it hides.
+    std::unordered_map<const KE::CStaffDescription*, size_t> numbers;
+    const auto numberOf = [&](const KE::CSystem& system, const KE::CStaffDescription* description) {
+        if (numbers.empty()) {
+            const KE::CShownStaffList shown = KE::ShownStaffDescriptions(system.GetPart());
+            for (size_t k = 0; k < shown.size(); ++k) numbers.emplace(shown[k], k + 1);
+        }
+        const auto found = numbers.find(description);
+        return found == numbers.end() ? size_t(0) : found->second;
+    };
     for (long i = 0; i < score.GetPageCount(); ++i)
         for (KE::CSystem* system : static_cast<KE::CPage*>(score.GetPage(i))->GetSystems()) {
-            const std::vector<KE::CStaff*>& staves = system->GetStaves();
-            for (size_t k = 0; k < staves.size(); ++k) {
-                const KE::CStaff* staff = staves[k];
+            for (const KE::CStaff* staff : system->GetStaves())
                 if (staff->GetAbsoluteTop() + staff->GetExtentBelow() > score.GetPageHeight())
-                    leaveOut(staff->GetStaffDescription(), k + 1);
-            }
+                    leaveOut(staff->GetStaffDescription(), numberOf(*system, staff->GetStaffDescription()));
             // Those the layout left out, as no page could show any of them.
             if (const auto& off = system->GetStavesLeftOff())
-                for (size_t k = 0; k < off->size(); ++k) leaveOut((*off)[k], staves.size() + k + 1);
+                for (const KE::CStaffDescription* description : *off)
+                    leaveOut(description, numberOf(*system, description));
         }
     if (left.empty()) return KE::CEngineResult::Success();
     std::string list;
