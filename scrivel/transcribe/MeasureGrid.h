@@ -39,6 +39,8 @@ public:
     // The position moved by a number of ticks (never before tick 0).
     SMeasurePos Offset(const SMeasurePos& pos, std::int32_t ticks) const;
 
+    bool operator==(const CMeasureGrid& other) const = default;
+
 private:
     std::vector<std::int32_t> m_starts;
     std::vector<CMeterDef> m_meters;

@@ -326,10 +326,14 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
 
         // Transcribing a track writes it out to the song's end.
         refuseTooLarge(song);
+        const CWrittenTrack* before = nullptr;
         for (CTrack* track : tracks) {
             if (isLeftAlone(track) || track->IsTranscribed()) continue;
             std::unique_ptr<CWrittenTrack> w;
             TranscribeTrack(options, args.progress, *track, undo, &w);
+            // Kept for key detection: the forms share the song's one grid.
+            if (w && before) w->ShareGridOf(*before);
+            if (w) before = w.get();
             // Hand splitting writes its hands over the whole written form;
             // the others' forms serve key detection alone from here on.
             if (w) w->SetSplitsHands(ShouldSplitHands(*w));

@@ -8,7 +8,12 @@
 
 namespace KE {
 
-CWrittenTrack::CWrittenTrack(const CTrack* source, const CMeasureGrid& grid) : m_source(source), m_grid(grid) {}
+CWrittenTrack::CWrittenTrack(const CTrack* source, const CMeasureGrid& grid)
+    : m_source(source), m_grid(std::make_shared<const CMeasureGrid>(grid)) {}
+
+void CWrittenTrack::ShareGridOf(const CWrittenTrack& other) {
+    if (m_grid != other.m_grid && *m_grid == *other.m_grid) m_grid = other.m_grid;
+}
 
 CWrittenMeasure* CWrittenTrack::GetMeasure(int index) const {
     if (index < 0 || index >= GetMeasureCount()) return nullptr;
@@ -19,12 +24,12 @@ CWrittenMeasure* CWrittenTrack::GetOrCreateMeasure(int index) {
     KE_CHECK(index >= 0);
     while (GetMeasureCount() <= index) {
         const int i = GetMeasureCount();
-        m_measures.push_back(std::make_unique<CWrittenMeasure>(this, i, m_grid.GetStartTick(i), m_grid.GetLength(i),
-                                                               m_grid.GetMeter(i)));
+        m_measures.push_back(std::make_unique<CWrittenMeasure>(this, i, m_grid->GetStartTick(i), m_grid->GetLength(i),
+                                                               m_grid->GetMeter(i)));
     }
     if (!m_measures[index])
-        m_measures[index] = std::make_unique<CWrittenMeasure>(this, index, m_grid.GetStartTick(index),
-                                                              m_grid.GetLength(index), m_grid.GetMeter(index));
+        m_measures[index] = std::make_unique<CWrittenMeasure>(this, index, m_grid->GetStartTick(index),
+                                                              m_grid->GetLength(index), m_grid->GetMeter(index));
     return m_measures[index].get();
 }
 
@@ -42,9 +47,11 @@ void CWrittenTrack::DropTrailingBareMeasures() {
         const bool plain = zones.empty() || (zones.size() == 1 && !zones[0].split && zones[0].tuplet == 0);
         if (m.GetFirstSlice() || !m.clefChanges.empty() || !m.octaveLines.empty() || m.key.set || !plain ||
             m.clef != clefBefore)
-            return;
+            break;
         m_measures.pop_back();
     }
+    // A form kept for key detection keeps no room for the measures it dropped.
+    m_measures.shrink_to_fit();
 }
 
 void CWrittenTrack::ReleaseBareMeasures() {
@@ -56,7 +63,7 @@ void CWrittenTrack::ReleaseBareMeasures() {
 }
 
 CWrittenSlice* CWrittenTrack::GetSlice(const SMeasurePos& pos, bool create) {
-    const SMeasurePos p = m_grid.Normalise(pos);
+    const SMeasurePos p = m_grid->Normalise(pos);
     if (!create) {
         CWrittenMeasure* m = GetMeasure(p.measure);
         return m ? m->FindSlice(p.tick) : nullptr;
@@ -157,7 +164,7 @@ void CWrittenTrack::SetNoteOfIndex(int index, CWrittenNote* note) {
 }
 
 std::int64_t CWrittenTrack::Distance(const SMeasurePos& from, const SMeasurePos& to) const {
-    return m_grid.GetTickOfPos(to) - m_grid.GetTickOfPos(from);
+    return m_grid->GetTickOfPos(to) - m_grid->GetTickOfPos(from);
 }
 
 void CWrittenTrack::RemoveEmptySlices() {

@@ -53,7 +53,10 @@ public:
     CWrittenTrack& operator=(const CWrittenTrack&) = delete;
 
     const CTrack* GetSource() const { return m_source; }
-    const CMeasureGrid& GetGrid() const { return m_grid; }
+    const CMeasureGrid& GetGrid() const { return *m_grid; }
+    // Takes the other's grid when it is the same: a song's tracks mostly read
+    // one, and a grid of a long song is kilobytes for each track kept.
+    void ShareGridOf(const CWrittenTrack& other);
 
     // ---- measures ----
     int GetMeasureCount() const { return static_cast<int>(m_measures.size()); }
@@ -103,8 +106,8 @@ public:
 
     // Ticks between two positions (through the measures).
     std::int64_t Distance(const SMeasurePos& from, const SMeasurePos& to) const;
-    SMeasurePos Offset(const SMeasurePos& pos, std::int32_t ticks) const { return m_grid.Offset(pos, ticks); }
-    SMeasurePos Normalise(const SMeasurePos& pos) const { return m_grid.Normalise(pos); }
+    SMeasurePos Offset(const SMeasurePos& pos, std::int32_t ticks) const { return m_grid->Offset(pos, ticks); }
+    SMeasurePos Normalise(const SMeasurePos& pos) const { return m_grid->Normalise(pos); }
 
     void RemoveEmptySlices();
 
@@ -115,7 +118,7 @@ public:
 
 private:
     const CTrack* m_source;
-    CMeasureGrid m_grid;
+    std::shared_ptr<const CMeasureGrid> m_grid;
     std::vector<std::unique_ptr<CWrittenMeasure>> m_measures;
     // What GetMeasure gives for a released measure.
     std::unique_ptr<CWrittenMeasure> m_released;

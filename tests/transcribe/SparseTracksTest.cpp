@@ -79,6 +79,32 @@ TEST_F(SparseTracks, EmptyMeasuresAfterATracksLastNoteKeepItsClefAndKey) {
     }
 }
 
+// The forms kept for key detection read one grid of the song's measures, not
+// a copy each; a form of other measures keeps its own.
+TEST_F(SparseTracks, FormsOfOneSongShareItsGridAndOthersKeepTheirOwn) {
+    auto song = smf::load(sparseFile({{{0, 60}}, {{5, 64}}, {{9, 67}}}));
+    ASSERT_TRUE(song);
+    CTranscribedTracks written;
+    ASSERT_EQ(TranscribeSong(*song, CTranscriptionOptions(), STranscribeSongArgs(), &written), 1);
+    const std::vector<CTrack*> tracks = smf::tracksOf(*song);
+    ASSERT_EQ(tracks.size(), 3u);
+    for (CTrack* t : tracks) {
+        ASSERT_TRUE(written.at(t));
+        EXPECT_EQ(&written.at(t)->GetGrid(), &written.at(tracks[0])->GetGrid());
+    }
+    EXPECT_EQ(written.at(tracks[0])->GetGrid().GetStoredCount(), song->GetConductor()->GetMeasureCount());
+
+    const CMeterDef four(4, 4), three(3, 4);
+    CWrittenTrack first(tracks[0], CMeasureGrid(std::vector<CMeterDef>{four, four, three}));
+    CWrittenTrack same(tracks[1], CMeasureGrid(std::vector<CMeterDef>{four, four, three}));
+    CWrittenTrack other(tracks[2], CMeasureGrid(std::vector<CMeterDef>{four, three, four}));
+    same.ShareGridOf(first);
+    other.ShareGridOf(first);
+    EXPECT_EQ(&same.GetGrid(), &first.GetGrid());
+    EXPECT_NE(&other.GetGrid(), &first.GetGrid());
+    EXPECT_EQ(other.GetGrid().GetMeter(1), three);
+}
+
 // What ends the run of dropped measures: anything a fresh track measure
 // would not show by itself.
 TEST_F(SparseTracks, ABareMeasureGoesOnlyWhenItShowsWhatCarriesOver) {
