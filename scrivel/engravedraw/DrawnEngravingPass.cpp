@@ -179,9 +179,7 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
         // rests may wait, a slice's staff measures are made as it is drawn
         // instead, and those left holding nothing go again.
         const CEngravingFilter filter = PartFilter(song);
-        CUndoManager* undo = song.GetActiveUndoManager();
-        const bool onDemand = m_waitingRests && m_options.keepBlankMeasuresAsState &&
-                              !(undo && undo->IsTransactionOpen());
+        const bool onDemand = RestsMayWait(song);
         range = EngraveInSlices(song, &score, int(song.GetViewRangeStart()), int(song.GetViewRangeEnd()), &filter,
                                 m_options.sliceStaffMeasures, [&](int first, int last) {
                                     if (!laidOut) system = AddMeasuresToLayout(song, score, staffLimit, onDemand);
@@ -253,6 +251,11 @@ private:
 
 }  // namespace
 
+bool CDrawnEngravingPass::RestsMayWait(CSong& song) const {
+    CUndoManager* undo = song.GetActiveUndoManager();
+    return m_waitingRests && m_options.keepBlankMeasuresAsState && !(undo && undo->IsTransactionOpen());
+}
+
 int CDrawnEngravingPass::BuildDrawnMeasures(CSong& song, CScore& score, COndrelDC* dc, LONG firstNew) {
     CStaffArrangement* part = song.GetCurrentStaffArrangement();
     int built = 0;
@@ -284,8 +287,7 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
     const std::vector<bool>* engravedAgain = m_engravedNow.FindTrack(&track);
     const STrackResults* results = FindTrackResults(&track);
     CStaffMeasureFinder finder(score, track);
-    // Pages alone (no undo) may leave the rests of measures of nothing waiting.
-    const bool restsMayWait = m_waitingRests && m_options.keepBlankMeasuresAsState && !undo && !track.IsConductor();
+    const bool restsMayWait = !track.IsConductor() && RestsMayWait(song);
     for (LONG j = begin; j < end; ++j) {
         const bool again = engravedAgain && size_t(j) < engravedAgain->size() && (*engravedAgain)[size_t(j)];
         if (j < firstNew && !again) continue;

@@ -63,6 +63,9 @@ public:
 private:
     // The viewed range's written layer up to `last` (below 0: its end).
     SEngravingPassResult EngraveUpTo(CSong& song, CScore& score, LONG first, LONG last);
+    // Whether the rests of measures of nothing may wait: pages alone, with a
+    // table to wait in, and no undo to record the measures' states.
+    bool RestsMayWait(CSong& song) const;
 
     LONG m_lastMeasure = -1;
     // The measures BuildDrawnObjects builds (a slice, with sliceStaffMeasures).
