@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace KE {
 
@@ -24,6 +25,11 @@ const char* CAllocatorPolicy::Tunables() {
     // system offers them on advice); the numbers match the constants above.
     return "glibc.malloc.hugetlb=1:glibc.malloc.trim_threshold=268435456:glibc.malloc.top_pad=33554432:"
            "glibc.malloc.mmap_threshold=33554432";
+}
+
+const char* CAllocatorPolicy::PageProgramTunables() {
+    static const std::string tunables = std::string(Tunables()) + ":glibc.malloc.arena_max=1";
+    return tunables.c_str();
 }
 
 void CAllocatorPolicy::PrepareEnvironment() { ::setenv("GLIBC_TUNABLES", Tunables(), 0); }

@@ -29,21 +29,22 @@ constexpr std::size_t kSlabSize = CEventPool::kSlabSize;
 constexpr std::size_t kMinChunk = CEventArena::kMinChunkSize;
 constexpr std::size_t kMaxChunk = CEventArena::kMaxChunkSize;
 constexpr std::size_t kHeader = CEventArena::kChunkHeader;
-constexpr unsigned kMinShift = 12;
-constexpr unsigned kClasses = 5;  // 4 KB to 64 KB
+constexpr unsigned kMinShift = 10;
+constexpr unsigned kClasses = 7;  // 1 KB to 64 KB
 static_assert(kMinChunk == std::size_t(1) << kMinShift && kMaxChunk == kMinChunk << (kClasses - 1));
 static_assert(kSlabSize % kMaxChunk == 0, "a slab holds whole chunks");
 static_assert(sizeof(CEventArena::SChunk) <= kHeader);
 
-// The first page of an arena slab. Pool slabs leave the bytes at their start
-// zero, so the mark tells the two apart. Each page of the slab records the
-// size (as a shift) of the chunk that covers it, written when the chunk is
-// handed to an arena.
+// The start of an arena slab. Pool slabs leave the bytes at their start
+// zero, so the mark tells the two apart. Each kilobyte of the slab records
+// the size (as a shift) of the chunk that covers it, written when the chunk
+// is handed to an arena.
 struct SSlabHeader {
     std::uint64_t mark;
     std::uint8_t shift[kSlabSize / kMinChunk];
 };
-static_assert(sizeof(SSlabHeader) <= kMinChunk);
+// Chunks are cut after the header, in whole units of the smallest chunk.
+constexpr std::size_t kSlabHeaderBytes = (sizeof(SSlabHeader) + kMinChunk - 1) / kMinChunk * kMinChunk;
 constexpr std::uint64_t kArenaMark = 0x616e657261747665;  // any value a pool slab's zeros are not
 
 std::atomic<std::uint64_t> g_liveChunks{0};
@@ -154,9 +155,9 @@ CEventArena::SChunk* CEventArena::takeChunk(std::size_t size) {
             char* slab = mapSlab();
             auto* header = new (slab) SSlabHeader{};
             header->mark = kArenaMark;
-            g_empty.fresh = slab + kMinChunk;
+            g_empty.fresh = slab + kSlabHeaderBytes;
             g_empty.freshEnd = slab + kSlabSize;
-            g_empty.bytes += kSlabSize - kMinChunk;
+            g_empty.bytes += kSlabSize - kSlabHeaderBytes;
         }
         // Chunks are aligned to their size; the pieces skipped are kept.
         const auto offset = [] { return std::size_t(g_empty.fresh - reinterpret_cast<char*>(slabOf(g_empty.fresh))); };

@@ -26,7 +26,7 @@ int RunPageProgram(char** argv) {
     std::string name = kPageProgramName;
     argv[0] = name.data();
     // Later settings win in glibc's list, so the user's own come last.
-    std::string tunables = KE::CAllocatorPolicy::Tunables();
+    std::string tunables = KE::CAllocatorPolicy::PageProgramTunables();
     if (const char* own = std::getenv("GLIBC_TUNABLES"); own && *own) tunables += std::string(":") + own;
     ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
     std::fflush(stdout);
