@@ -29,6 +29,9 @@ public:
     virtual void GetBracketItems(const CConductorMeasure& measure, std::vector<CBracketItem*>& items);
     // The clef and key signature at a staff measure's start, made, kept or deleted.
     virtual void UpdateMeasureSigns(CMeasure& measure, bool firstInSystem, const CMeasure* previous);
+    // Whether UpdateMeasureSigns would give a measure that shows nothing yet
+    // a sign: a system that makes its measures on demand makes one only then.
+    virtual bool MeasureShowsSigns(const CMeasure& measure, bool firstInSystem, const CMeasure* previous);
     // The start, start-repeat and end barlines of a measure in its new system.
     virtual void SetMeasureBarlines(CSystem& system, CVerticalMeasure& measure, bool firstInSystem, bool lastToLayOut);
     virtual void LinkEndBarline(CSystem& system);

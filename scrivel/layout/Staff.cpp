@@ -80,11 +80,13 @@ CMeasure* CStaff::MakeMeasure(LONG number) {
     const LONG slot = number - m_system->GetFirstMeasure();
     if (slot < 0 || slot >= GetMeasureSlotCount()) return nullptr;
     CMeasure*& measure = m_measures[size_t(slot)];
-    if (!measure) {
-        CTrack* track = GetTrack();
-        measure = new CMeasure(number, this, track ? track->GetHeldMeasure(int(number)) : nullptr);
-    }
+    if (!measure) measure = new CMeasure(number, this, GetHeldTrackMeasure(number));
     return measure;
+}
+
+CTrackMeasure* CStaff::GetHeldTrackMeasure(LONG number) const {
+    CTrack* track = GetTrack();
+    return track ? track->GetHeldMeasure(int(number)) : nullptr;
 }
 
 void CStaff::FillEmptySlots() {

@@ -23,6 +23,7 @@ class CLayoutHooks;
 class CMeasure;
 class CStaffDescription;
 class CSystem;
+class CTrackMeasure;
 
 class CStaff : public COndrel {
     DECLARE_DYNAMIC(CStaff)
@@ -50,6 +51,9 @@ public:
     // The measure of that number, made in its slot if the slot is empty;
     // null outside the staff.
     CMeasure* MakeMeasure(LONG number);
+    // The track measure a measure of that number made now reads: null for a
+    // measure the track keeps as its state.
+    CTrackMeasure* GetHeldTrackMeasure(LONG number) const;
     // Makes every empty slot's measure.
     void FillEmptySlots();
     // Room for that many slots (a system being built takes its measures one by one).

@@ -121,9 +121,14 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
         for (size_t i = 0; i < staves.size(); ++i) {
             CStaff* oldStaff = oldStaves[i];
             CMeasure* m = oldStaff ? oldStaff->GetMeasure(u) : nullptr;
-            // A measure not made yet is made for the signs it may show, and
-            // goes again if it shows none.
-            const bool made = !m && oldStaff && onDemand && (m = oldStaff->MakeMeasure(u)) != nullptr;
+            // A measure not made yet is made for the signs it shows. A stand-in
+            // asks first, so that the many that show none cost no object.
+            bool made = false;
+            if (!m && oldStaff && onDemand) {
+                const CMeasure standIn(u, oldStaff, oldStaff->GetHeldTrackMeasure(u));
+                if (state.hooks->MeasureShowsSigns(standIn, first, previous[i]))
+                    made = (m = oldStaff->MakeMeasure(u)) != nullptr;
+            }
             if (!m) continue;
             state.hooks->UpdateMeasureSigns(*m, first, previous[i]);
             if (made && m->IsBare()) oldStaff->TakeMeasure(u)->DeleteHierarchy(false, true, 0, 0);

@@ -101,6 +101,14 @@ void CSymbolLayoutHooks::UpdateMeasureSigns(CMeasure& measure, bool firstInSyste
     UpdateKeySignatureOf(measure, firstInScore, firstInSystem, previous);
 }
 
+bool CSymbolLayoutHooks::MeasureShowsSigns(const CMeasure& measure, bool firstInSystem, const CMeasure* previous) {
+    CStaff* staff = measure.GetStaff();
+    if (staff && staff->IsConductorStaff()) return false;
+    const bool firstInScore = IsFirstInScore(measure);
+    return measure.NeedsClef(firstInScore, firstInSystem, previous) ||
+           measure.NeedsKeySignature(firstInScore, firstInSystem, previous);
+}
+
 void CSymbolLayoutHooks::SetMeasureBarlines(CSystem& system, CVerticalMeasure& vm, bool firstInSystem,
                                             bool lastToLayOut) {
     CScore* score = vm.FindScore();

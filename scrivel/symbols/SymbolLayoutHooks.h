@@ -10,6 +10,7 @@ namespace KE {
 class CSymbolLayoutHooks : public CLayoutHooks {
 public:
     void UpdateMeasureSigns(CMeasure& measure, bool firstInSystem, const CMeasure* previous) override;
+    bool MeasureShowsSigns(const CMeasure& measure, bool firstInSystem, const CMeasure* previous) override;
     void SetMeasureBarlines(CSystem& system, CVerticalMeasure& measure, bool firstInSystem, bool lastToLayOut) override;
     void PlaceEndings(CStaff& firstStaff, CLayoutDC* dc) override;
     void ContinueSpanningObjects(CSystem& system, CSystem* previous, CLayoutDC* dc) override;
