@@ -35,6 +35,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "undo/UndoManager.h"
 
@@ -170,6 +171,11 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
         STrackResults* results;
         CMeterDef meterState;
         bool tieIntoNext = false;
+        // The last measure engraved from a measure of nothing the track keeps
+        // as its state, with the meter last shown before it.
+        int blankIndex = -1;
+        SBlankMeasureState blank{};
+        CMeterDef blankMeterBefore{};
     };
     std::vector<SStaffRun> runs;
     for (CTrack* track : ShownTracks(song, m_options.onlyTrack)) {
@@ -195,6 +201,25 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
         return results.measures[at];
     };
 
+    // Whether measure j, a measure of nothing in that state, writes as the
+    // one before it did: engraved from the same state after the same meter,
+    // under a conductor measure of the same meter, with nothing reaching over.
+    const auto writesAsBlankBefore = [&](const SStaffRun& run, int j, const SBlankMeasureState& state) {
+        if (run.blankIndex != j - 1 || j - 1 < run.results->first || run.tieIntoNext) return false;
+        if (!(run.blank == state) || !(run.blankMeterBefore == run.meterState)) return false;
+        const SEngravedMeasure* before = slotOf(*run.results, j - 1).get();
+        if (!before || !before->written.carried.empty() || before->graceNotesIntoNext || before->showMeter)
+            return false;
+        CConductor* conductor = run.track->GetConductor();
+        const CConductorMeasure* a = conductor ? conductor->GetMeasureAt(j - 1) : nullptr;
+        const CConductorMeasure* b = conductor ? conductor->GetMeasureAt(j) : nullptr;
+        if (!a || !b || a->IsUpbeat() || b->IsUpbeat() || a->GetMeterVisibility() != b->GetMeterVisibility())
+            return false;
+        if (!(a->GetMeter() == b->GetMeter()) || !(a->GetDisplayedMeter() == b->GetDisplayedMeter()) ||
+            !(a->GetBeatGrouping() == b->GetBeatGrouping()))
+            return false;
+        return OrnamentsOver(*run.track, j).empty();
+    };
     const auto engraveMeasures = [&](int from, int to) {
         for (SStaffRun& run : runs) {
             CTrack* track = run.track;
@@ -204,7 +229,23 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
             // ties, and grace notes written before its first beat (also when
             // they have just gone).
             bool& tieIntoNext = run.tieIntoNext;
+            CTrackMeasureArray* kept = undo ? nullptr : track->GetMeasureArray();
             for (int j = from; j <= to; ++j) {
+                // A measure of nothing kept as its state, after one of the same
+                // state and meter, is written as that one was: its copy needs
+                // neither the measure made again nor the engraving steps.
+                const SBlankMeasureState* blank = kept ? kept->GetState(j) : nullptr;
+                if (blank && !slotOf(results, j) && writesAsBlankBefore(run, j, *blank)) {
+                    auto copy = std::make_unique<SEngravedMeasure>(*slotOf(results, j - 1));
+                    copy->written.index = j;
+                    slotOf(results, j) = std::move(copy);
+                    run.blankIndex = j;
+                    m_engravedNow.insert({track, j});
+                    engravedNow[size_t(j)] = 1;
+                    ++result.engraved;
+                    continue;
+                }
+                const SBlankMeasureState blankState = blank ? *blank : SBlankMeasureState();
                 CTrackMeasure* measure = track->GetMeasure(j, undo, CreateMissing::Yes);
                 if (!measure) KE_INTERNAL_ERROR();
                 std::unique_ptr<SEngravedMeasure>& slot = slotOf(results, j);
@@ -212,6 +253,13 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
                     const bool graceBefore = slot && slot->graceNotesIntoNext;
                     auto engraved = std::make_unique<SEngravedMeasure>();
                     const SEngravedMeasure* previous = j > results.first ? slotOf(results, j - 1).get() : nullptr;
+                    const CMeterDef meterBefore = meterState;
+                    run.blankIndex = -1;
+                    if (blank && !tieIntoNext) {
+                        run.blankIndex = j;
+                        run.blank = blankState;
+                        run.blankMeterBefore = meterBefore;
+                    }
                     engraveTrackMeasure(*track, *measure, meterState, f, *engraved, previous);
                     // Kept for every staff measure, the order would outweigh most measures' chords.
                     engraved->written.ReleaseOrder();
@@ -241,8 +289,19 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
         for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos)) {
             if (m_options.onlyTrack && t != m_options.onlyTrack) continue;
             if (m_leftOffTracks.count(t)) continue;
-            for (int j = from; j <= to && j < t->GetMeasureCount(); ++j)
+            CTrackMeasureArray* measures = t->GetMeasureArray();
+            for (int j = from; j <= to && j < t->GetMeasureCount(); ++j) {
+                // A measure kept as its state is marked clean there, not made again.
+                if (const SBlankMeasureState* state = measures ? measures->GetState(j) : nullptr) {
+                    if (state->dirty) {
+                        SBlankMeasureState clean = *state;
+                        clean.dirty = 0;
+                        measures->SetState(j, clean);
+                    }
+                    continue;
+                }
                 if (CTrackMeasure* m = t->GetMeasure(j, nullptr, CreateMissing::No)) m->SetDirtyFlag(false);
+            }
         }
     };
 

@@ -288,14 +288,19 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
     const STrackResults* results = FindTrackResults(&track);
     CStaffMeasureFinder finder(score, track);
     const bool restsMayWait = !track.IsConductor() && RestsMayWait(song);
+    const CTrackMeasureArray* measures = undo ? nullptr : track.GetMeasureArray();
     for (LONG j = begin; j < end; ++j) {
         const bool again = engravedAgain && size_t(j) < engravedAgain->size() && (*engravedAgain)[size_t(j)];
         if (j < firstNew && !again) continue;
         CMeasure* measure = finder.Find(j);
-        CTrackMeasure* trackMeasure = track.GetMeasure(j, nullptr, CreateMissing::No);
+        // A measure of nothing kept as its state whose rests wait is not made again.
+        const bool kept = measures && measures->GetState(int(j));
+        CTrackMeasure* trackMeasure = kept ? nullptr : track.GetMeasure(j, nullptr, CreateMissing::No);
         const SEngravedMeasure* engraved = results ? results->Find(int(j)) : nullptr;
-        if (!measure || !trackMeasure || !engraved) continue;
-        if (j >= firstNew && restsMayWait && m_waitingRests->Wait(*measure, *trackMeasure, *engraved)) {
+        if (!measure || (!kept && !trackMeasure) || !engraved) continue;
+        SBlankMeasureState blank;
+        if (j >= firstNew && restsMayWait && (kept || trackMeasure->GetBlankState(blank)) &&
+            m_waitingRests->Wait(*measure, *engraved)) {
             // Nothing of the track to draw there but the rests.
             engraved->written.ReleaseOrder();
             staffMeasures[at(j)] = measure;
@@ -303,6 +308,7 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
             ++built;
             continue;
         }
+        if (!trackMeasure) trackMeasure = track.GetMeasure(j, nullptr, CreateMissing::No);
         if (j < firstNew) {
             ClearDrawnSliceObjects(score, track, j);
             ClearDrawnFreeTexts(*measure);

@@ -69,11 +69,10 @@ std::uint32_t CWaitingRests::numberFor(const CStaffDescription* description) {
     return at->second;
 }
 
-bool CWaitingRests::Wait(const CMeasure& measure, const CTrackMeasure& trackMeasure, const SEngravedMeasure& engraved) {
+bool CWaitingRests::Wait(const CMeasure& measure, const SEngravedMeasure& engraved) {
     const LONG index = measure.GetMeasureIndex();
     const CStaff* staff = measure.GetStaff();
-    SBlankMeasureState blank;
-    if (index < 0 || !staff || !OnlyRests(engraved) || !trackMeasure.GetBlankState(blank)) return false;
+    if (index < 0 || !staff || !OnlyRests(engraved)) return false;
     if (m_columns.size() <= size_t(index)) m_columns.resize(size_t(index) + 1);
     SColumn& column = m_columns[size_t(index)];
     for (size_t k = 0; k < column.patterns.size(); ++k)

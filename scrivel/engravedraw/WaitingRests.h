@@ -17,7 +17,6 @@ class COndrelDC;
 class CStaff;
 class CSystem;
 class CStaffDescription;
-class CTrackMeasure;
 struct SEngravedMeasure;
 
 class CWaitingRests {
@@ -29,7 +28,8 @@ public:
 
     // Whether the staff measure's rests wait; false when it must be built
     // now, as the first of its kind in its column or as more than rests.
-    bool Wait(const CMeasure& measure, const CTrackMeasure& trackMeasure, const SEngravedMeasure& engraved);
+    // Its track measure holds nothing (a measure of nothing).
+    bool Wait(const CMeasure& measure, const SEngravedMeasure& engraved);
     bool IsWaiting(const CMeasure& measure) const;
     // Builds the waiting rests of the staves the system shows.
     void BuildShown(CSystem& system, COndrelDC* dc);

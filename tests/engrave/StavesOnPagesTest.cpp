@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,46 @@ TEST_F(StavesOnPages, PagesOfMeasuresKeptAsStateEqualThoseOfHeldMeasures) {
     for (CTrack* t : tracks)
         for (int m = 0; m < t->GetMeasureCount(); ++m) objects += t->GetHeldMeasure(m) != nullptr;
     EXPECT_LE(objects, 9);
+}
+
+// What the pass wrote for a staff measure: its rests and notes, clef, key and meter.
+std::string WrittenOf(const SEngravedMeasure* e) {
+    if (!e) return "none";
+    std::ostringstream out;
+    out << e->written.index << ' ' << e->written.length << ' ' << e->clef << ' ' << e->key.m_count << ' '
+        << e->showMeter;
+    for (const SWrittenChord& c : e->written.chords)
+        out << " [" << c.rest << ' ' << c.voice << ' ' << c.position << ' ' << c.duration << ' ' << c.clef << ' '
+            << c.restPosition << ' ' << c.heads.size() << ']';
+    return out.str();
+}
+
+// A measure of nothing kept as its state is written as the one before it
+// when both hold the same state under the same meter; across a change of
+// meter or clef it is written anew: as a held measure is, either way.
+TEST_F(StavesOnPages, MeasuresOfNothingAcrossChangesAreWrittenAsHeldOnes) {
+    // Eight measures of 4/4, four of 3/4, four of 4/4 again.
+    const CMeterDef three(3, 4), four(4, 4);
+    song.GetConductor()->AddMeasures(nullptr, three, three.GetDefaultBeatGrouping(), 12, FinalBarline::Stays);
+    song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 16, FinalBarline::Stays);
+    track->EnsureMeasureCount(nullptr, 16);
+    AddStaves(6);
+    for (CTrack* t : tracks) t->EnsureMeasureCount(nullptr, 16);
+    for (int m = 10; m < 16; ++m) tracks[2]->GetMeasure(m, nullptr, CreateMissing::No)->SetClef(nullptr, kClefBass);
+    SEngravingPassOptions options = PageOutputPassOptions();
+    options.keepBlankMeasuresAsState = true;
+    const auto written = [&] {
+        CMeasureEngravingPass pass(options);
+        pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
+        std::vector<std::string> out;
+        for (CTrack* t : tracks)
+            for (int m = 0; m < t->GetMeasureCount(); ++m) out.push_back(WrittenOf(pass.FindMeasure(t, m)));
+        return out;
+    };
+    const std::vector<std::string> held = written();
+    for (CTrack* t : tracks) t->GetMeasureArray()->StandInBlankMeasures();
+    ASSERT_EQ(tracks[1]->GetHeldMeasure(8), nullptr);
+    EXPECT_EQ(written(), held);
 }
 
 // The rests of a resting staff's measures of nothing wait until a system
