@@ -201,24 +201,26 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
         return results.measures[at];
     };
 
-    // Whether measure j, a measure of nothing in that state, writes as the
-    // one before it did: engraved from the same state after the same meter,
-    // under a conductor measure of the same meter, with nothing reaching over.
-    const auto writesAsBlankBefore = [&](const SStaffRun& run, int j, const SBlankMeasureState& state) {
-        if (run.blankIndex != j - 1 || j - 1 < run.results->first || run.tieIntoNext) return false;
-        if (!(run.blank == state) || !(run.blankMeterBefore == run.meterState)) return false;
+    // What measure j, a measure of nothing in that state, is written as: the
+    // measure before, when that was engraved from the same state after the
+    // same meter, under a conductor measure of the same meter, and nothing
+    // reaches over j; else null.
+    const auto blankWrittenBefore = [&](const SStaffRun& run, int j,
+                                        const SBlankMeasureState& state) -> const SEngravedMeasure* {
+        if (run.blankIndex != j - 1 || j - 1 < run.results->first || run.tieIntoNext) return nullptr;
+        if (!(run.blank == state) || !(run.blankMeterBefore == run.meterState)) return nullptr;
         const SEngravedMeasure* before = slotOf(*run.results, j - 1).get();
         if (!before || !before->written.carried.empty() || before->graceNotesIntoNext || before->showMeter)
-            return false;
+            return nullptr;
         CConductor* conductor = run.track->GetConductor();
         const CConductorMeasure* a = conductor ? conductor->GetMeasureAt(j - 1) : nullptr;
         const CConductorMeasure* b = conductor ? conductor->GetMeasureAt(j) : nullptr;
         if (!a || !b || a->IsUpbeat() || b->IsUpbeat() || a->GetMeterVisibility() != b->GetMeterVisibility())
-            return false;
+            return nullptr;
         if (!(a->GetMeter() == b->GetMeter()) || !(a->GetDisplayedMeter() == b->GetDisplayedMeter()) ||
             !(a->GetBeatGrouping() == b->GetBeatGrouping()))
-            return false;
-        return OrnamentsOver(*run.track, j).empty();
+            return nullptr;
+        return OrnamentsOver(*run.track, j).empty() ? before : nullptr;
     };
     const auto engraveMeasures = [&](int from, int to) {
         for (SStaffRun& run : runs) {
@@ -235,8 +237,9 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
                 // state and meter, is written as that one was: its copy needs
                 // neither the measure made again nor the engraving steps.
                 const SBlankMeasureState* blank = kept ? kept->GetState(j) : nullptr;
-                if (blank && !slotOf(results, j) && writesAsBlankBefore(run, j, *blank)) {
-                    auto copy = std::make_unique<SEngravedMeasure>(*slotOf(results, j - 1));
+                if (const SEngravedMeasure* before = blank && !slotOf(results, j) ? blankWrittenBefore(run, j, *blank)
+                                                                                  : nullptr) {
+                    auto copy = std::make_unique<SEngravedMeasure>(*before);
                     copy->written.index = j;
                     slotOf(results, j) = std::move(copy);
                     run.blankIndex = j;

@@ -27,7 +27,6 @@ bool HoldsWrittenNotesOrWords(const CMeasure& measure) {
 bool CLayoutHooks::HasBrackets(const CConductorMeasure& measure) { return measure.GetBracketList() != nullptr; }
 void CLayoutHooks::GetBracketItems(const CConductorMeasure&, std::vector<CBracketItem*>&) {}
 void CLayoutHooks::UpdateMeasureSigns(CMeasure&, bool, const CMeasure*) {}
-
 bool CLayoutHooks::MeasureShowsSigns(const CMeasure&, bool, const CMeasure*) { return false; }
 void CLayoutHooks::SetMeasureBarlines(CSystem&, CVerticalMeasure&, bool, bool) {}
 void CLayoutHooks::LinkEndBarline(CSystem&) {}

@@ -54,9 +54,8 @@ CStaffArrangement* CStaff::currentPart() const {
 
 CMeasure* CStaff::AddMeasure(CMeasure* measure) {
     LONG number = m_system ? m_system->GetFirstMeasure() + GetMeasureSlotCount() : GetMeasureSlotCount();
-    CTrack* track = GetTrack();
     // A measure of nothing kept as its state stays so: the staff measure reads it there.
-    CTrackMeasure* tm = track ? track->GetHeldMeasure(int(number)) : nullptr;
+    CTrackMeasure* tm = GetHeldTrackMeasure(number);
     if (measure) {
         if (measure->GetMeasureIndex() != number) KE_INTERNAL_ERROR();
         measure->Rebind(this, tm);

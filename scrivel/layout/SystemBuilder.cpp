@@ -121,17 +121,13 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
         for (size_t i = 0; i < staves.size(); ++i) {
             CStaff* oldStaff = oldStaves[i];
             CMeasure* m = oldStaff ? oldStaff->GetMeasure(u) : nullptr;
-            // A measure not made yet is made for the signs it shows. A stand-in
-            // asks first, so that the many that show none cost no object.
-            bool made = false;
+            // A measure not made yet is made only for the signs it shows. A
+            // stand-in asks first, so that the many that show none cost no object.
             if (!m && oldStaff && onDemand) {
                 const CMeasure standIn(u, oldStaff, oldStaff->GetHeldTrackMeasure(u));
-                if (state.hooks->MeasureShowsSigns(standIn, first, previous[i]))
-                    made = (m = oldStaff->MakeMeasure(u)) != nullptr;
+                if (state.hooks->MeasureShowsSigns(standIn, first, previous[i])) m = oldStaff->MakeMeasure(u);
             }
-            if (!m) continue;
-            state.hooks->UpdateMeasureSigns(*m, first, previous[i]);
-            if (made && m->IsBare()) oldStaff->TakeMeasure(u)->DeleteHierarchy(false, true, 0, 0);
+            if (m) state.hooks->UpdateMeasureSigns(*m, first, previous[i]);
         }
         LONG width = vm->IsFolded() ? 0 : vm->ComputeWidth(SpacingOf(state, u));
 
