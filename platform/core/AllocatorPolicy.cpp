@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace KE {
 
@@ -20,17 +19,27 @@ constexpr int kMmapThreshold = 32 * 1024 * 1024;
 
 }  // namespace
 
+// The numbers match the constants above.
+#define KE_HEAP_SIZES \
+    "glibc.malloc.trim_threshold=268435456:glibc.malloc.top_pad=33554432:glibc.malloc.mmap_threshold=33554432"
+
 const char* CAllocatorPolicy::Tunables() {
     // hugetlb=1: the heap is advised for transparent huge pages (where the
-    // system offers them on advice); the numbers match the constants above.
-    return "glibc.malloc.hugetlb=1:glibc.malloc.trim_threshold=268435456:glibc.malloc.top_pad=33554432:"
-           "glibc.malloc.mmap_threshold=33554432";
+    // system offers them on advice).
+    return "glibc.malloc.hugetlb=1:" KE_HEAP_SIZES;
 }
 
 const char* CAllocatorPolicy::PageProgramTunables() {
-    static const std::string tunables = std::string(Tunables()) + ":glibc.malloc.arena_max=1";
-    return tunables.c_str();
+    // Without huge pages for the heap: the system makes every stretch of a
+    // huge-page heap that is touched 2 MB resident, and a page program's heap
+    // is touched in many places (a page writer's buffers, then freed), which
+    // cost a small song 9 MB for 3-5 % of its time. The event pool still
+    // asks for them once it has grown past a slab, where a large song keeps
+    // most of its memory.
+    return "glibc.malloc.hugetlb=0:" KE_HEAP_SIZES ":glibc.malloc.arena_max=1";
 }
+
+#undef KE_HEAP_SIZES
 
 void CAllocatorPolicy::PrepareEnvironment() { ::setenv("GLIBC_TUNABLES", Tunables(), 0); }
 

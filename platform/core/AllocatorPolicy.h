@@ -22,9 +22,10 @@ public:
     static void Apply();
     // The environment setting, as GLIBC_TUNABLES takes it.
     static const char* Tunables();
-    // songtool's page program: the same, in one arena. Its threads allocate
-    // one at a time (the main thread waits while the layout worker runs), so
-    // a second arena would only hold what the first one has free.
+    // songtool's page program: the same trim, padding and threshold, without
+    // huge pages for the heap, in one arena. Its threads allocate one at a
+    // time (the main thread waits while the layout worker runs), so a second
+    // arena would only hold what the first one has free.
     static const char* PageProgramTunables();
 };
 

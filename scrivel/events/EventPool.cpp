@@ -69,7 +69,8 @@ struct SDepot {
     SBatch* batches[kClasses] = {};
     SBatch* spareNodes = nullptr;  // nodes of batches taken out, for reuse
     std::uint64_t batchCount = 0;
-    // Where threads that have ended (and static destructors after them) cut slots.
+    // The slab that threads take their runs from; threads that have ended
+    // (and static destructors after them) cut slots from it directly.
     char* bump = nullptr;
     char* bumpEnd = nullptr;
 };
@@ -125,15 +126,35 @@ char* newSlab() {
     return slab;
 }
 
-void* cut(char*& bump, char*& bumpEnd, std::size_t size) {
-    if (!bump || std::size_t(bumpEnd - bump) < size) {
+// Under the depot's lock: `size` bytes of the shared slab, a new one when
+// the rest is too short.
+char* take(std::size_t size) {
+    if (!g_depot.bump || std::size_t(g_depot.bumpEnd - g_depot.bump) < size) {
         char* slab = newSlab();
         // The header's bytes stay zero: no arena's mark.
-        bump = slab + CEventPool::kSlabHeader;
-        bumpEnd = slab + CEventPool::kSlabSize;
+        g_depot.bump = slab + CEventPool::kSlabHeader;
+        g_depot.bumpEnd = slab + CEventPool::kSlabSize;
     }
-    void* p = bump;
-    bump += size;
+    char* p = g_depot.bump;
+    g_depot.bump += size;
+    return p;
+}
+
+// A thread cuts its slots from a run of the shared slab, so that threads fill
+// slabs together: a slab of its own per thread was mostly left unused (and,
+// as huge pages, resident all the same).
+constexpr std::size_t kRun = 64 * 1024;
+
+void* cut(SThreadCache& t, std::size_t size) {
+    if (std::size_t(t.bumpEnd - t.bump) < size) {
+        std::lock_guard<std::mutex> hold(g_depot.lock);
+        const std::size_t rest = std::size_t(g_depot.bumpEnd - g_depot.bump);
+        const std::size_t run = g_depot.bump && rest >= size ? std::min(rest, kRun) : kRun;
+        t.bump = take(run);
+        t.bumpEnd = t.bump + run;
+    }
+    void* p = t.bump;
+    t.bump += size;
     unpoison(p, size);
     return p;
 }
@@ -173,7 +194,7 @@ void handOver(SThreadCache& t) {
         t.list[c] = t.spare[c] = nullptr;
         t.count[c] = 0;
     }
-    // The rest of the thread's slab is lost; at most one slab per thread.
+    // The rest of the thread's run is lost.
     t.bump = t.bumpEnd = nullptr;
 }
 
@@ -196,7 +217,9 @@ void* allocateShared(std::size_t c) {
         unpoison(head, slotSize(c));
         return head;
     }
-    return cut(g_depot.bump, g_depot.bumpEnd, slotSize(c));
+    void* p = take(slotSize(c));
+    unpoison(p, slotSize(c));
+    return p;
 }
 
 void freeShared(void* p, std::size_t c) {
@@ -221,7 +244,7 @@ void* allocateSlow(SThreadCache& t, std::size_t c) {
             std::lock_guard<std::mutex> hold(g_depot.lock);
             batch = popBatch(c, count);
         }
-        if (!batch) return cut(t.bump, t.bumpEnd, slotSize(c));
+        if (!batch) return cut(t, slotSize(c));
         t.list[c] = batch;
         t.count[c] = std::uint32_t(count);
     }

@@ -5,7 +5,8 @@
 //
 // The pool keeps free slots per size (8-byte steps up to kMaxSize) and cuts
 // new slots from 2 MB slabs (transparent huge pages, where the system allows,
-// once the pool has grown past its first slab).
+// once the pool has grown past its first slab); threads fill one slab
+// together, each taking 64 KB of it at a time.
 // Each thread allocates and frees through its own cache without locking; a
 // thread that frees more than it allocates hands whole batches to a shared
 // depot, so an event made on one thread may be freed on any other, and a

@@ -202,13 +202,17 @@ void CStaff::ClearOutlines() {
 }
 
 bool CStaff::HasEmptyOutlines() const {
-    if (m_rows) {
-        for (const auto& r : m_rows->above)
-            if (!r.IsEmpty()) return false;
-        for (const auto& r : m_rows->below)
-            if (!r.IsEmpty()) return false;
-    }
+    for (const SRow* r = m_rows.get(); r; r = r->next.get())
+        if (!r->above.IsEmpty() || !r->below.IsEmpty()) return false;
     return m_top.IsEmpty() && m_bottom.IsEmpty();
+}
+
+CStaff::SRow& CStaff::row(LONG kind) {
+    checked(kind);
+    for (SRow* r = m_rows.get(); r; r = r->next.get())
+        if (r->kind == kind) return *r;
+    m_rows.reset(new SRow{kind, {}, {}, std::move(m_rows)});
+    return *m_rows;
 }
 
 LONG CStaff::GetLayerMiddle(LONG layer, LONG side) const {

@@ -95,10 +95,18 @@ public:
     void SetExtents(LONG above, LONG below) { m_extentAbove = above, m_extentBelow = below; }
 
     // ---- stacking results ----
-    CBlockRegion& GetRowAbove(LONG kind) { return rows().above[checked(kind)]; }
-    CBlockRegion& GetRowBelow(LONG kind) { return rows().below[checked(kind)]; }
-    const CBlockRegion& GetRowAbove(LONG kind) const { return m_rows ? m_rows->above[checked(kind)] : noRow(kind); }
-    const CBlockRegion& GetRowBelow(LONG kind) const { return m_rows ? m_rows->below[checked(kind)] : noRow(kind); }
+    // A row's outlines, made on first use (references stay valid until the
+    // outlines are cleared); the const forms make nothing.
+    CBlockRegion& GetRowAbove(LONG kind) { return row(kind).above; }
+    CBlockRegion& GetRowBelow(LONG kind) { return row(kind).below; }
+    const CBlockRegion& GetRowAbove(LONG kind) const {
+        const SRow* r = findRow(kind);
+        return r ? r->above : noRow(kind);
+    }
+    const CBlockRegion& GetRowBelow(LONG kind) const {
+        const SRow* r = findRow(kind);
+        return r ? r->below : noRow(kind);
+    }
     LONG GetRowOffset(LONG kind) const {
         return m_stacked && kind >= 0 && kind < kCellKindCount ? m_stacked->rowOffsets[size_t(kind)] : 0;
     }
@@ -173,12 +181,14 @@ public:
     void EndDrag(COndrelDC* dc, DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5, DWORD w6) override;
 
 private:
-    // The rows' outlines, made when the staff is first stacked: a staff
-    // hidden in its system (most staves of a score of many resting ones)
-    // never needs them.
-    struct SRows {
-        std::array<CBlockRegion, kCellKindCount> above;
-        std::array<CBlockRegion, kCellKindCount> below;
+    // The outlines of the rows that hold anything, one record per kind in a
+    // list: a staff uses a few of the kinds, and a staff hidden in its system
+    // (most staves of a score of many resting ones) none.
+    struct SRow {
+        LONG kind;
+        CBlockRegion above;
+        CBlockRegion below;
+        std::unique_ptr<SRow> next;
     };
     // What only a stacked staff holds: the row offsets and the top outline
     // without the part's spaces (all 0 and empty until it is stacked).
@@ -192,10 +202,12 @@ private:
     }
     static size_t checked(LONG kind);
     static const CBlockRegion& noRow(LONG kind);
-    SRows& rows() {
-        if (!m_rows) m_rows = std::make_unique<SRows>();
-        return *m_rows;
+    const SRow* findRow(LONG kind) const {
+        for (const SRow* r = m_rows.get(); r; r = r->next.get())
+            if (r->kind == kind) return r;
+        return nullptr;
     }
+    SRow& row(LONG kind);
     CStaffArrangement* currentPart() const;
 
     friend class CSystem;
@@ -207,7 +219,7 @@ private:
     LONG m_offset = 0;
     std::vector<CMeasure*> m_measures;
     std::vector<COndrel*> m_endings;
-    std::unique_ptr<SRows> m_rows;
+    std::unique_ptr<SRow> m_rows;
     std::unique_ptr<SStacked> m_stacked;
     LONG m_betweenOffset = 0;
     CBlockRegion m_top;

@@ -121,8 +121,9 @@ void StackRows(CStaff& staff) {
     CBlockRegion& top = staff.GetTopOutline();  // how far up from the current row's line
     LONG previous = 0;
     for (LONG kind = 0; kind < kCellKindCount; ++kind) {
-        const CBlockRegion& above = staff.GetRowAbove(kind);
-        const CBlockRegion& below = staff.GetRowBelow(kind);
+        // Read only: a row no cell uses is not made.
+        const CBlockRegion& above = std::as_const(staff).GetRowAbove(kind);
+        const CBlockRegion& below = std::as_const(staff).GetRowBelow(kind);
         if (above.IsEmpty() && below.IsEmpty()) {
             staff.SetRowOffset(kind, previous);
             continue;
