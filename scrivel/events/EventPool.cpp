@@ -144,6 +144,7 @@ char* take(std::size_t size) {
 // slabs together: a slab of its own per thread was mostly left unused (and,
 // as huge pages, resident all the same).
 constexpr std::size_t kRun = 64 * 1024;
+static_assert(kRun >= CEventPool::kMaxSize && kRun <= CEventPool::kSlabSize - CEventPool::kSlabHeader);
 
 void* cut(SThreadCache& t, std::size_t size) {
     if (std::size_t(t.bumpEnd - t.bump) < size) {

@@ -1,8 +1,10 @@
 // The event pool: slots are reused per size, memory freed on another thread
-// comes back, freed slots are poisoned in sanitizer builds, and an event
-// deleted in a transaction keeps its memory while the history holds it.
+// comes back, threads share slabs, freed slots are poisoned in sanitizer
+// builds, and an event deleted in a transaction keeps its memory while the
+// history holds it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <set>
 #include <thread>
 #include <vector>
@@ -59,6 +61,28 @@ TEST(EventPoolTest, SlotsFreedOnAnotherThreadAreReused) {
     for (void* p : again) EXPECT_TRUE(before.count(p));
     EXPECT_EQ(std::set<void*>(again.begin(), again.end()).size(), count);
     for (void* p : again) CEventPool::Free(p, kSize);
+}
+
+TEST(EventPoolTest, ThreadsCutTheirSlotsFromOneSlab) {
+    // A size no other test uses, so that no thread finds freed slots of it.
+    constexpr size_t kSize = 488;
+    constexpr int kThreads = 6;
+    const std::uint64_t slabs = CEventPool::GetStats().slabs;
+    std::vector<std::vector<void*>> kept(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        std::thread([&, t] {
+            for (int i = 0; i < 20; ++i) kept[size_t(t)].push_back(CEventPool::Allocate(kSize));
+        }).join();
+    // Each thread takes a small run of the shared slab: at most one new slab
+    // for all of them, and no two slots overlap.
+    EXPECT_LE(CEventPool::GetStats().slabs, slabs + 1);
+    std::set<char*> starts;
+    for (const auto& slots : kept)
+        for (void* p : slots) starts.insert(static_cast<char*>(p));
+    ASSERT_EQ(starts.size(), size_t(kThreads) * 20);
+    for (auto it = starts.begin(); std::next(it) != starts.end(); ++it) EXPECT_GE(*std::next(it) - *it, std::ptrdiff_t(kSize));
+    for (const auto& slots : kept)
+        for (void* p : slots) CEventPool::Free(p, kSize);
 }
 
 TEST(EventPoolTest, FreedSlotsArePoisonedInSanitizerBuilds) {
