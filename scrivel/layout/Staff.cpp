@@ -69,7 +69,7 @@ CMeasure* CStaff::AddMeasure(CMeasure* measure) {
 void CStaff::CreateMeasures(LONG count, bool onDemand) {
     ReserveMeasureSlots(count);
     if (onDemand)
-        m_measures.resize(size_t(std::max<LONG>(count, GetMeasureSlotCount())), nullptr);
+        m_measures.resize(size_t(std::max<LONG>(count, GetMeasureSlotCount())));
     else
         while (GetMeasureSlotCount() < count) AddMeasure(nullptr);
 }
@@ -78,8 +78,11 @@ CMeasure* CStaff::MakeMeasure(LONG number) {
     if (!m_system) return nullptr;
     const LONG slot = number - m_system->GetFirstMeasure();
     if (slot < 0 || slot >= GetMeasureSlotCount()) return nullptr;
-    CMeasure*& measure = m_measures[size_t(slot)];
-    if (!measure) measure = new CMeasure(number, this, GetHeldTrackMeasure(number));
+    CMeasure* measure = m_measures[size_t(slot)];
+    if (!measure) {
+        measure = new CMeasure(number, this, GetHeldTrackMeasure(number));
+        m_measures.set(size_t(slot), measure);
+    }
     return measure;
 }
 
@@ -109,7 +112,7 @@ CMeasure* CStaff::TakeMeasure(LONG number) {
     LONG slot = number - m_system->GetFirstMeasure();
     if (slot < 0 || slot >= GetMeasureSlotCount()) return nullptr;
     CMeasure* m = m_measures[static_cast<size_t>(slot)];
-    m_measures[static_cast<size_t>(slot)] = nullptr;
+    m_measures.set(static_cast<size_t>(slot), nullptr);
     return m;
 }
 
@@ -117,34 +120,34 @@ void CStaff::PutBackMeasure(CMeasure* measure) {
     if (!m_system) KE_INTERNAL_ERROR();
     LONG slot = measure->GetMeasureIndex() - m_system->GetFirstMeasure();
     if (slot < 0 || slot >= GetMeasureSlotCount() || m_measures[static_cast<size_t>(slot)]) KE_INTERNAL_ERROR();
-    m_measures[static_cast<size_t>(slot)] = measure;
+    m_measures.set(static_cast<size_t>(slot), measure);
     measure->Rebind(this, nullptr);
 }
 
 CMeasure* CStaff::ReplaceMeasure(CMeasure* measure) {
-    auto it = std::find(m_measures.begin(), m_measures.end(), measure);
-    if (it == m_measures.end()) KE_INTERNAL_ERROR();
+    const size_t slot = m_measures.find(measure);
+    if (slot == m_measures.size()) KE_INTERNAL_ERROR();
     auto* fresh = new CMeasure(measure->GetMeasureIndex(), this, measure->GetTrackMeasureCached());
-    *it = fresh;
+    m_measures.set(slot, fresh);
     measure->DeleteHierarchy(false, true, 0, 0);
     return fresh;
 }
 
 void CStaff::DropMeasure(CMeasure* measure) {
-    auto it = std::find(m_measures.begin(), m_measures.end(), measure);
-    if (it != m_measures.end()) *it = nullptr;
+    if (const size_t slot = m_measures.find(measure); slot < m_measures.size()) m_measures.set(slot, nullptr);
 }
 
 void CStaff::DeleteMeasures() {
-    std::vector<CMeasure*> measures;
-    measures.swap(m_measures);
+    // Taken out first: a measure's deletion drops it from its staff.
+    std::vector<CMeasure*> measures(m_measures.begin(), m_measures.end());
+    m_measures.clear();
     for (CMeasure* m : measures)
         if (m) m->DeleteHierarchy(false, true, 0, 0);
 }
 
 void CStaff::DropFirstMeasures(LONG count) {
     count = std::min(count, GetMeasureSlotCount());
-    m_measures.erase(m_measures.begin(), m_measures.begin() + count);
+    m_measures.eraseFront(size_t(std::max<LONG>(count, 0)));
 }
 
 LONG CStaff::GetFirstMeasureNumber(bool expand) const {
@@ -360,8 +363,8 @@ bool CStaff::ForEachChild(CListDescendentInfo& walk) {
         for (COndrel* e : m_endings) order.push_back(e);
     } else {
         for (auto it = m_endings.rbegin(); it != m_endings.rend(); ++it) order.push_back(*it);
-        for (auto it = m_measures.rbegin(); it != m_measures.rend(); ++it)
-            if (*it) order.push_back(*it);
+        for (size_t slot = m_measures.size(); slot-- > 0;)
+            if (CMeasure* m = m_measures[slot]) order.push_back(m);
     }
     for (COndrel* o : order)
         if (!walk.Visit(o)) return false;

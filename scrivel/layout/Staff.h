@@ -13,6 +13,7 @@
 
 #include "scrivel/layout/BlockRegion.h"
 #include "scrivel/layout/Cell.h"
+#include "scrivel/layout/MeasureSlots.h"
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/OndrelPtr.h"
 
@@ -217,7 +218,7 @@ private:
     // The staff's place among its system's staves, which the system keeps up to date.
     LONG m_indexInSystem = -1;
     LONG m_offset = 0;
-    std::vector<CMeasure*> m_measures;
+    CMeasureSlots m_measures;
     std::vector<COndrel*> m_endings;
     std::unique_ptr<SRow> m_rows;
     std::unique_ptr<SStacked> m_stacked;
