@@ -33,7 +33,7 @@ const char* CAllocatorPolicy::PageProgramTunables() {
     // Without huge pages for the heap: the system makes every stretch of a
     // huge-page heap that is touched 2 MB resident, and a page program's heap
     // is touched in many places (a page writer's buffers, then freed), which
-    // cost a small song 9 MB for 3-5 % of its time. The event pool still
+    // cost a small song 9 MB for 5-10 % of its time. The event pool still
     // asks for them once it has grown past a slab, where a large song keeps
     // most of its memory.
     return "glibc.malloc.hugetlb=0:" KE_HEAP_SIZES ":glibc.malloc.arena_max=1";

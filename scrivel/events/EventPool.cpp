@@ -129,7 +129,7 @@ char* newSlab() {
 // Under the depot's lock: `size` bytes of the shared slab, a new one when
 // the rest is too short.
 char* take(std::size_t size) {
-    if (!g_depot.bump || std::size_t(g_depot.bumpEnd - g_depot.bump) < size) {
+    if (std::size_t(g_depot.bumpEnd - g_depot.bump) < size) {
         char* slab = newSlab();
         // The header's bytes stay zero: no arena's mark.
         g_depot.bump = slab + CEventPool::kSlabHeader;
@@ -149,8 +149,9 @@ static_assert(kRun >= CEventPool::kMaxSize && kRun <= CEventPool::kSlabSize - CE
 void* cut(SThreadCache& t, std::size_t size) {
     if (std::size_t(t.bumpEnd - t.bump) < size) {
         std::lock_guard<std::mutex> hold(g_depot.lock);
+        // The slab's rest when a slot fits there, else a run of a new one.
         const std::size_t rest = std::size_t(g_depot.bumpEnd - g_depot.bump);
-        const std::size_t run = g_depot.bump && rest >= size ? std::min(rest, kRun) : kRun;
+        const std::size_t run = rest >= size ? std::min(rest, kRun) : kRun;
         t.bump = take(run);
         t.bumpEnd = t.bump + run;
     }
