@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "undo/UndoAssert.h"
 #include "undo/UndoIncrementalData.h"
@@ -24,16 +25,16 @@ public:
     void Apply(CUndoObj* object) override {
         auto* array = dynamic_cast<CUndoableObArray*>(object);
         if (!array) return;
-        std::vector<CObject*>& items = array->m_items;
-        const auto size = static_cast<int>(items.size());
+        CElementBlocks& items = array->m_items;
+        const int size = items.Size();
         switch (m_kind) {
         case inserted:
             if (m_index < 0 || m_count < 0 || m_index + m_count > size) {
                 KE_UNDO_ASSERT(!"array history does not match the array");
                 return;
             }
-            m_saved.assign(items.begin() + m_index, items.begin() + m_index + m_count);
-            items.erase(items.begin() + m_index, items.begin() + m_index + m_count);
+            m_saved = items.Copy(m_index, m_count);
+            items.Erase(m_index, m_count);
             m_kind = removed;
             break;
         case removed:
@@ -41,7 +42,7 @@ public:
                 KE_UNDO_ASSERT(!"array history does not match the array");
                 return;
             }
-            items.insert(items.begin() + m_index, m_saved.begin(), m_saved.end());
+            items.Insert(m_index, m_saved);
             m_saved.clear();
             m_saved.shrink_to_fit();
             m_kind = inserted;
@@ -51,7 +52,7 @@ public:
                 KE_UNDO_ASSERT(!"array history does not match the array");
                 return;
             }
-            std::swap(items[static_cast<size_t>(m_index)], m_saved[0]);
+            std::swap(items.Slot(m_index), m_saved[0]);
             break;
         }
     }
@@ -80,45 +81,45 @@ void CUndoableObArray::CheckRange(int index, int count) const {
 
 CObject* CUndoableObArray::GetAt(int index) const {
     // The hottest read of the song's arrays: the full check only on the way to throwing.
-    if (static_cast<size_t>(index) >= m_items.size()) CheckRange(index, 1);
-    return m_items[static_cast<size_t>(index)];
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(GetSize())) CheckRange(index, 1);
+    return m_items.Get(index);
 }
 
 void CUndoableObArray::SetAt(int index, CObject* element) {
     CheckRange(index, 1);
-    m_items[static_cast<size_t>(index)] = element;
+    m_items.Slot(index) = element;
 }
 
 int CUndoableObArray::Add(CObject* element) {
-    m_items.push_back(element);
+    m_items.PushBack(element);
     return GetSize() - 1;
 }
 
 void CUndoableObArray::InsertAt(int index, CObject* element, int count) {
     if (index < 0 || count < 0) throw std::out_of_range("negative array index or count");
     if (count == 0) return;
-    if (index > GetSize()) m_items.resize(static_cast<size_t>(index), nullptr);
-    m_items.insert(m_items.begin() + index, static_cast<size_t>(count), element);
+    if (index > GetSize()) m_items.Resize(index);
+    m_items.Insert(index, count, element);
 }
 
 void CUndoableObArray::RemoveAt(int index, int count) {
     CheckRange(index, count);
-    m_items.erase(m_items.begin() + index, m_items.begin() + index + count);
+    m_items.Erase(index, count);
 }
 
 void CUndoableObArray::SetSize(int size) {
     if (size < 0) throw std::out_of_range("negative array size");
-    m_items.resize(static_cast<size_t>(size), nullptr);
+    m_items.Resize(size);
 }
 
 void CUndoableObArray::SetAtUndoable(CUndoManager* manager, int index, CObject* element) {
     CheckRange(index, 1);
     if (IsRecording(manager)) {
         auto* r = new CUndoableObArrayRecord(CUndoableObArrayRecord::replaced, index, 1);
-        r->m_saved.push_back(m_items[static_cast<size_t>(index)]);
+        r->m_saved.push_back(m_items.Get(index));
         RecordIncremental(manager, r);
     }
-    m_items[static_cast<size_t>(index)] = element;
+    m_items.Slot(index) = element;
 }
 
 int CUndoableObArray::AddUndoable(CUndoManager* manager, CObject* element) {
@@ -145,32 +146,31 @@ void CUndoableObArray::RemoveAtUndoable(CUndoManager* manager, int index, int co
     if (count == 0) return;
     if (IsRecording(manager)) {
         auto* r = new CUndoableObArrayRecord(CUndoableObArrayRecord::removed, index, count);
-        r->m_saved.assign(m_items.begin() + index, m_items.begin() + index + count);
+        r->m_saved = m_items.Copy(index, count);
         RecordIncremental(manager, r);
     }
-    m_items.erase(m_items.begin() + index, m_items.begin() + index + count);
+    m_items.Erase(index, count);
 }
 
 void CUndoableObArray::RemoveAllUndoable(CUndoManager* manager) {
     if (manager && manager->IsEnabled())
         RemoveAtUndoable(manager, 0, GetSize());
     else
-        m_items.clear();
+        m_items.Clear();
 }
 
 const CRuntimeClass* CUndoableObArray::GetElementClass() const { return RUNTIME_CLASS(CObject); }
 
 void CUndoableObArray::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
-        ar.WriteCount(m_items.size());
-        for (CObject* p : m_items) ar.WriteObject(p);
+        ar.WriteCount(size_t(GetSize()));
+        for (int i = 0; i < GetSize(); ++i) ar.WriteObject(m_items.Get(i));
     } else {
         // Every element takes at least a two-byte tag.
         const size_t n = ar.ReadCount(2);
-        m_items.clear();
-        m_items.reserve(n);
+        m_items.Clear();
         const CRuntimeClass* cls = GetElementClass();
-        for (size_t i = 0; i < n; ++i) m_items.push_back(ar.ReadObject(cls));
+        for (size_t i = 0; i < n; ++i) m_items.PushBack(ar.ReadObject(cls));
     }
 }
 

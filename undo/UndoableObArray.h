@@ -2,10 +2,9 @@
 // An object array whose undoable operations record incremental records, so
 // that undo puts back the very same elements. The array does not own its
 // elements; owners delete them in their own OnDelete.
-#include <vector>
-
 #include "platform/core/Archive.h"
 #include "platform/core/Object.h"
+#include "undo/ElementBlocks.h"
 #include "undo/UndoObj.h"
 
 namespace KE {
@@ -23,9 +22,9 @@ public:
 
     // Plain array operations (nothing recorded). Indices out of range throw
     // std::out_of_range.
-    int GetSize() const { return static_cast<int>(m_items.size()); }
+    int GetSize() const { return m_items.Size(); }
     int GetCount() const { return GetSize(); }
-    bool IsEmpty() const { return m_items.empty(); }
+    bool IsEmpty() const { return m_items.Size() == 0; }
     int GetUpperBound() const { return GetSize() - 1; }
     CObject* GetAt(int index) const;
     CObject* operator[](int index) const { return GetAt(index); }
@@ -34,7 +33,7 @@ public:
     // An index past the end grows the array with null elements first.
     void InsertAt(int index, CObject* element, int count = 1);
     void RemoveAt(int index, int count = 1);
-    void RemoveAll() { m_items.clear(); }
+    void RemoveAll() { m_items.Clear(); }
     void SetSize(int size);
 
     // Undoable operations; a null or disabled manager makes them the plain ones.
@@ -51,9 +50,14 @@ public:
     void OnDelete(CUndoManager* manager) override { RemoveAllUndoable(manager); }
 
 protected:
-    // An element's storage, for arrays that keep values of their own in
-    // place of some elements and replace them there (see CTrackMeasureArray).
-    CObject*& ElementStorage(int index) const { return const_cast<CObject*&>(m_items[static_cast<size_t>(index)]); }
+    // For arrays that keep values of their own in place of some elements
+    // (see CTrackMeasureArray): an element as it is stored, read atomically,
+    // and its storage to replace it in (atomically where others may read).
+    CObject* ElementValue(int index) const { return m_items.Get(index); }
+    CObject*& ElementStorage(int index) const { return m_items.Slot(index); }
+    // Keeps runs of one value in [first, last] in a word per block (see
+    // CElementBlocks); nothing else may use the array meanwhile.
+    void ShareEqualElements(int first, int last) { m_items.Share(first, last); }
     // The class every element read from an archive must be derived from.
     virtual const CRuntimeClass* GetElementClass() const;
 
@@ -61,7 +65,7 @@ private:
     friend class CUndoableObArrayRecord;
     void CheckRange(int index, int count) const;
 
-    std::vector<CObject*> m_items;
+    CElementBlocks m_items;
 };
 
 }  // namespace KE

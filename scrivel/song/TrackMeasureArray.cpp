@@ -22,15 +22,20 @@ IMPLEMENT_SERIAL(CTrackMeasureArray, CUndoableObArray, VERSIONABLE_SCHEMA | 600)
 namespace {
 
 // The states measures of nothing are kept as: few (a song's clefs and keys),
-// shared by every array and kept for the program's life.
+// shared by every array and kept for the program's life. Aligned so that a
+// tagged address never looks like a shared block of elements.
+struct alignas(8) SKeptState {
+    SBlankMeasureState state;
+};
+
 const SBlankMeasureState* sharedState(const SBlankMeasureState& state) {
     static std::mutex lock;
-    static std::deque<SBlankMeasureState> states;
+    static std::deque<SKeptState> states;
     thread_local const SBlankMeasureState* last = nullptr;
     if (last && *last == state) return last;
     std::lock_guard<std::mutex> hold(lock);
-    auto at = std::find(states.begin(), states.end(), state);
-    last = at != states.end() ? &*at : &states.emplace_back(state);
+    auto at = std::find_if(states.begin(), states.end(), [&](const SKeptState& kept) { return kept.state == state; });
+    last = at != states.end() ? &at->state : &states.emplace_back(SKeptState{state}).state;
     return last;
 }
 
@@ -117,7 +122,7 @@ CTrackMeasure* CTrackMeasureArray::GetMeasure(int n, CUndoManager* undo, CreateM
     int clef = kDefaultClef;
     CKeySigDef key;
     for (int i = GetSize() - 1; i >= 0; --i) {
-        const CObject* element = ElementStorage(i);
+        const CObject* element = ElementValue(i);
         if (!element) continue;
         if (IsState(element)) {
             clef = stateOf(element).clef;
@@ -174,13 +179,13 @@ CTrackMeasure* CTrackMeasureArray::makeMeasure(int index, CObject* state) const 
 CTrackMeasure* CTrackMeasureArray::GetHeldMeasure(int index) const {
     if (static_cast<unsigned>(index) >= static_cast<unsigned>(GetSize()))
         return static_cast<CTrackMeasure*>(CUndoableObArray::GetAt(index));  // throws
-    CObject* element = std::atomic_ref<CObject*>(ElementStorage(index)).load(std::memory_order_acquire);
+    CObject* element = ElementValue(index);
     return IsState(element) ? nullptr : static_cast<CTrackMeasure*>(element);
 }
 
 const SBlankMeasureState* CTrackMeasureArray::GetState(int index) const {
     if (static_cast<unsigned>(index) >= static_cast<unsigned>(GetSize())) return nullptr;
-    CObject* element = std::atomic_ref<CObject*>(ElementStorage(index)).load(std::memory_order_acquire);
+    CObject* element = ElementValue(index);
     return IsState(element) ? &stateOf(element) : nullptr;
 }
 
@@ -195,7 +200,7 @@ void CTrackMeasureArray::StandInBlankMeasures(int first, int last) {
     CConductor* conductor = m_pTrack ? m_pTrack->GetConductor() : nullptr;
     if (last < 0 || last >= GetSize()) last = GetSize() - 1;
     for (int i = std::max(first, 0); i <= last; ++i) {
-        CObject* element = ElementStorage(i);
+        CObject* element = ElementValue(i);
         if (!element || IsState(element) || element->GetRuntimeClass() != RUNTIME_CLASS(CTrackMeasure)) continue;
         auto* measure = static_cast<CTrackMeasure*>(element);
         if (measure->GetOwner() != this || measure->GetIndex() != i ||
@@ -207,6 +212,7 @@ void CTrackMeasureArray::StandInBlankMeasures(int first, int last) {
         CTrackMeasure::FreeBlank(measure);
         m_mayHoldStates = true;
     }
+    if (m_mayHoldStates) ShareEqualElements(std::max(first, 0), last);
 }
 
 void CTrackMeasureArray::MakeAllMeasures() {

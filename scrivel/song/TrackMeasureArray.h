@@ -53,7 +53,7 @@ public:
     CTrackMeasure* GetAt(int index) const {
         if (static_cast<unsigned>(index) >= static_cast<unsigned>(GetSize()))
             return static_cast<CTrackMeasure*>(CUndoableObArray::GetAt(index));  // throws
-        CObject* element = std::atomic_ref<CObject*>(ElementStorage(index)).load(std::memory_order_acquire);
+        CObject* element = ElementValue(index);
         if (IsState(element)) [[unlikely]]
             return makeMeasure(index, element);
         return static_cast<CTrackMeasure*>(element);
@@ -70,8 +70,9 @@ public:
     void SetState(int index, const SBlankMeasureState& state);
 
     // Frees the measures of nothing in [first, last] (last < 0: to the end)
-    // that no undo history refers to, keeping their state in their elements.
-    // The caller makes sure nothing else points to them.
+    // that no undo history refers to, keeping their state in their elements;
+    // runs of one state there take a word per block of elements. The caller
+    // makes sure nothing else points to them or reads the array meanwhile.
     void StandInBlankMeasures(int first = 0, int last = -1);
     // Makes every measure kept as its state again.
     void MakeAllMeasures();
