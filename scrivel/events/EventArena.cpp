@@ -29,14 +29,14 @@ constexpr std::size_t kSlabSize = CEventPool::kSlabSize;
 constexpr std::size_t kMinChunk = CEventArena::kMinChunkSize;
 constexpr std::size_t kMaxChunk = CEventArena::kMaxChunkSize;
 constexpr std::size_t kHeader = CEventArena::kChunkHeader;
-constexpr unsigned kMinShift = 10;
-constexpr unsigned kClasses = 7;  // 1 KB to 64 KB
+constexpr unsigned kMinShift = 8;
+constexpr unsigned kClasses = 9;  // 256 bytes to 64 KB
 static_assert(kMinChunk == std::size_t(1) << kMinShift && kMaxChunk == kMinChunk << (kClasses - 1));
 static_assert(kSlabSize % kMaxChunk == 0, "a slab holds whole chunks");
 static_assert(sizeof(CEventArena::SChunk) <= kHeader);
 
 // The start of an arena slab. Pool slabs leave the bytes at their start
-// zero, so the mark tells the two apart. Each kilobyte of the slab records
+// zero, so the mark tells the two apart. Each 256 bytes of the slab record
 // the size (as a shift) of the chunk that covers it, written when the chunk
 // is handed to an arena.
 struct SSlabHeader {

@@ -4,11 +4,11 @@
 // cost a bump of a pointer and lie in the order the stream is walked.
 //
 // Arenas cut from chunks carved from slabs of the pool's size. An arena's
-// first chunk is small (1 KB) and each next one twice the last, up to 64 KB:
-// a stream holding a few events (a song may have thousands of such tracks)
-// costs a kilobyte, and a long one's last, partly used chunk still wastes
-// little. A chunk is aligned to its size; the slab's header says which size
-// covers each of its kilobytes, so a free finds its chunk. A chunk counts the
+// first chunk is small (256 bytes) and each next one twice the last, up to
+// 64 KB: a stream holding a few events (a song may have thousands of such
+// tracks) costs a few hundred bytes, and a long one's last, partly used chunk
+// still wastes little. A chunk is aligned to its size; the slab's header says which size
+// covers each 256 bytes of it, so a free finds its chunk. A chunk counts the
 // objects cut from it that are still alive. An arena cuts from one chunk at a time;
 // when it moves on, or goes with its stream, the chunk waits only for its own
 // objects. An object outlives its stream as long as something holds it (an
@@ -109,7 +109,7 @@ public:
     // p lies in arena memory; size as given to Allocate.
     static void Free(void* p, std::size_t size) noexcept;
 
-    static constexpr std::size_t kMinChunkSize = std::size_t(1) << 10;
+    static constexpr std::size_t kMinChunkSize = std::size_t(1) << 8;
     static constexpr std::size_t kMaxChunkSize = std::size_t(64) << 10;
     // The bytes at the start of every chunk that objects are not cut from.
     static constexpr std::size_t kChunkHeader = CEventPool::kSlabHeader;
