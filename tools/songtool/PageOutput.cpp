@@ -1,5 +1,7 @@
 #include "tools/songtool/PageOutput.h"
 
+#include <malloc.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
@@ -310,6 +312,9 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
         if (!laidOut) laidOut.message = path + ": " + laidOut.message;
         if (!laidOut) return laidOut;
         const Clock::time_point drawStart = Clock::now();
+        // The pass's results and the layout's scratch are freed by now: their
+        // pages go back to the system before drawing takes more.
+        ::malloc_trim(0);
         fit = checkStavesFit(score);
         const KE::CPageOptions& pageOptions = song.GetCurrentStaffArrangement()->GetPageOptions();
         const long count = score.GetPageCount();
