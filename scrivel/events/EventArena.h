@@ -6,16 +6,17 @@
 // Arenas cut from chunks carved from slabs of the pool's size. An arena's
 // first chunk is small (256 bytes) and each next one twice the last, up to
 // 64 KB: a stream holding a few events (a song may have thousands of such
-// tracks) costs a few hundred bytes, and a long one's last, partly used chunk
-// still wastes little. A chunk is aligned to its size; the slab's header says which size
-// covers each 256 bytes of it, so a free finds its chunk. A chunk counts the
-// objects cut from it that are still alive. An arena cuts from one chunk at a time;
-// when it moves on, or goes with its stream, the chunk waits only for its own
-// objects. An object outlives its stream as long as something holds it (an
-// undo atom, another stream it was moved to): its chunk stays until the last
-// of its objects is freed, on any thread. Empty chunks are kept for the next
-// arena and never given back to the system, as the pool keeps its slots.
-// Memory freed inside a chunk is not reused before the whole chunk is empty.
+// tracks) costs a few hundred bytes, and a long one's last, partly used
+// chunk still wastes little. A chunk is aligned to its size; the slab's
+// header says which size covers each 256 bytes of it, so a free finds its
+// chunk. A chunk counts the objects cut from it that are still alive. An
+// arena cuts from one chunk at a time; when it moves on, or goes with its
+// stream, the chunk waits only for its own objects. An object outlives its
+// stream as long as something holds it (an undo atom, another stream it was
+// moved to): its chunk stays until the last of its objects is freed, on any
+// thread. Empty chunks are kept for the next arena and never given back to
+// the system, as the pool keeps its slots. Memory freed inside a chunk is
+// not reused before the whole chunk is empty.
 //
 // Objects are cut from the arena of the innermost CScope on the calling
 // thread; without one they come from the shared pool (CEventPool). One thread
