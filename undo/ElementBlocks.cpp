@@ -47,19 +47,20 @@ void CElementBlocks::Resize(int size, CObject* fill) {
     for (int i = old; i < size; ++i) Slot(i) = fill;
 }
 
-void CElementBlocks::Insert(int index, int count, CObject* element) {
+void CElementBlocks::makeRoom(int index, int count) {
     const int old = m_size;
     Resize(old + count);
     for (int i = old - 1; i >= index; --i) Slot(i + count) = Get(i);
+}
+
+void CElementBlocks::Insert(int index, int count, CObject* element) {
+    makeRoom(index, count);
     for (int i = index; i < index + count; ++i) Slot(i) = element;
 }
 
 void CElementBlocks::Insert(int index, const std::vector<CObject*>& elements) {
-    const int count = int(elements.size());
-    const int old = m_size;
-    Resize(old + count);
-    for (int i = old - 1; i >= index; --i) Slot(i + count) = Get(i);
-    for (int i = 0; i < count; ++i) Slot(index + i) = elements[size_t(i)];
+    makeRoom(index, int(elements.size()));
+    for (size_t i = 0; i < elements.size(); ++i) Slot(index + int(i)) = elements[i];
 }
 
 void CElementBlocks::Erase(int index, int count) {

@@ -49,6 +49,8 @@ private:
     static constexpr std::uintptr_t kShared = 2;
     static bool isShared(std::uintptr_t word) { return (word & kShared) != 0; }
     std::uintptr_t word(int block) const;
+    // Grows by `count` and moves the elements from `index` on up by as many.
+    void makeRoom(int index, int count);
 
     // Per block: its elements' address, or its one value with kShared set.
     std::vector<std::uintptr_t> m_blocks;

@@ -212,8 +212,7 @@ bool CStaff::HasEmptyOutlines() const {
 
 CStaff::SRow& CStaff::row(LONG kind) {
     checked(kind);
-    for (SRow* r = m_rows.get(); r; r = r->next.get())
-        if (r->kind == kind) return *r;
+    if (const SRow* r = findRow(kind)) return const_cast<SRow&>(*r);
     m_rows.reset(new SRow{kind, {}, {}, std::move(m_rows)});
     return *m_rows;
 }
