@@ -20,6 +20,10 @@ class CSong;
 class CStaffArrangement;
 struct CRepaginationOptions;
 
+// A system's layout flag: built as the last system of its run, justified and
+// barred as the song's end, so that it cannot stand where more measures follow.
+constexpr LONG kSystemEndsLayout = 0x1;
+
 class CPageLayoutState {
 public:
     CScore* score = nullptr;

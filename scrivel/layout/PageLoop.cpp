@@ -125,6 +125,9 @@ CPage* CPageLoop::tryReusePage(CPageLayoutState& state, LONG first, LONG content
                 if (!s->GetVerticalMeasure(m) || layout == kLayoutChanged || layout < 0) return CPageReuse::No;
                 if (layout == kLayoutMoved || layout == kLayoutAttached) rebuildSystems = true;
             }
+            // The song's end moved: the system that ended it, or the one that now does, is built anew.
+            const bool endedSong = (s->GetLayoutFlags() & kSystemEndsLayout) != 0;
+            if (endedSong != (s->GetLastMeasure() == state.lastMeasure)) return CPageReuse::No;
             bool firstOnPage = s == page->GetTopSystem();
             LONG names = state.NamesWidth(state.NamesMode(s->GetFirstMeasure() == 0));
             // Systems of the other view follow other breaks.

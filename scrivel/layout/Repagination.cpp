@@ -47,10 +47,8 @@ void RepaginateScore(CScore& score, std::unique_ptr<CLayoutDC> dc, const CRepagi
     // The worker only reads the song; what it needs written is written here.
     score.StopLayoutThread();
     if (part) part->SetLastScore(&score);
-    CConductor* conductor = song ? song->GetConductor() : score.GetConductor();
-    LONG count = conductor ? conductor->GetMeasureCount() : 0;
-    LONG last = score.GetLastMeasureToLayOut();
-    if (last < 0 || last > count - 1) score.SetLastMeasureToLayOut(count - 1);
+    // The limit stays the caller's: each run clamps it to the song as it is
+    // then, so that measures the song gains later are laid out too.
     {
         std::lock_guard lock(score.GetSync()->m_pageLock);
         score.GetSync()->m_failure.reset();
@@ -75,6 +73,8 @@ void EngraveAndRepaginate(CSong& song, CScore& score, std::unique_ptr<CLayoutDC>
     score.SuspendLayout(false);
     RepaginateScore(score, std::move(dc), request);
 }
+
+bool WasLayoutCutShort(const CScore& score) { return !score.IsLayoutThreadRunning() && score.GetSync()->m_cutShort; }
 
 std::shared_ptr<COndrelException> TakeLayoutFailure(CScore& score) {
     std::lock_guard lock(score.GetSync()->m_pageLock);

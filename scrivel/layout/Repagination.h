@@ -48,6 +48,10 @@ void RepaginateScore(CScore& score, std::unique_ptr<CLayoutDC> dc, const CRepagi
 void EngraveAndRepaginate(CSong& song, CScore& score, std::unique_ptr<CLayoutDC> dc,
                           const CRepaginationRequest& request, CEngravingPass* pass);
 
+// The score's last run ended on a stop request before its last page: the
+// pages after the stop are old ones, or missing, until the next run.
+bool WasLayoutCutShort(const CScore& score);
+
 // The error of the score's last run when it failed (and forgets it).
 std::shared_ptr<COndrelException> TakeLayoutFailure(CScore& score);
 // For the view on 24124 with wParam 1: shows the error through the host's

@@ -173,6 +173,7 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     SetGroupFlags(system);
     state.hooks->LinkEndBarline(system);
     UpdateEmptyStaffVisibility(system, state, build.firstOnPage);
+    system.ModifyLayoutFlags(kSystemEndsLayout, lastTaken != state.lastMeasure);
     system.Justify(dc, available, lastTaken == state.lastMeasure);
     if (CStaff* staff = system.GetFirstStaff()) state.hooks->PlaceEndings(*staff, dc);
     const size_t spans = system.GetSpanningObjects().size();

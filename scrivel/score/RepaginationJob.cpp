@@ -24,6 +24,7 @@ CRepaginationJob::CRepaginationJob(CScore* score, std::unique_ptr<CPageLayouter>
     m_sync->m_running.SetEvent();
     m_sync->m_finished.ResetEvent();
     m_sync->m_runStarted = true;
+    m_sync->m_cutShort = false;
 }
 
 CRepaginationJob::~CRepaginationJob() = default;
@@ -72,6 +73,7 @@ void RepaginationThreadProc(CRepaginationJob& job) {
     // A stop request that arrives while the run ends counts as a stop: the
     // view that asked for it gets no message for this run.
     bool stopped = !failure && (job.m_stopped || job.m_sync->m_stopRequested.IsSignalled());
+    job.m_sync->m_cutShort = job.m_stopped;
     if (!stopped && job.m_view && IsWindow(job.m_view))
         PostMessage(job.m_view, kMsgRepaginationFinished, failure ? kRepaginationFailed : 0, 0);
     job.m_sync->m_running.ResetEvent();

@@ -288,7 +288,13 @@ void CScore::GetPageNumberRange(LONG& first, LONG& last) const {
 
 void CScore::GetMeasureNumberRange(LONG& first, LONG& last) const {
     first = m_song ? m_song->GetFirstMeasureNumber() : 1;
-    last = first + m_lastMeasureToLayOut;
+    // As a run clamps it: no limit (or one past the song) is the song's end.
+    LONG lastMeasure = m_lastMeasureToLayOut;
+    if (m_conductor) {
+        const LONG songLast = m_conductor->GetMeasureCount() - 1;
+        if (lastMeasure < 0 || lastMeasure > songLast) lastMeasure = songLast;
+    }
+    last = first + lastMeasure;
 }
 
 void CScore::FontChanged(LONG slot) {

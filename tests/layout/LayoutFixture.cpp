@@ -33,7 +33,7 @@ CRect FakeLayoutDC::DeviceToLogical(const CRect& r) const {
 
 CRect FakeLayoutDC::GetGlyphBox(BYTE code) const {
     switch (code) {
-    // clang-format off
+        // clang-format off
         case 203: return CRect(0, -10, 24, 0);
         case 204: return CRect(0, -48, 56, 0);
         case 205: return CRect(0, 0, 56, 48);
@@ -182,8 +182,6 @@ void LayoutFixture::LayOut(const CRepaginationOptions& options, LONG needed, CLa
 
 void LayoutFixture::LayOutWith(std::unique_ptr<CLayoutDC> dc, const CRepaginationOptions& options, LONG needed,
                                CLayoutHooks* hooks) {
-    LONG count = Conductor()->GetMeasureCount();
-    if (m_score->GetLastMeasureToLayOut() < 0) m_score->SetLastMeasureToLayOut(count - 1);
     CRepaginationJob job(m_score.get(), std::make_unique<CPageLoop>(Part(), options, hooks), std::move(dc), nullptr,
                          needed);
     RepaginationThreadProc(job);

@@ -145,7 +145,6 @@ TEST(EngraveAndRepaginate, BareMeasuresOfASongAreLaidOut) {
     // Appended measures are engraved after the laid-out ones.
     fx.Conductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 60, FinalBarline::Stays);
     for (CTrack* t : fx.m_tracks) t->EnsureMeasureCount(nullptr, 60);
-    fx.Score().SetLastMeasureToLayOut(-1);
     EngraveAndRepaginate(fx.m_song, fx.Score(), std::make_unique<FakeLayoutDC>(), request, nullptr);
     fx.Score().WaitForLayout();
     EXPECT_EQ(fx.Score().GetLastMeasureIndex(), 59);

@@ -118,10 +118,22 @@ TEST_F(Worker, AnEditStopsTheWorkerFirst) {
     ASSERT_EQ(m_fx.Score().GetPageCount(), 3);
     EXPECT_EQ(m_fx.Score().GetPage(2)->GetFirstMeasure(), m_fx.Score().GetPage(1)->GetLastMeasure() + 1);
     EXPECT_EQ(m_fx.Score().GetLastMeasureIndex(), 119);
+    EXPECT_TRUE(WasLayoutCutShort(m_fx.Score()));
     m_fx.Score().EndEdit(0, false);
     Deliver();
     EXPECT_EQ(m_finished, 0);
     EXPECT_EQ(m_failed, 0);
+
+    // The next run lays the pages out as one that was never stopped.
+    m_hooks.m_blockAt = -1;
+    Start(0);
+    m_fx.Score().WaitForLayout();
+    EXPECT_FALSE(WasLayoutCutShort(m_fx.Score()));
+    LayoutFixture whole{2, 120};
+    whole.Engrave(0, 120);
+    whole.LayOut({}, kAllMeasures, &m_hooks);
+    EXPECT_EQ(m_fx.SystemRanges(), whole.SystemRanges());
+    EXPECT_EQ(m_fx.PageRanges(), whole.PageRanges());
 }
 
 TEST_F(Worker, AFailedRunFreesItsPagesAndSaysSo) {

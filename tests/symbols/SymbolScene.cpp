@@ -154,7 +154,6 @@ void SymbolScene::LayOut(LONG dpi) {
     auto dc = CreateMeasuringContext(dpi);
     const CSize size = GetLogicalPageSize(Part()->GetPageOptions(), *dc);
     m_score->SetPageSize(size.cx, size.cy);
-    if (m_score->GetLastMeasureToLayOut() < 0) m_score->SetLastMeasureToLayOut(Conductor()->GetMeasureCount() - 1);
     CRepaginationJob job(m_score.get(), std::make_unique<CPageLoop>(Part(), CRepaginationOptions{}, &hooks),
                          std::move(dc), nullptr, 10000);
     RepaginationThreadProc(job);
