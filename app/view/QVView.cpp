@@ -233,7 +233,7 @@ CQVView::CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent)
     m_sliceTimer->setInterval(0);
     connect(m_sliceTimer, &QTimer::timeout, this, [this] {
         try {
-            if (EngraveNextSlice()) m_sliceTimer->start();
+            if (EngraveNextSlice()) StartSliceTimer();
         } catch (const std::exception& e) {
             ShowStatus(QStringLiteral("The score could not be laid out: %1").arg(QString::fromUtf8(e.what())));
         } catch (...) {
@@ -382,7 +382,7 @@ void CQVView::OnUpdate(int hint, const CUpdateHintDoEngraving* object) {
             EngraveAndLayout(0, true);
         else if (const long changed = LowestMeasureToEngrave(); changed >= 0)
             EngraveAndLayout(changed, true);
-        else
+        else if (!ResumeCutShortLayout())
             InvalidateScore();
         break;
     case kHintEngrave:
@@ -660,8 +660,12 @@ bool CQVView::LayOutFirstPageAlone() {
     m_slicedTo = last;
     m_sliceFrom = 0;
     m_sliceMeasures = 0;
-    m_sliceTimer->start();
+    StartSliceTimer();
     return true;
+}
+
+void CQVView::StartSliceTimer() {
+    if (m_handSliceMeasures <= 0) m_sliceTimer->start();
 }
 
 void CQVView::StopEngravingSlices() {
@@ -680,7 +684,7 @@ bool CQVView::EngraveNextSlice() {
     // until then the slices look in now and then.
     if (KE::CUndoManager* undo = m_song->GetActiveUndoManager(); undo && undo->IsTransactionOpen()) {
         QTimer::singleShot(kSliceRetryMilliseconds, this, [this] {
-            if (m_restToEngrave && m_pass && m_pass->IsLimited() && !m_sliceTimer->isActive()) m_sliceTimer->start();
+            if (m_restToEngrave && m_pass && m_pass->IsLimited() && !m_sliceTimer->isActive()) StartSliceTimer();
         });
         return false;
     }
@@ -688,9 +692,11 @@ bool CQVView::EngraveNextSlice() {
     if (m_score->IsLayoutThreadRunning()) m_score->WaitForLayout();
     QElapsedTimer clock;
     clock.start();
-    const long step = m_sliceMeasures > 0 ? long(m_sliceMeasures) : kFirstPageMeasuresAtLeast;
+    const long step = m_handSliceMeasures > 0 ? long(m_handSliceMeasures)
+                      : m_sliceMeasures > 0   ? long(m_sliceMeasures)
+                                              : kFirstPageMeasuresAtLeast;
     long done = 0;
-    while (m_slicedTo < count - 1 && clock.elapsed() < kSliceMilliseconds) {
+    while (m_slicedTo < count - 1 && (m_handSliceMeasures > 0 ? done == 0 : clock.elapsed() < kSliceMilliseconds)) {
         const long to = std::min(count - 1, m_slicedTo + step);
         // The first slice starts at the song's start, for the measures of the
         // page that was cut short; later ones where the last one ended.
@@ -774,6 +780,14 @@ void CQVView::WaitForLayoutAndRefresh() {
     Repaint();
 }
 
+bool CQVView::ResumeCutShortLayout() {
+    if (!m_score || !m_song || m_restToEngrave || !KE::WasLayoutCutShort(*m_score)) return false;
+    // The song is still changing: the edit's own layout follows.
+    if (KE::CUndoManager* undo = m_song->GetActiveUndoManager(); undo && undo->IsTransactionOpen()) return false;
+    Repaginate(false);
+    return true;
+}
+
 void CQVView::RefreshAfterUndoRedo(bool isUndo) {
     (void)isUndo;
     if (!m_score || !m_song) return;
@@ -841,7 +855,11 @@ bool CQVView::BeginEdit(const QString& name, bool refuseWhilePlaying) {
     return true;
 }
 
-void CQVView::EndEdit(bool commit) { (void)commit; }
+void CQVView::EndEdit(bool commit) {
+    // An edit that changed nothing lays nothing out; the run its start
+    // stopped still has the rest of the song to lay out.
+    if (!commit) ResumeCutShortLayout();
+}
 
 // ---- pages ----
 

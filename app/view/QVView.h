@@ -205,6 +205,9 @@ public:
     void FinishEngravingSlices(bool layOutAll = false);
     // One slice now, as the idle timer runs it; false once none is left.
     bool EngraveNextSlice();
+    // For tests: the idle timer runs no slice, and each EngraveNextSlice
+    // engraves this many measures however long they take (0: by the clock).
+    void DriveSlicesByHand(int measuresPerSlice) { m_handSliceMeasures = measuresPerSlice; }
     void PreviousPage(bool setCursor, int mode);
     void ShowPageAtTop(long measure);
     // First page, playback cursor and clock back to the song's start; while
@@ -451,6 +454,12 @@ private:
     bool LayOutFirstPageAlone();
     // The slices stop; the next StartLayout engraves what they left.
     void StopEngravingSlices();
+    // The next slice at idle, unless a test drives them.
+    void StartSliceTimer();
+    // A run stopped for a change that left the song as it was (an edit that
+    // changed nothing) cut the pages short: the rest is laid out now. False
+    // when nothing was cut short or an edit is still open.
+    bool ResumeCutShortLayout();
     // What the slices left engraved at once, into an engraving system that
     // the caller's layout takes onto pages.
     void EngraveRest();
@@ -484,6 +493,7 @@ private:
     // Where the next slice starts: the song's start, then the last measure engraved.
     long m_sliceFrom = 0;
     int m_sliceMeasures = 0;
+    int m_handSliceMeasures = 0;
     int m_slicedZoom = 0;
     QTimer* m_sliceTimer = nullptr;
     // The shown staves' tracks at the last layout.

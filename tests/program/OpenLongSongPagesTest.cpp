@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiSubWindow>
 
 #include "ProgramFixture.h"
 #include "scrivel/score/Score.h"
@@ -18,21 +19,32 @@ class OpenLongSongPagesTest : public ProgramFixture {};
 
 TEST_F(OpenLongSongPagesTest, TheFirstPageShowsBeforeTheRestIsEngravedAndTheRestFollows) {
     const QString song = WriteFile(QStringLiteral("long.mid"), CEndToEndSession::LongSong(400));
-    ASSERT_TRUE(StartOn(song));
-    CQVView* view = ActiveView();
+    ASSERT_TRUE(program->Start({}));
+    watcher = std::make_unique<CWindowWatcher>();
+    watcher->Watch(program->App().GetMainWindow());
+    // The file opens as the program opens the files a user names; the test
+    // runs the idle slices itself, so that it sees the first page before the
+    // rest however fast they would run.
+    ASSERT_TRUE(program->App().OpenDocumentFile(song));
+    CQVView* view = nullptr;
+    for (QMdiSubWindow* sub : program->Frame()->MdiArea()->subWindowList())
+        if (auto* child = dynamic_cast<CChildFrame*>(sub))
+            if (auto* shown = dynamic_cast<CQVView*>(child->View())) view = shown;
     ASSERT_TRUE(view);
-    // One event at a time, so that the first page is seen before the slices end.
-    ASSERT_TRUE(WaitFor([view] {
-        QApplication::processEvents(QEventLoop::AllEvents);
-        return view->GetCurrentPage() != nullptr;
-    }));
+    view->DriveSlicesByHand(8);
+    ASSERT_TRUE(WaitFor([view] { return view->GetCurrentPage() != nullptr; }));
     EXPECT_TRUE(view->IsEngravingInSlices());
     KE::CScore* score = view->GetScore();
     ASSERT_TRUE(score);
     const LONG measures = view->GetSong()->GetConductor()->GetMeasureCount();
     EXPECT_LT(score->GetLastMeasureIndex(), measures - 1);
+    // Idle turns engrave nothing by themselves now.
+    QApplication::processEvents();
+    EXPECT_TRUE(view->IsEngravingInSlices());
 
-    ASSERT_TRUE(WaitFor([view] { return !view->IsEngravingInSlices(); }));
+    for (int slice = 0; slice < measures && view->EngraveNextSlice(); ++slice) {
+    }
+    EXPECT_FALSE(view->IsEngravingInSlices());
     view->WaitForLayoutAndRefresh();
     LONG next = 0;
     for (LONG i = 0; i < score->GetPageCount(); ++i) {

@@ -54,15 +54,32 @@ CSlicedPageShape PageShapeOf(KE::CScore& score) {
     return shape;
 }
 
-// The idle slices run to their end, as the event loop runs them.
+// So many measures a slice, in every build: the test, not the clock, says
+// how far the slices have come.
+constexpr int kHandSliceMeasures = 8;
+
+// The idle slices run to their end, one after the other as the idle timer runs them.
 void RunEngravingSlices(CQVView& view) {
-    for (int turn = 0; turn < 100000 && view.IsEngravingInSlices(); ++turn) QApplication::processEvents();
+    for (int turn = 0; turn < kSlicedSongMeasures && view.EngraveNextSlice(); ++turn) {
+    }
 }
 
 // The file opened in a score view as the fixture opens it; with slices as
-// the program's file open asks for them, else engraved whole at once.
+// the program's file open asks for them (driven by the test), else engraved
+// whole at once.
 std::unique_ptr<test::CLoadedView> OpenForSlices(const QString& path, QSize size, bool pageView, bool slices) {
-    return test::OpenView(path, size, pageView, [slices](CCantrixView& view) { view.SetEngraveInSlices(slices); });
+    return test::OpenView(path, size, pageView, [slices](CCantrixView& view) {
+        view.SetEngraveInSlices(slices);
+        if (slices) view.DriveSlicesByHand(kHandSliceMeasures);
+    });
+}
+
+// Two measures more at the song's end, as Insert Measures adds them.
+void AppendTwoMeasures(CQVView& view) {
+    ASSERT_TRUE(view.BeginEdit(QStringLiteral("Insert Measure")));
+    view.GetScore()->AppendMeasures(2, nullptr, nullptr, true);
+    view.EndEdit(true);
+    view.EngraveAndLayout(kSlicedSongMeasures, true);
 }
 
 CSlicedPageShape WholeOpenPageShape(const QString& path, QSize size, bool pageView,
@@ -140,6 +157,18 @@ TEST(FirstPageSlices, WhatComesDuringTheSlicesEndsInTheWholeOpensPages) {
              view.EndEdit(false);
          },
          {}},
+        {"measures added", false, QSize(900, 700), AppendTwoMeasures, AppendTwoMeasures},
+        {"an edit that changes nothing once the slices are done",
+         false,
+         QSize(900, 700),
+         [](CQVView& view) {
+             RunEngravingSlices(view);
+             ASSERT_FALSE(view.IsEngravingInSlices());
+             // The worker may still be laying out the song's end: the edit stops it.
+             ASSERT_TRUE(view.BeginEdit(QStringLiteral("Nothing")));
+             view.EndEdit(false);
+         },
+         {}},
         {"Ctrl+End",
          false,
          QSize(900, 700),
@@ -162,14 +191,17 @@ TEST(FirstPageSlices, WhatComesDuringTheSlicesEndsInTheWholeOpensPages) {
         view.EngraveNextSlice();
         c.change(view);
         RunEngravingSlices(view);
-        view.WaitForLayoutAndRefresh();
         EXPECT_FALSE(view.IsEngravingInSlices());
+        // What the change and the slices started ends; nothing starts anew here.
+        loaded->WaitForLayout();
         EXPECT_EQ(PageShapeOf(loaded->Score()), WholeOpenPageShape(path, c.size, c.pageView, c.onWholeOpen));
     }
 }
 
 TEST(FirstPageSlices, ClosingDuringTheSlicesStopsThem) {
-    auto loaded = OpenForSlices(WriteSlicedPiece(), QSize(900, 700), false, true);
+    // The idle timer's own slices: none may run once the score is gone.
+    auto loaded = test::OpenView(WriteSlicedPiece(), QSize(900, 700), false,
+                                 [](CCantrixView& view) { view.SetEngraveInSlices(true); });
     ASSERT_TRUE(loaded);
     ASSERT_TRUE(loaded->view->IsEngravingInSlices());
     loaded->view->EngraveNextSlice();

@@ -41,7 +41,8 @@ TEST(LongSongPages, AnOpenedLongSongShowsItsFirstPageAndLaysOutTheRest) {
     }
     EXPECT_GE(next, kMeasures);
     EXPECT_EQ(next, MeasureCount(score));
-    EXPECT_EQ(score.GetLastMeasureToLayOut(), next - 1);
+    // No limit is left behind: measures the song gains are laid out too.
+    EXPECT_LT(score.GetLastMeasureToLayOut(), 0);
 }
 
 TEST(LongSongPages, MovesPastThePagesLaidOutSoFarWaitForTheRest) {

@@ -23,8 +23,10 @@
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/layout/Page.h"
+#include "scrivel/layout/Repagination.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/score/Score.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/song/Conductor.h"
@@ -189,6 +191,53 @@ TEST_F(RecordRunTest, BeatsPastTheEndKeepTheSongThreeMeasuresAheadAndAnEmptyTake
     EXPECT_EQ(conductor.GetMeasureCount(), measures + 3);
     view->EndRecording();
     EXPECT_EQ(conductor.GetMeasureCount(), measures);
+}
+
+// Each page's and system's first and last measures.
+std::vector<std::pair<long, long>> LaidOutRanges(KE::CScore& score) {
+    std::vector<std::pair<long, long>> ranges;
+    for (LONG p = 0; p < score.GetPageCount(); ++p) {
+        ranges.emplace_back(-1 - score.GetPage(p)->GetFirstMeasure(), score.GetPage(p)->GetLastMeasure());
+        if (auto* page = dynamic_cast<KE::CPage*>(score.GetPage(p)))
+            for (KE::CSystem* system : page->GetSystems())
+                ranges.emplace_back(system->GetFirstMeasure(), system->GetLastMeasure());
+    }
+    return ranges;
+}
+
+TEST_F(RecordRunTest, ATakePastTheSongsEndIsDrawnAsPlayedAndLaidOutToTheNewEnd) {
+    KE::CConductor& conductor = *loaded->song->GetConductor();
+    const int measures = conductor.GetMeasureCount();
+    SelectMeasures(measures - 1, measures);
+    view->Region().EndLocation = conductor.GetEndLocation();
+    ASSERT_TRUE(Start()) << view->LastStatusText().toStdString();
+    const long countIn = view->GetRecording()->CountInTicks();
+    // The song's last measure, then a note a beat into the measure after it.
+    Run(int(countIn * 500 / 480) + 2000 + 500);
+    ASSERT_GT(conductor.GetMeasureCount(), measures) << "the song grows ahead of the take";
+    Key({0x90, 79, 100});
+    EXPECT_EQ(view->RecordedNoteRects().size(), 1u) << "the note past the old end is drawn as played";
+    Run(400);
+    Key({0x80, 79, 0});
+    Run(500);
+    view->EndRecording();
+    loaded->WaitForLayout();
+    bool kept = false;
+    for (const auto& [tick, pitch] : Notes()) kept = kept || (pitch == 79 && tick >= measures * 1920);
+    ASSERT_TRUE(kept);
+    ASSERT_GT(conductor.GetMeasureCount(), measures);
+    KE::CScore& score = loaded->Score();
+    EXPECT_EQ(score.GetLastMeasureIndex(), conductor.GetMeasureCount() - 1);
+
+    // As the grown song lays out from scratch.
+    const auto taken = LaidOutRanges(score);
+    score.StopLayoutThread();
+    score.ClearLayout();
+    loaded->song->MarkAllMeasuresDirty(true);
+    score.InvalidateSongLayout();
+    view->EngraveAndLayout(KE::kAllMeasures, true);
+    loaded->WaitForLayout();
+    EXPECT_EQ(taken, LaidOutRanges(score));
 }
 
 }  // namespace record_run
