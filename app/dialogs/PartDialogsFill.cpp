@@ -93,20 +93,17 @@ void StartNewSongWizard(CCantrixView& view) {
     wizard->show();
 }
 
-void InstallNewSongCommand(CQVApp& app, CCantrixMainFrame& frame) {
-    CCantrixMainFrame* target = &frame;
-    app.SetCommandHandler(CCantrixMainFrame::kFileNew, [target] {
-        auto document = std::make_unique<CCantrixDoc>();
-        if (!document->OnNewDocument()) return;
-        auto* view = new CCantrixView(std::move(document));
-        CChildFrame* child = target->AddChild(view);
-        if (child) child->showMaximized();
-        QPointer<CCantrixView> guard(view);
-        QTimer::singleShot(0, view, [guard] {
-            if (!guard || !guard->SafeInitialUpdate()) return;
-            StartNewSongWizard(*guard);
-        });
+CShellView* NewSongWizardView() {
+    auto document = std::make_unique<CCantrixDoc>();
+    if (!document->OnNewDocument()) return nullptr;
+    auto* view = new CCantrixView(std::move(document));
+    // The wizard opens over the view once the frame has sized it.
+    QPointer<CCantrixView> guard(view);
+    QTimer::singleShot(0, view, [guard] {
+        if (!guard || !guard->SafeInitialUpdate()) return;
+        StartNewSongWizard(*guard);
     });
+    return view;
 }
 
 }  // namespace CX

@@ -6,6 +6,7 @@ namespace CX {
 class CQVApp;
 class CCantrixMainFrame;
 class CCantrixView;
+class CShellView;
 struct CViewCommandDialogs;
 class CBarToolDialogs;
 struct CNoteToolDialogs;
@@ -37,9 +38,11 @@ void FillSoundDialogs(CViewCommandDialogs& dialogs);
 // latter for when no score view takes it).
 void InstallSoundCommands(CQVApp& app);
 
-// Parts, extract part; File > New with the new-song wizard over its view.
+// Parts, extract part.
 void FillPartDialogs(CViewCommandDialogs& dialogs);
-void InstallNewSongCommand(CQVApp& app, CCantrixMainFrame& frame);
+// A new song's view, the new-song wizard opening over it: what the song
+// template makes for "New" (null when the document could not be made).
+CShellView* NewSongWizardView();
 void StartNewSongWizard(CCantrixView& view);
 
 // The edit tools' dialogs (all but the key signature's); FillToolDialogs

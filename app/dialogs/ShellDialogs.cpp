@@ -29,7 +29,6 @@ void InstallShellDialogs(CQVApp& app, CCantrixMainFrame& frame) {
     InstallPlayListBar(app, frame);
     InstallSoundCommands(app);
     InstallTranscriptionCommands(app);
-    InstallNewSongCommand(app, frame);
 }
 
 }  // namespace CX

@@ -16,6 +16,7 @@
 #include "app/document/DocumentTemplates.h"
 #include "app/document/MidiDoc.h"
 #include "app/shell/CantrixApp.h"
+#include "app/shell/CantrixDocManager.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CommandId.h"
 #include "app/shell/HostRequestHandler.h"
@@ -191,10 +192,13 @@ void CProgram::installCommands() {
     InstallFileCommands(*m_app, frame);
     InstallHelpCommands(*m_app, frame);
     CRecording::InstallCommands(frame);
-    m_app->SetCommandHandler(CommandId::EditNewFromClipboard, [this] {
-        if (CShellView* view = CDocumentTemplates::NewSongFromClipboard(m_app->GetClipboard()))
-            m_frame->AddChild(view)->showMaximized();
+    // New songs: the wizard's, or the clipboard's music; the first window of a run opens maximised.
+    m_docs = std::make_unique<CCantrixDocManager>(&frame, [this](bool buildSong) -> CShellView* {
+        return buildSong ? CDocumentTemplates::NewSongFromClipboard(m_app->GetClipboard()) : NewSongWizardView();
     });
+    m_docs->SetMaximizeNext(true);
+    m_app->SetCommandHandler(CommandId::FileNew, [this] { m_docs->OnFileNew(); });
+    m_app->SetCommandHandler(CommandId::EditNewFromClipboard, [this] { m_docs->NewDocumentFromClipboard(); });
 #ifdef KE_HAVE_APP_WEB
     InstallWebPageStandIn(&frame);
 #endif
@@ -253,6 +257,7 @@ void CProgram::Stop() {
     CHostRequestHandler::SetViewAnswers({});
     m_tools.reset();
     m_app->ExitInstance();
+    m_docs.reset();
     m_frame = nullptr;
 }
 

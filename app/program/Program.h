@@ -13,6 +13,7 @@ class CMidiPortSystem;
 namespace CX {
 
 class CCantrixApp;
+class CCantrixDocManager;
 class CCantrixMainFrame;
 class CToolMgr;
 
@@ -38,6 +39,8 @@ public:
     // The main frame once started, else null.
     CCantrixMainFrame* Frame() const { return m_frame; }
     CToolMgr* Tools() const { return m_tools.get(); }
+    // How new songs start (File > New, New from clipboard); null before Start.
+    CCantrixDocManager* Documents() const { return m_docs.get(); }
 
 private:
     void installCommands();
@@ -45,6 +48,7 @@ private:
 
     std::unique_ptr<CCantrixApp> m_app;
     std::unique_ptr<CToolMgr> m_tools;
+    std::unique_ptr<CCantrixDocManager> m_docs;
     CCantrixMainFrame* m_frame = nullptr;
     bool m_started = false;
 };

@@ -136,6 +136,8 @@ bool askInsertMeasures(const ViewPtr& view, int& position, int& count, KE::CMete
 void playAlongOn(CCantrixApp& app, KE::CTrack* track) {
     KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
     KE::CMidiDevice* device = config && track ? config->FindDevice(track->GetOutputDeviceName()) : nullptr;
+    // A staff that names no device plays on the configuration's default one.
+    if (!device && config && track && track->GetOutputDeviceName().empty()) device = config->GetDefaultOutputDevice();
     if (!device) return;
     app.SetPlayAlongSound(device, track->GetBank(), track->GetMidiChannel(), track->GetProgram(),
                           track->IsDrumTrack() != 0);
@@ -193,6 +195,13 @@ void InstallViewHooks(CCantrixApp& app, CCantrixMainFrame& frame, CToolMgr* tool
         if (v) v->SetFollowAnchor(track, y);
     };
     hooks.setPlayAlongSound = [program](KE::CTrack* track) { playAlongOn(*program, track); };
+    // The view that gains the focus (its song's tab chosen) plays along on its own play-along staff.
+    view.Hooks().applyPlayAlongSound = [program, v] {
+        KE::CSong* song = v ? v->GetSong() : nullptr;
+        KE::CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
+        KE::CStaffDescription* staff = part ? part->FindPlayAlongStaff() : nullptr;
+        if (staff && staff->GetTrack()) playAlongOn(*program, staff->GetTrack());
+    };
 
     // ---- measures and the staff menu ----
     hooks.insertMeasuresMeterDialog = [v](int& position, int& count, KE::CMeterDef& meter, KE::CMeterDef& grouping) {

@@ -368,6 +368,10 @@ bool CCantrixMainFrame::HandleFrameCommand(int id) {
     case CommandId::ToolbarMinimal:
         if (m_mainToolBar) m_mainToolBar->ShowMinimalButtons();
         return true;
+    case CommandId::ViewDetailPalette:
+        // The palette shows or hides its third level.
+        OnCmdMsg(CommandId::ViewDetailPaletteBar);
+        return true;
     case CommandId::ViewStatusBar:
         m_barMgr->ToggleStatusBar();
         return true;
@@ -627,6 +631,9 @@ void CCantrixMainFrame::UpdateCommandUI(QAction* action) const {
         return;
     case CommandId::ViewShowLoudness:
         check(m_velocityMode);
+        return;
+    case CommandId::ViewDetailPalette:
+        check(m_palette && (m_palette->Flags() & CThreeLevelPalette::kThirdLevelShown));
         return;
     case CommandId::PlayMetronome:
         check(IsMetronomeOn());

@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <set>
 #include <vector>
 
 #include "app/shell/CommandTable.h"
@@ -21,6 +23,42 @@ namespace CX {
 CCantrixMenuBar::CCantrixMenuBar(CMainFrame* frame) : QMenuBar(frame), m_frame(frame) {
     setObjectName(QStringLiteral("MenuBar"));
     Build(false);
+    addKeyOnlyCommands();
+}
+
+bool CCantrixMenuBar::event(QEvent* e) {
+    // A menu opened with the mouse and closed with Escape leaves the bar
+    // holding the keyboard. A Ctrl chord is no menu key: the bar lets go, as
+    // a second Escape would, and the chord reaches the window that had the
+    // keys (Ctrl+Z undoes in the score).
+    if (e->type() == QEvent::ShortcutOverride && hasFocus() &&
+        (static_cast<QKeyEvent*>(e)->modifiers() & Qt::ControlModifier)) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QMenuBar::keyPressEvent(&escape);
+        // The bar may have kept no widget to give the keys back to.
+        if (hasFocus())
+            if (CShellView* view = m_frame->ActiveView()) view->setFocus(Qt::MenuBarFocusReason);
+    }
+    return QMenuBar::event(e);
+}
+
+void CCantrixMenuBar::addKeyOnlyCommands() {
+    std::set<int> inMenus;
+    for (const SMenu& m : CCommandTable::Menus())
+        for (const SMenuEntry& entry : m.entries)
+            if (entry.kind == SMenuEntry::kCommand) inMenus.insert(entry.id);
+    for (const SCommand& c : CCommandTable::Commands()) {
+        if (!c.shortcut || inMenus.count(c.id)) continue;
+        const QKeySequence key = CCommandTable::Shortcut(c.id);
+        // Only real key chords: the others are typed and held-key gestures the view reads.
+        if (key.count() != 1 || !(key[0].keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier))) continue;
+        // The frame owns it: a rebuild of the menus keeps the key.
+        auto* action = new QAction(m_frame);
+        action->setData(c.id);
+        action->setShortcut(key);
+        m_frame->addAction(action);
+        QObject::connect(action, &QAction::triggered, m_frame, [frame = m_frame, id = c.id] { frame->OnCmdMsg(id); });
+    }
 }
 
 void CCantrixMenuBar::Build(bool songMenu) {

@@ -47,8 +47,12 @@ public:
         if (m_toolMenuHook) m_toolMenuHook();
     }
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     QAction* addCommand(QMenu* menu, int id);
+    void addKeyOnlyCommands();
     void connectMenu(QMenu* menu);
     void OnPartChosen(int index);
     void fillPartCombo(const QStringList& names, int current);

@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 
 #include "app/shell/MainFrame.h"
 #include "app/shell/PromptService.h"
@@ -63,6 +65,11 @@ bool CChildFrame::event(QEvent* e) {
 }
 
 void CChildFrame::closeEvent(QCloseEvent* e) {
+    // The start page stays open, whatever asks it to close (its tab's button too).
+    if (IsStartPage()) {
+        e->ignore();
+        return;
+    }
     CShellView* view = View();
     if (view && view->IsPrinting()) {
         const EPromptAnswer answer = CPromptService::Current().Ask(QString::fromLatin1(kPrintingQuestion),
@@ -76,7 +83,17 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    // The window used before this one comes back (a chart's song, not the
+    // first window made), as the area would otherwise choose by creation.
+    QPointer<QMdiSubWindow> previous;
+    if (QMdiArea* area = mdiArea(); area && area->activeSubWindow() == this) {
+        const QList<QMdiSubWindow*> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (qsizetype i = history.size() - 1; i >= 0 && !previous; --i)
+            if (history[i] != this && history[i]->isVisible()) previous = history[i];
+    }
     QMdiSubWindow::closeEvent(e);
+    if (e->isAccepted() && previous)
+        if (QMdiArea* area = previous->mdiArea()) area->setActiveSubWindow(previous);
 }
 
 }  // namespace CX

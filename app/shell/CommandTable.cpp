@@ -225,7 +225,7 @@ const SCommand kCommands[] = {
     {StaffHideRestingStaves, "StaffHideRestingStaves", "Hide resting staves", "qhrs", nullptr, nullptr},
     {WindowNextSongOrWindow, "WindowNextSongOrWindow", "Show next &song or window", "Ctrl + F6", "Ctrl+F6", nullptr},
     {WebSetInitialPage, "WebSetInitialPage", "Set &initial web page...", nullptr, nullptr, nullptr},
-    {ToolbarMinimal, "ToolbarMinimal", nullptr, nullptr, nullptr, nullptr},
+    {ToolbarMinimal, "ToolbarMinimal", nullptr, nullptr, "Ctrl+Alt+T", "Minimal toolbar"},
     {HtmlWebSiteFaq, "HtmlWebSiteFaq", nullptr, nullptr, nullptr, nullptr},
     {HtmlSupportViaEmail, "HtmlSupportViaEmail", nullptr, nullptr, nullptr, nullptr},
     {HtmlReturn, "HtmlReturn", nullptr, nullptr, nullptr, nullptr},
@@ -1110,7 +1110,10 @@ const SQuickCode kQuickCodes[] = {
     {"qsgc", ViewGraphMidiController}, {"qqds", SettingsMidiQuickSetup}, {"qdc", SettingsMidiDeviceConfiguration},
     {"qto", SettingsTranscriptionOptions}, {"qpc", SettingsPitchToCommand}, {"qsh", ViewWindowComponents},
     {"qste", QuickQste}, {"qsj", ViewPlaylists}, {"qspr", ViewPianoRoll}, {"qsv", ViewShowLoudness},
-    {"qsgr", QuickQsgr}, {"q!usd", StaffAssignUnspecifiedDevice}, {"", 0},
+    {"qsgr", QuickQsgr}, {"q!usd", StaffAssignUnspecifiedDevice},
+    // Codes the menus name beside their items.
+    {"qprnp", FilePrintParts}, {"qpart", StaffDisplayOrDefinePart}, {"qrso", StaffRestingStavesOptions},
+    {"qsrm", ViewShowRehearsalMarks}, {"", 0},
 };
 // clang-format on
 

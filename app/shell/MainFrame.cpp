@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QStatusTipEvent>
 #include <QStringList>
+#include <QTabBar>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -155,7 +156,26 @@ CChildFrame* CMainFrame::AddChild(CShellView* view) {
     child->show();
     m_mdi->setActiveSubWindow(child);
     OnChildFrameChange(true);
+    RemoveStartPageTabClose();
     return child;
+}
+
+void CMainFrame::SetStartPage(CChildFrame* startPage) {
+    m_startPage = startPage;
+    RemoveStartPageTabClose();
+}
+
+void CMainFrame::RemoveStartPageTabClose() {
+    if (!m_startPage || m_mdi->viewMode() != QMdiArea::TabbedView) return;
+    auto* tabs = m_mdi->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+    // The tabs stand in the order of the area's windows, moved tabs included.
+    const int index = m_mdi->subWindowList(QMdiArea::CreationOrder).indexOf(m_startPage.data());
+    if (!tabs || index < 0 || index >= tabs->count()) return;
+    for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+        if (QWidget* button = tabs->tabButton(index, side)) {
+            tabs->setTabButton(index, side, nullptr);
+            button->deleteLater();
+        }
 }
 
 KE::CSong* CMainFrame::GetActiveSong() {
@@ -212,6 +232,7 @@ void CMainFrame::OnChildFrameChange(bool activating) {
 void CMainFrame::ShowSongTabs(bool on) {
     if (!m_mdi) return;
     m_mdi->setViewMode(on ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    RemoveStartPageTabClose();
 }
 
 bool CMainFrame::SongTabsShown() const { return m_mdi->viewMode() == QMdiArea::TabbedView; }

@@ -92,7 +92,7 @@ public:
     virtual CShellDocument* GetActiveSongDoc() const;
     virtual CShellView* GetActiveScoreView(bool throughChordChart = false) const;
     void SetOverrideScoreView(CShellView* view) { m_overrideView = view; }
-    void SetStartPage(CChildFrame* startPage) { m_startPage = startPage; }
+    void SetStartPage(CChildFrame* startPage);
     CChildFrame* StartPage() const { return m_startPage; }
     // Told by the child frames when they come (true) and go (false).
     virtual void OnChildFrameChange(bool activating);
@@ -226,6 +226,8 @@ protected:
 
 private:
     void OnLayoutFinished();
+    // The start page's tab shows no close button.
+    void RemoveStartPageTabClose();
 
     QMdiArea* m_mdi = nullptr;
     CCustomStatusBar* m_statusBar = nullptr;

@@ -454,6 +454,10 @@ bool CQVApp::IsPseudoPath(const QString& path) {
 
 bool CQVApp::ShowHelp(int topic) { return CHelpService::ShowHelp(topic); }
 
+void CQVApp::ResetActiveSongControllers() {
+    if (KE::CSong* song = m_frame ? m_frame->GetActiveSong() : nullptr) song->ResetOutputDeviceControllers();
+}
+
 void CQVApp::ApplyColorTheme(const QColor& background, const QColor& selection) {
     auto* link = dynamic_cast<CStandInMainFrame*>(m_frame.get());
     if (link && link->Frame()) link->Frame()->ApplyColorTheme(background, selection);

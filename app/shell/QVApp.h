@@ -137,6 +137,9 @@ public:
     // ---- help and theme ----
     // The help topic, from the local pages or else online.
     bool ShowHelp(int topic);
+    // The active score's song sends reset-all-controllers on every channel of
+    // each output device it uses; nothing without an active score.
+    void ResetActiveSongControllers();
     // Gives both theme colours to the main frame, which repaints itself and the start page.
     void ApplyColorTheme(const QColor& background, const QColor& selection);
 

@@ -19,7 +19,6 @@
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/QVApp.h"
-#include "app/shell/StandInMainFrame.h"
 #include "app/view/CantrixViewPianoRoll.h"
 #include "app/view/CleanUpCommands.h"
 #include "app/view/ClipboardCommands.h"
@@ -843,8 +842,8 @@ void CCantrixView::OnStepTimeNote(int status, int data1, int data2) {
 }
 
 void CCantrixView::RegisterDocumentTemplate() {
-    CStandInMainFrame::SetDocumentTemplate([](const QString& path) -> CShellView* {
-        std::unique_ptr<CQVDoc> document = CDocumentTemplates::OpenDocument(path);
+    // Opened files and new songs alike are shown in the score view.
+    CDocumentTemplates::Register([](std::unique_ptr<CQVDoc> document) -> CShellView* {
         if (!document) return nullptr;
         // A MIDI file under any name; never a song or MusicXML file.
         const bool fromMidi = document->IsFromMidi();

@@ -756,6 +756,10 @@ void CQVView::RefreshIfNoPage() {
 void CQVView::EngraveAndLayout(long measure, bool engrave) {
     if (!m_initialUpdateDone || !m_score || !m_song) return;
     StartLayout(measure, engrave, false);
+    // The measures engraved again hold new objects: the selected ones are lit again
+    // (a raised note is found by its new pitch).
+    if (engrave)
+        if (KE::CSelectedOndrelList* selection = m_score->GetSelection()) selection->ReapplyHighlights(false);
     AfterLayout(true);
 }
 

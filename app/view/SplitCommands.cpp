@@ -18,6 +18,8 @@
 #include "app/view/StaffCommands.h"
 #include "scrivel/devices/DeviceDrumKitLookup.h"
 #include "scrivel/engrave/DefaultBrackets.h"
+#include "scrivel/engrave/EngraveBracket.h"
+#include "scrivel/engrave/EngraveBracketList.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
@@ -108,6 +110,39 @@ bool replaceStaffByHands(KE::CSong& song, KE::CUndoManager* undo, KE::CTrack* so
     return true;
 }
 
+// The two hands of an earlier split the track belongs to: a brace over two
+// neighbouring staves named "<name> RH" and "<name> LH".
+struct SSplitHandPair {
+    KE::CTrack* right = nullptr;
+    KE::CTrack* left = nullptr;
+    std::string name;
+};
+
+bool splitHandPairOf(KE::CSong& song, KE::CTrack* track, SSplitHandPair& pair) {
+    KE::CConductor* conductor = song.GetConductor();
+    KE::CEngraveBracketList* list = conductor ? KE::CEngraveBracketList::GetOfMeasure(nullptr, *conductor, 0, false)
+                                              : nullptr;
+    if (!list) return false;
+    const auto handName = [](const std::string& name, const char* hand) {
+        const std::string tail = std::string(" ") + hand;
+        return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0
+                   ? name.substr(0, name.size() - tail.size())
+                   : std::string();
+    };
+    for (KE::CEngraveBracket* bracket : list->GetBrackets()) {
+        KE::CTrack* right = bracket->GetFirstTrack();
+        KE::CTrack* left = bracket->GetLastTrack();
+        if (bracket->GetKind() != KE::kEngraveBrace || !right || !left || right == left) continue;
+        if (track != right && track != left) continue;
+        if (song.GetTrackList()->GetTrackAfter(right) != left) continue;
+        const std::string name = handName(right->GetName(), "RH");
+        if (name.empty() || name != handName(left->GetName(), "LH")) continue;
+        pair = {right, left, name};
+        return true;
+    }
+    return false;
+}
+
 // The shared steps of hand splitting: the new tracks, the lyrics, the bracket. False: nothing usable was made.
 bool splitHandsOf(CCantrixView& view, KE::CTrack* source, KE::SHandSplitResult& hands) {
     KE::CSong& song = *view.GetSong();
@@ -119,6 +154,36 @@ bool splitHandsOf(CCantrixView& view, KE::CTrack* source, KE::SHandSplitResult& 
     const std::string name = source->GetName();
     KE::RemoveEngraveBracketOfTrack(undo, *song.GetConductor(), source);
     KE::AddEngraveBracket(undo, *song.GetConductor(), hands.rightHand, hands.leftHand, 0, &name);
+    return true;
+}
+
+// The two hands' notes gathered on one track and split again; the new hands
+// take the old ones' staves and names.
+bool splitHandPairAgain(CCantrixView& view, const SSplitHandPair& pair) {
+    KE::CSong& song = *view.GetSong();
+    KE::CUndoManager* undo = undoOf(view);
+    KE::CTranscriptionOptions options;
+    CSplitCommands::ReadTranscriptionOptions(options);
+    KE::CTrack* both = song.GetTrackList()->AddTrack(undo, KE::Placement::After, pair.left);
+    if (!both) return false;
+    both->SetName(undo, pair.name.c_str(), 0);
+    both->CopyStaffSettings(undo, pair.right, 0);
+    KE::COptionsTrackTranscriber transcriber(options);
+    both->MergeTracks(undo, transcriber, {pair.right, pair.left}, false);
+    KE::CTrackHandSplit::CopyLyrics(*pair.right, *both, undo);
+    KE::SHandSplitResult hands;
+    KE::RemoveEngraveBracketOfTrack(undo, *song.GetConductor(), pair.right);
+    if (!splitHandsOf(view, both, hands)) return false;
+    if (KE::CStaffArrangement* part = song.GetCurrentStaffArrangement())
+        for (auto [old, now] : {std::pair{pair.right, hands.rightHand}, std::pair{pair.left, hands.leftHand}})
+            if (KE::CStaffDescription* staff = part->FindStaffDescriptionOfTrack(old)) {
+                part->AddStaffDescription(undo, now, KE::Placement::After, staff);
+                part->RemoveStaffDescription(undo, staff);
+            }
+    for (KE::CTrack* track : {pair.right, pair.left, both}) song.GetTrackList()->DeleteTrack(undo, track);
+    song.EnsurePartsShowAllTracks(undo);
+    showConductorStaves(song, undo);
+    if (KE::CStaffArrangement* part = song.GetCurrentStaffArrangement()) part->ClearNewStaffMarks(undo);
     return true;
 }
 
@@ -187,6 +252,9 @@ void CSplitCommands::SplitHands(CCantrixView& view) {
     runSplit(view, QStringLiteral("Split Hands"), QStringLiteral("Splitting hands may take a while . . ."),
              QStringLiteral("The staff could not be split into hands."), [&] {
                  KE::CUndoManager* undo = undoOf(view);
+                 // A staff that is already one hand of a split: both hands are divided again.
+                 SSplitHandPair pair;
+                 if (splitHandPairOf(*song, source, pair)) return splitHandPairAgain(view, pair);
                  KE::SHandSplitResult hands;
                  if (!splitHandsOf(view, source, hands)) return false;
                  if (replaceStaffByHands(*song, undo, source, hands.rightHand, hands.leftHand))

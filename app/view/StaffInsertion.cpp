@@ -25,6 +25,10 @@ CStaffInsertion::SMeasureProposal CStaffInsertion::ProposeMeasures(bool hasRegio
     const bool endInside = end.m_slice.IsDefined() && end.m_slice.m_num > 0;
     if (endInside) ++proposal.count;
     if (proposal.count < 1) proposal.count = 1;
+    // A whole staff chosen (the region spans the song) names no measures:
+    // as without a region, rather than the song's length again at its start.
+    if (proposal.position == 0 && proposal.count >= measureCount)
+        return ProposeMeasures(false, start, end, measureCount);
     return proposal;
 }
 

@@ -22,7 +22,8 @@ public:
     };
     // With a region: its first measure and the measures it touches (the end
     // is exclusive, so an end at a measure start does not touch that
-    // measure). Without: the end of the song.
+    // measure). Without, or with one that spans the whole song (a staff
+    // chosen): the end of the song.
     static SMeasureProposal ProposeMeasures(bool hasRegion, const KE::CLocation& start, const KE::CLocation& end,
                                             int measureCount);
 

@@ -26,6 +26,9 @@ namespace KE {
 
 namespace {
 
+constexpr int kHandSplitMiddleC = 60;
+constexpr std::int64_t kHandSplitWrongSide = 100;
+
 struct SDivision {
     std::uint8_t rightHigh = 0, rightLow = 0, leftHigh = 0, leftLow = 0;
     std::int32_t rightCount = 0, leftCount = 0, rightStruck = 0, leftStruck = 0;
@@ -292,6 +295,12 @@ std::int64_t ownCost(const SDivision& n) {
     cost += span(n.leftCount, n.leftStruck, n.leftHigh, n.leftLow);
     if (n.rightStruck > 0 && n.rightStruck < n.rightCount) cost += 250;
     if (n.leftCount > 0 && n.leftStruck < n.leftCount) cost += 250;
+    // The leaps treat both hands alike, so a part in one hand would go to
+    // either: a chord wholly on one side of middle C belongs to that side's
+    // hand. Less than a change of hands costs, so a melody that dips across
+    // stays in its hand.
+    if (n.rightCount == 0 && n.leftLow > kHandSplitMiddleC) cost += kHandSplitWrongSide;
+    if (n.leftCount == 0 && n.rightHigh < kHandSplitMiddleC) cost += kHandSplitWrongSide;
     return cost;
 }
 

@@ -3,6 +3,7 @@
 #include "scrivel/engrave/EngraveTextCell.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/TrackTranscription.h"
@@ -15,6 +16,8 @@ int CTrackHandSplit::Split(CTrack& track, CUndoManager* undo, const CTranscripti
                            SHandSplitResult& result) {
     try {
         std::unique_ptr<CWrittenTrack> written = TranscribeTrackToWritten(track, options);
+        // A fresh transcription finds no key: the hands keep the ones the source's measures show.
+        if (written) TakeKeysOfTrack(track, *written);
         if (!written || !CHandSplitter::SplitHands(track, undo, options, *written, result)) return 0;
         if (result.rightWritten) FinishTrackTranscription(options, *result.rightHand, *result.rightWritten, undo);
         if (result.leftWritten) FinishTrackTranscription(options, *result.leftHand, *result.leftWritten, undo);
@@ -23,6 +26,18 @@ int CTrackHandSplit::Split(CTrack& track, CUndoManager* undo, const CTranscripti
         const std::string message = "Cannot split hands. " + e.GetMessage();
         SetLastEngineError(e.GetCode(), message.c_str(), e.GetDetail().c_str());
         return 0;
+    }
+}
+
+void CTrackHandSplit::TakeKeysOfTrack(CTrack& track, CWrittenTrack& written) {
+    for (int i = 0; i < track.GetMeasureCount(); ++i) {
+        const CTrackMeasure* measure = track.GetMeasure(i, nullptr, CreateMissing::No);
+        if (!measure) continue;
+        SWrittenKey& key = written.GetOrCreateMeasure(i)->key;
+        key.key = measure->GetWrittenKey();
+        key.givenAsWritten = true;
+        key.keyChange = measure->GetKeyChangeFlag();
+        key.set = true;
     }
 }
 

@@ -463,5 +463,98 @@ TEST_P(StaffRoundTrip, SavedSongReadsBackAsShownAndUndoRestoresIt) {
 INSTANTIATE_TEST_SUITE_P(Commands, StaffRoundTrip, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SStaffCase>& info) { return info.param.name; });
 
+// ---- splitting hands: the notes go to the hand whose side of middle C they lie on, each staff keeps its key ----
+
+// Four flats; one keyboard track named `name`: per beat the pitches of `chords`, in turn, eight measures.
+QByteArray KeyboardSong(const char* name, const std::vector<std::vector<int>>& chords) {
+    constexpr quint32 q = 480;
+    std::vector<SEvent> conductor{{0, QByteArray("\xFF\x51\x03\x07\xA1\x20", 6)},
+                                  {0, QByteArray("\xFF\x58\x04\x04\x02\x18\x08", 7)},
+                                  {0, QByteArray("\xFF\x59\x02\xFC\x00", 5)}};
+    std::vector<SEvent> keys{{0, Meta(3, name)}, {0, QByteArray("\xC0\x00", 2)}};
+    for (quint32 beat = 0; beat < 32; ++beat)
+        for (int pitch : chords[beat % chords.size()]) Note(keys, 0, beat * q, q - 20, pitch);
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x01\x00\x02\x01\xE0", 14);
+    return file + Track(conductor) + Track(keys);
+}
+
+std::vector<int> NotePitches(KE::CTrack* track) {
+    std::vector<int> out;
+    for (KE::CMidiEvent* e = track && track->GetEventStream() ? track->GetEventStream()->GetHead() : nullptr; e;
+         e = e->GetNext())
+        if (e->IsNoteOn()) out.push_back(static_cast<KE::CEventNoteOn*>(e)->GetPitch());
+    return out;
+}
+
+class SplitHandsTest : public ProgramFixture {
+protected:
+    // Opens the song and splits the chosen staff by its typed code.
+    KE::CSong* OpenAndSplit(const QByteArray& midi, const std::string& chosen, std::string& keyBefore) {
+        const QString path = WriteFile(QStringLiteral("keys.mid"), midi);
+        if (!StartOn(path)) return nullptr;
+        watcher.reset();
+        CDialogAnswerer answerer(program->App().GetMainWindow());
+        SettleLayout();
+        auto* view = dynamic_cast<CCantrixView*>(ActiveView());
+        if (!view) return nullptr;
+        KE::CSong& song = *view->GetSong();
+        KE::CTrack* track = TrackNamed(song, chosen);
+        EXPECT_NE(track, nullptr) << chosen;
+        if (!track) return nullptr;
+        keyBefore = KeyOf(track);
+        answerer.Queue({ChooseStaves({QString::fromStdString(chosen)})});
+        for (QChar ch : QStringLiteral("qsplh")) program->Frame()->OnTypedCharacter(ch, false);
+        SettleLayout();
+        EXPECT_EQ(answerer.Left(), 0u);
+        ExpectNoStrayStaves(song);
+        return &song;
+    }
+    static std::string KeyOf(KE::CTrack* track) {
+        std::string keys;
+        for (int i = 0; track && i < track->GetMeasureCount(); ++i)
+            if (KE::CTrackMeasure* m = track->GetMeasure(i, nullptr, KE::CreateMissing::No))
+                keys += std::to_string(m->GetWrittenKey().m_count) + "/" + std::to_string(m->GetWrittenKey().m_kind) +
+                        " ";
+        return keys;
+    }
+};
+
+TEST_F(SplitHandsTest, AOneHandPartStaysInTheRightHandAndBothStavesKeepTheKey) {
+    std::string key;
+    KE::CSong* song = OpenAndSplit(KeyboardSong("Acc", {{75}, {79}, {84}, {80}}), "Acc", key);
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(TrackNamed(*song, "Acc"), nullptr);
+    KE::CTrack* right = TrackNamed(*song, "Acc RH");
+    KE::CTrack* left = TrackNamed(*song, "Acc LH");
+    ASSERT_TRUE(right && left);
+    EXPECT_EQ(NotePitches(right).size(), 32u);
+    EXPECT_TRUE(NotePitches(left).empty());
+    EXPECT_NE(key.find("4/"), std::string::npos) << key;
+    EXPECT_EQ(KeyOf(right), key);
+    EXPECT_EQ(KeyOf(left), key);
+}
+
+TEST_F(SplitHandsTest, AGrandStaffIsDividedAgainIntoOneRightAndOneLeftHand) {
+    // A melody over half-note chords: the import shows it as two hands already.
+    std::string key;
+    KE::CSong* song = OpenAndSplit(KeyboardSong("Piano", {{72, 48, 52, 55}, {74}, {76, 48, 52, 55}, {77}}), "Piano RH",
+                                   key);
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(TrackCount(*song), 3) << Dump(*song, false);
+    KE::CTrack* right = TrackNamed(*song, "Piano RH");
+    KE::CTrack* left = TrackNamed(*song, "Piano LH");
+    ASSERT_TRUE(right && left);
+    const std::vector<int> high = NotePitches(right), low = NotePitches(left);
+    EXPECT_EQ(high.size(), 32u);
+    EXPECT_EQ(low.size(), 48u);
+    for (int pitch : high) EXPECT_GE(pitch, 60);
+    for (int pitch : low) EXPECT_LT(pitch, 60);
+    EXPECT_EQ(KeyOf(right), key);
+    EXPECT_EQ(KeyOf(left), key);
+    // The two staves are braced as one instrument and shown in the part.
+    EXPECT_TRUE(PartShows(*song, "Piano RH"));
+    EXPECT_TRUE(PartShows(*song, "Piano LH"));
+}
+
 }  // namespace
 }  // namespace CX

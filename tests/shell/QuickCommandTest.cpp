@@ -140,7 +140,8 @@ TEST(QuickCommandBufferTest, TableHasEveryCodeOnceEndedByZero) {
         EXPECT_EQ('q', r->code[0]);
         EXPECT_TRUE(codes.insert(r->code).second) << r->code;
     }
-    EXPECT_EQ(97, rows);
+    // The typed-code list, and the four codes menu items name beside their text.
+    EXPECT_EQ(97 + 4, rows);
 }
 
 }  // namespace

@@ -156,6 +156,11 @@ TEST(ProductViewProposal, MeasuresProposedFromTheRegion) {
         {true, KE::CLocation(2, KE::CSlice::FromTicks(240)), KE::CLocation(2, KE::CSlice::FromTicks(960)), 2, 1},
         // Without a region: at the end, the dialog's own count.
         {false, {}, {}, 16, 0},
+        // A whole staff chosen spans the song: no measures named, the same.
+        {true, KE::CLocation(0, KE::CSlice::FromTicks(0)), KE::CLocation(16, KE::CSlice::FromTicks(0)), 16, 0},
+        {true, KE::CLocation(0, KE::CSlice::FromTicks(0)), KE::CLocation(15, KE::CSlice::FromTicks(960)), 16, 0},
+        // All but the last measure is a range of its own.
+        {true, KE::CLocation(0, KE::CSlice::FromTicks(0)), KE::CLocation(15, KE::CSlice::FromTicks(0)), 0, 15},
     };
     for (const SCase& c : cases) {
         const auto p = CStaffInsertion::ProposeMeasures(c.region, c.start, c.end, 16);
