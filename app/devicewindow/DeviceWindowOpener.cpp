@@ -120,6 +120,7 @@ CMidiDeviceConfigCommands::SServices ProgramServices(CQVApp& app, QWidget* windo
         if (KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager())
             ports->AttachPortsToConfig(config);
     };
+    s.resolveOpenSongs = [&app] { app.ResolveDevicesOfOpenSongs(CMidiConfigService::GetCurrentMidiDeviceConfig()); };
     s.setPlayAlong = [&app](KE::CMidiDevice* device, int bank, int channel, int program, bool drum) {
         app.SetPlayAlongSound(device, bank, channel, program, drum);
     };

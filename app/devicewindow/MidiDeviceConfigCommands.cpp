@@ -470,7 +470,9 @@ void CMidiDeviceConfigCommands::portProperties() {
     if (dialog.exec() != QDialog::Accepted) return;
     if (dialog.External() != port->IsExternal()) {
         m_view.SelectNode(nullptr);
+        // Making a port external deletes its internal device.
         port->SetExternal(dialog.External());
+        if (m_services.resolveOpenSongs) m_services.resolveOpenSongs();
     }
     KE::CListMidiDeviceConnection* connections = config->GetConnections();
     if (port->HasInput())
@@ -546,6 +548,8 @@ void CMidiDeviceConfigCommands::removeDevice() {
     if (!Ask(m_window, QString::fromLatin1(elsewhere ? kUsedElsewhere : kDeleteDevice))) return;
     m_view.SelectNode(nullptr);
     device->Delete();
+    // No staff may keep the deleted device.
+    if (m_services.resolveOpenSongs) m_services.resolveOpenSongs();
     m_view.RelayoutAndRedraw();
     observers();
 }
@@ -604,8 +608,9 @@ void CMidiDeviceConfigCommands::test() {
 }
 
 void CMidiDeviceConfigCommands::description(bool import) {
-    // The description file offered lies in the user's data folder, named after the program.
-    const QString name = QFileInfo(m_services.programPath).completeBaseName();
+    // The description file offered lies in the user's data folder, named after
+    // the program (not after the binary that runs it, such as "cantrix-program").
+    const QString name = QFileInfo(m_services.programPath).completeBaseName().section(QLatin1Char('-'), 0, 0);
     const QString suggested = m_services.dataFolder + QLatin1Char('/') +
                               (name.isEmpty() ? QStringLiteral("cantrix") : name) + ".mdd";
     QString path = suggested;

@@ -130,6 +130,8 @@ public:
     };
 
     CMidiDeviceConfigCommands(CMidiDeviceConfigView& view, SServices services, QWidget* window);
+    // What the program installed; a test replaces a file chooser here.
+    SServices& Services() { return m_services; }
 
     // Builds the window's menu bar.
     void FillMenuBar(QMenuBar& bar);

@@ -19,12 +19,17 @@ CSelectPortDlg::CSelectPortDlg(KE::CMidiDeviceConfig& config, QWidget* parent)
     setWindowTitle(QStringLiteral("Select Port"));
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Select MIDI ports to be opened."), this), 0, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("MIDI &Input (recording)"), this), 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("MIDI &Output (playback)"), this), 1, 1);
+    auto* inputLabel = new QLabel(QStringLiteral("MIDI &Input (recording)"), this);
+    auto* outputLabel = new QLabel(QStringLiteral("MIDI &Output (playback)"), this);
+    grid->addWidget(inputLabel, 1, 0);
+    grid->addWidget(outputLabel, 1, 1);
     m_inputs = new CPortListBox(this);
     m_inputs->setObjectName(QStringLiteral("InputPorts"));
     m_outputs = new CPortListBox(this);
     m_outputs->setObjectName(QStringLiteral("OutputPorts"));
+    // The labels' letters take the focus to their lists (and do not show as "&").
+    inputLabel->setBuddy(m_inputs);
+    outputLabel->setBuddy(m_outputs);
     grid->addWidget(m_inputs, 2, 0);
     grid->addWidget(m_outputs, 2, 1);
     grid->addWidget(MakeButtonBox(), 3, 0, 1, 2);

@@ -11,6 +11,7 @@
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/shell/TemplateSong.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -128,6 +129,9 @@ bool CMidiDoc::OpenMidiFile(const QString& path, CMidiDoc* document, bool /*stop
     ApplyDefaultsToSong(*song, true, true, true, kTranscribedSongsTakeDefaultFonts);
     KE::CMidiImportOptions options;
     options.quiet = true;
+    // Staves take the default device with its first sound, so that a sound
+    // change can be placed before anything has played.
+    options.midiConfig = CMidiConfigService::GetCurrentMidiDeviceConfig();
     try {
         // Read afresh for every file, so that a changed template counts at once.
         CTemplateSong fullScore, trackPart;

@@ -6,6 +6,8 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
+#include <vector>
 
 #include "app/devicewindow/DeviceWindowOpener.h"
 #include "app/devicewindow/DrumNotesDlg.h"
@@ -162,6 +164,14 @@ CProgram::CProgram() {
     SetConfigChangedBroadcast([](KE::CMidiDeviceConfig*) {
         for (CQVView* view : std::vector(CQVView::AllViews()))
             if (auto* score = dynamic_cast<CCantrixView*>(view)) CStaffCommands::OnMuteStatesChanged(*score);
+    });
+    // The set-up's commands make the open songs look up their devices again.
+    m_app->SetOpenSongs([] {
+        std::vector<KE::CSong*> songs;
+        for (CQVView* view : CQVView::AllViews())
+            if (KE::CSong* song = view->GetSong(); song && std::find(songs.begin(), songs.end(), song) == songs.end())
+                songs.push_back(song);
+        return songs;
     });
     CDeviceTestSong::Install(*m_app);
     CDrumNoteDlg::ProgramSongMaker() = [app = m_app.get()](KE::CMidiProgram& program, bool recording) {

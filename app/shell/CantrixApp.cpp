@@ -28,10 +28,6 @@ CCantrixApp::~CCantrixApp() {
     m_inputs.clear();
 }
 
-void CCantrixApp::LoadProductOptions() {
-    m_showRuler = CSettingsStore().GetProfileInt("SetupOptions", "ShowRuler", 1) != 0;
-}
-
 void CCantrixApp::CreateMidiSystem() {
     CQVApp::CreateMidiSystem();
     OpenMidiInputs(GetConfiguredInputs());

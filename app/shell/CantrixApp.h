@@ -18,11 +18,9 @@ public:
     CCantrixApp();
     ~CCantrixApp() override;
 
-    void LoadProductOptions() override;
     void CreateMidiSystem() override;
     QString GetOpenFileFilter() const override;
 
-    bool GetShowRuler() const { return m_showRuler; }
     // Opens the inputs of these names, each handing its messages to the
     // host's MIDI-in procedure. How many opened.
     int OpenMidiInputs(const std::vector<std::string>& names);
@@ -36,7 +34,6 @@ public:
     }
 
 private:
-    bool m_showRuler = true;
     std::vector<std::unique_ptr<KE::CMidiInPort>> m_inputs;
     std::vector<std::string> m_inputNames;  // by handle - 1
 };

@@ -54,6 +54,7 @@
 #include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/song/Clipboard.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
 
 namespace CX {
 
@@ -496,6 +497,20 @@ void CQVApp::NotifyPlaybackStopped() {
 
 void CQVApp::NotifyMidiConfigChanged(KE::CMidiDeviceConfig* config) {
     for (CMidiNoteOnOffIndicatorWnd* listener : std::vector(m_observers)) listener->OnMidiConfigChanged(config);
+}
+
+void CQVApp::ResolveDevicesOfOpenSongs(KE::CMidiDeviceConfig* config) {
+    if (!m_openSongs) return;
+    for (KE::CSong* song : m_openSongs()) {
+        if (!song) continue;
+        if (config) {
+            song->ResolveTrackOutputDevices(*config, false);
+            continue;
+        }
+        KE::POSITION pos = nullptr;
+        for (KE::CTrack* track = song->GetFirstTrack(pos, 1); track; track = song->GetNextTrack(pos))
+            track->ForgetOutputDevice();
+    }
 }
 
 bool CQVApp::OnIdle(int count) {

@@ -37,6 +37,7 @@ class CMidiPortSystem;
 class CNoteAuditionPlayer;
 class CMidiDeviceConfig;
 class CMidiDevice;
+class CSong;
 }  // namespace KE
 
 namespace CX {
@@ -157,6 +158,12 @@ public:
 
     // ---- MIDI configuration ----
     CMidiConfigService& GetMidiConfig() { return m_midiConfig; }
+    // Every open song looks up its staves' devices again in the
+    // configuration; without one they forget their devices. Called when the
+    // set-up's devices may have been replaced or deleted.
+    void ResolveDevicesOfOpenSongs(KE::CMidiDeviceConfig* config);
+    // The songs of the open documents (the program's assembly tells).
+    void SetOpenSongs(std::function<std::vector<KE::CSong*>()> songs) { m_openSongs = std::move(songs); }
     bool SetPlayAlongSound(KE::CMidiDevice* device, int bank, int channel, int program, bool drum,
                            bool doNotRemember = false) {
         return m_midiConfig.SetPlayAlongSound(device, bank, channel, program, drum, doNotRemember);
@@ -236,6 +243,7 @@ private:
     int m_idleCount = 0;
     std::function<bool()> m_idleStep;
     std::function<int()> m_memoryLoad;
+    std::function<std::vector<KE::CSong*>()> m_openSongs;
     int m_lowMemoryPercent = kDefaultLowMemoryPercent;
     int m_masterVolume = 50;
     bool m_pitchCommands = true;

@@ -6,6 +6,7 @@
 #include "app/tools/NoteTool.h"
 #include "app/tools/OrnamentTool.h"
 #include "app/tools/SignToolSupport.h"
+#include "app/tools/ToolMenu.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
@@ -218,16 +219,90 @@ std::vector<SToolMenuItem> CGraceNoteTool::GetMenuItems() const {
         {CommandId::NoteDeleteGraceNote, "&Delete grace note\tDel"},
         {CommandId::GraceTranscribe, "&Transcribe grace notes\ttgn"},
         {0, nullptr},
+        {CommandId::OrnamentAccidentalDialog, "Edit accidental for trill, turn, or mordent (ac)"},
+        {CToolMenu::kSubmenuStart, "&Pitch"},
+        {CommandId::NoteRaise, "Raise pitch\tNumPad '+', or p + Up Arrow, or Ctrl + Up Arrow"},
+        {CommandId::NoteLower, "Lower pitch\tNumPad '-', or p + Down Arrow, or Ctrl + Down Arrow"},
+        {CommandId::NoteOctaveUp, "Raise pitch one octave\tShift + NumPad '+', or p + PageUp"},
+        {CommandId::NoteOctaveDown, "Lower pitch one octave\tShift + NumPad '-', p + DownPage"},
+        {CToolMenu::kSubmenuEnd, nullptr},
+        {CToolMenu::kSubmenuStart, "A&ccidentals and spelling"},
         {CommandId::NoteRemoveAccidental, "remove accidental\tra"},
         {CommandId::NoteDoubleFlat, "double flat\tdf, or db"},
         {CommandId::NoteFlat, "flat\tf, or b"},
         {CommandId::NoteNatural, "natural\tna"},
         {CommandId::NoteSharp, "sharp\tss, or #"},
         {CommandId::NoteDoubleSharp, "double sharp\tds, or d#, or x"},
-        {CommandId::OrnamentAccidentalDialog, "Edit accidental for trill, turn, or mordent (ac)"},
+        {0, nullptr},
+        {CommandId::NoteAddCourtesy, "Add courtesy accidental\tca, or ("},
+        {CommandId::NoteRemoveCourtesy, "Remove courtesy accidental\trc"},
+        {0, nullptr},
+        {CommandId::NoteRespell, "Default spelling of accidentals\tsp"},
+        {CommandId::NoteEnharmonicUp, "Raise enharmonic spelling\te + Up Arrow"},
+        {CommandId::NoteEnharmonicDown, "Lower enharmonic spelling\te + Down Arrow"},
+        {CToolMenu::kSubmenuEnd, nullptr},
+        {CToolMenu::kSubmenuStart, "&Voice"},
+        {CommandId::NoteSingleVoice, "Single voice\tsv"},
+        {CommandId::NoteUpperVoice, "Upper voice\tuv"},
+        {CommandId::NoteLowerVoice, "Lower voice\tlv"},
+        {CToolMenu::kSubmenuEnd, nullptr},
+        {CommandId::NoteAddTie, "Add t&ie to selected note\tti or ="},
+        {CToolMenu::kSubmenuStart, "&Loudness"},
+        {CommandId::ViewShowLoudness, "Show loudness (note velocity)\tqsv"},
+        {CommandId::NoteLouder, "Increase loudness\tl + Up Arrow"},
+        {CommandId::NoteSofter, "Decrease loudness\tl + Down Arrow"},
+        {CommandId::NoteCrescendo, "Crescendo across selected notes\tl + Right Arrow"},
+        {CommandId::NoteDiminuendo, "Diminuendo across selected notes\tl + Left Arrow"},
+        {CommandId::NoteContrastUp, "Increase contrast of loudness among notes\tc + Up Arrow"},
+        {CommandId::NoteContrastDown, "Decrease contrast of loudness among notes\tc + Down Arrow"},
+        {CommandId::NoteAverage, "Set loudness to average\tla"},
+        {CommandId::NoteConstantVelocity, "Set loudness for new notes\tls"},
+        {CToolMenu::kSubmenuEnd, nullptr},
+        {CToolMenu::kSubmenuStart, "&Piano roll"},
+        {CommandId::PianoRollNone, "Do not display piano roll\tnpr"},
+        {CommandId::PianoRollEditBoth, "Edit both as-notated and as-performed\tpn, or np"},
+        {CommandId::PianoRollEditAsWritten, "Edit as-notated note attacks and durations\ten"},
+        {CommandId::PianoRollEditAsPerformed, "Edit as-performed note attacks and durations\tep"},
+        {CToolMenu::kSubmenuEnd, nullptr},
+        {CommandId::ViewShowOrnaments, "&Show ornaments"},
         {0, nullptr},
         {CommandId::PaletteAddNotes, "Add notes\tShift + N"},
     };
+}
+
+// The note tool's commands the grace-note menu lists act on grace notes as
+// they do on notes.
+bool CGraceNoteTool::IsNoteToolCommand(int id) {
+    switch (id) {
+    case CommandId::NoteAddCourtesy:
+    case CommandId::NoteRemoveCourtesy:
+    case CommandId::NoteRaise:
+    case CommandId::NoteLower:
+    case CommandId::NoteOctaveUp:
+    case CommandId::NoteOctaveDown:
+    case CommandId::NoteRespell:
+    case CommandId::NoteEnharmonicUp:
+    case CommandId::NoteEnharmonicDown:
+    case CommandId::NoteSingleVoice:
+    case CommandId::NoteUpperVoice:
+    case CommandId::NoteLowerVoice:
+    case CommandId::NoteAddTie:
+    case CommandId::NoteLouder:
+    case CommandId::NoteSofter:
+    case CommandId::NoteCrescendo:
+    case CommandId::NoteDiminuendo:
+    case CommandId::NoteContrastUp:
+    case CommandId::NoteContrastDown:
+    case CommandId::NoteAverage:
+    case CommandId::NoteConstantVelocity:
+    case CommandId::PianoRollNone:
+    case CommandId::PianoRollEditBoth:
+    case CommandId::PianoRollEditAsWritten:
+    case CommandId::PianoRollEditAsPerformed:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool CGraceNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) {
@@ -471,6 +546,8 @@ bool CGraceNoteTool::OnToolCommand(int id) {
         DeleteSelection();
         return true;
     default:
+        if (CTool* note = Manager().NoteTool(); note && note != this && IsNoteToolCommand(id))
+            return note->OnToolCommand(id);
         return CTool::OnToolCommand(id);
     }
 }
@@ -546,6 +623,8 @@ bool CGraceNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const
         enabled = true;
         return true;
     }
+    if (const CTool* note = Manager().NoteTool(); note && note != this && IsNoteToolCommand(command))
+        return note->UpdateCmdUI(command, enabled, checked);
     return CTool::UpdateCmdUI(command, enabled, checked);
 }
 

@@ -66,6 +66,8 @@ public:
     int GetPaletteToolbarId() const override { return 1791; }
     int GetHitTestMode() const override { return 5; }
     bool OnToolCommand(int id) override;
+    // Commands of the note tool that the grace-note menu shows and passes on.
+    static bool IsNoteToolCommand(int id);
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
 
 private:

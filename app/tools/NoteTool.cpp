@@ -347,24 +347,13 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         break;
     }
     const bool select = IsSelectMode();
-    std::vector<SToolMenuItem> items = {
-        {CommandId::PianoRollNone, "Do not display piano roll\tnpr"},
-        {CommandId::PianoRollEditBoth, "Edit both as-notated and as-performed\tpn, or np"},
-        {CommandId::PianoRollEditAsWritten, "Edit as-notated note attacks and durations\ten"},
-        {CommandId::PianoRollEditAsPerformed, "Edit as-performed note attacks and durations\tep"},
-        {CommandId::NoteRuler, "Set note ruler interval\tru"},
-        {0, nullptr},
-    };
+    // Grouped as a musician looks for them: what is entered first, then
+    // pitch, spelling, look, voice and staff, each group in a popup.
+    std::vector<SToolMenuItem> items;
     if (!select) items.push_back({CommandId::NoteAdd, "&Add note\tIns, or Left Click"});
     const std::vector<SToolMenuItem> common = {
         {CommandId::NoteSequential, "Enter sequential notes\tsn"},
         {CommandId::NoteCut, "Cut note durations\tcut"},
-        {0, nullptr},
-        {CommandId::NoteNext, "Advance to next note or rest\tRight Arrow"},
-        {CommandId::NotePrevious, "Advance to previous note or rest\tLeft Arrow"},
-        {CommandId::NoteAbove, "Advance to note above\tUp Arrow"},
-        {CommandId::NoteBelow, "Advance to note below\tDown Arrow"},
-        {CommandId::RegionSelectionToRegion, "Convert selection of notes &to region\tcnr, or qcnr"},
         {0, nullptr},
         {CToolMenu::kSubmenuStart, select ? "Change note &duration" : "Add note &duration"},
         {CommandId::NoteValueWhole, "Whole\t11"},
@@ -374,81 +363,112 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         {CommandId::NoteValueSixteenth, "Sixteenth\t16"},
         {CommandId::NoteValueThirtySecond, "Thirty-second\t32"},
         {CommandId::NoteValueSixtyFourth, "Sixty-fourth\t64"},
+        {0, nullptr},
         {CommandId::NoteNoDot, "No dot\t0."},
         {CommandId::NoteOneDot, "Single dot\t."},
         {CommandId::NoteTwoDots, "Double dot\t2."},
+        {0, nullptr},
         {CommandId::NoteNoTuplet, "No tuplet\t00"},
         {CommandId::NoteTriplet, "Triplet\t33"},
         {CommandId::NoteTripletDoubleFirst, "Triplet, first note twice as long\t3s"},
         {CommandId::NoteQuintuplet, "Quintuplet\t55"},
         {CToolMenu::kSubmenuEnd, nullptr},
-        {0, nullptr},
         {CommandId::NoteDivideTuplet, "Divide triplet or quintuplets into two tuplets\tdt"},
         {CommandId::NoteJoinTuplets, "&Join pair of triplets or quintuplets\tjt"},
-        {CommandId::NotePianoRollToggle, "Attack and release (piano roll)\tShift + Y"},
+        {CToolMenu::kSubmenuStart, "&Move selection"},
+        {CommandId::NoteNext, "Advance to next note or rest\tRight Arrow"},
+        {CommandId::NotePrevious, "Advance to previous note or rest\tLeft Arrow"},
+        {CommandId::NoteAbove, "Advance to note above\tUp Arrow"},
+        {CommandId::NoteBelow, "Advance to note below\tDown Arrow"},
+        {CommandId::RegionSelectionToRegion, "Convert selection of notes &to region\tcnr, or qcnr"},
+        {CToolMenu::kSubmenuEnd, nullptr},
+        {0, nullptr},
         {CommandId::ToolDelete, "&Delete note\tDel"},
         {CommandId::NoteAddTie, "Add t&ie to selected note\tti or ="},
         {CommandId::NoteCollapseTie, "C&ollapse (or uncollapse) tie\tct"},
         {0, nullptr},
+        {CToolMenu::kSubmenuStart, "&Pitch"},
         {CommandId::NoteRaise, "Raise pitch\tNumPad '+', or p + Up Arrow, or Ctrl + Up Arrow"},
         {CommandId::NoteLower, "Lower pitch\tNumPad '-', or p + Down Arrow, or Ctrl + Down Arrow"},
         {CommandId::NoteOctaveUp, "Raise pitch one octave\tShift + NumPad '+', or p + PageUp"},
         {CommandId::NoteOctaveDown, "Lower pitch one octave\tShift + NumPad '-', p + DownPage"},
+        {CToolMenu::kSubmenuEnd, nullptr},
+        {CToolMenu::kSubmenuStart, "A&ccidentals and spelling"},
         {CommandId::NoteRemoveAccidental, "remove accidental\tra"},
         {CommandId::NoteDoubleFlat, "double flat\tdf, or db"},
         {CommandId::NoteFlat, "flat\tf, or b"},
         {CommandId::NoteNatural, "natural\tna"},
         {CommandId::NoteSharp, "sharp\tss, or #"},
         {CommandId::NoteDoubleSharp, "double sharp\tds, or d#, or x"},
+        {0, nullptr},
         {CommandId::NoteAddCourtesy, "Add courtesy accidental\tca, or ("},
         {CommandId::NoteRemoveCourtesy, "Remove courtesy accidental\trc"},
-        {CommandId::NoteRespell, "Defaul spelling of accidentals\tsp"},
+        {0, nullptr},
+        {CommandId::NoteRespell, "Default spelling of accidentals\tsp"},
         {CommandId::NoteEnharmonicUp, "Raise enharmonic spelling\te + Up Arrow"},
         {CommandId::NoteEnharmonicDown, "Lower enharmonic spelling\te + Down Arrow"},
-        {0, nullptr},
+        {CToolMenu::kSubmenuEnd, nullptr},
         {CommandId::ToolAccent, "Accent mark\tShift + A"},
+        {CToolMenu::kSubmenuStart, "Note &head"},
         {CommandId::NoteHeadNormal, "Normal note head\thn"},
         {CommandId::NoteHeadDiamond, "Diamond note head (harmonic)\thd, or hh"},
         {CommandId::NoteHeadX, "X note head\thx"},
         {CommandId::NoteHeadPlus, "+ note head\th+"},
         {CommandId::NoteHeadSquare, "Square note head\ths"},
         {CommandId::NoteHeadTriangle, "Triangle note head\tht"},
+        {CToolMenu::kSubmenuEnd, nullptr},
         {0, nullptr},
+        {CToolMenu::kSubmenuStart, "&Voice"},
         {CommandId::NoteSingleVoice, "Single voice\tsv"},
         {CommandId::NoteUpperVoice, "Upper voice\tuv"},
         {CommandId::NoteLowerVoice, "Lower voice\tlv"},
-        {CommandId::NoteLoudnessToggle, "&Loudness (velocity)\tShift + V"},
+        {CToolMenu::kSubmenuEnd, nullptr},
+        {CToolMenu::kSubmenuStart, "&Staff"},
         {CommandId::NoteStaffUp, "Move &up one staff\tShift + Up Arrow"},
         {CommandId::NoteStaffDown, "Move do&wn one staff\tShift + Down Arrow"},
+        {0, nullptr},
         {CommandId::NoteUpLower, "Move up one staff, into its lower voice\tul"},
         {CommandId::NoteUpUpper, "Move up one staff, into its upper voice\tuu"},
         {CommandId::NoteUpSingle, "Move up one staff, into its single voice\tus"},
         {CommandId::NoteDownUpper, "Move down one staff, into its upper voice\tdu"},
         {CommandId::NoteDownLower, "Move down one staff, into its lower voice\tdl"},
         {CommandId::NoteDownSingle, "Move down one staff, into its single voice\tds"},
+        {CToolMenu::kSubmenuEnd, nullptr},
+        {CommandId::NoteLoudnessToggle, "&Loudness (velocity)\tShift + V"},
+        {0, nullptr},
     };
     items.insert(items.end(), common.begin(), common.end());
     if (select) {
-        items.push_back({0, nullptr});
         items.push_back({CommandId::NoteCombineChord, "&Combine chord\tcc"});
+        items.push_back({CToolMenu::kSubmenuStart, "&Timing"});
         for (int command :
              {CommandId::NoteShiftRight, CommandId::NoteShiftLeft, CommandId::NoteAttackRight,
               CommandId::NoteAttackLeft, CommandId::NoteDurationIncrease, CommandId::NoteDurationDecrease})
             items.push_back(timing(command));
+        items.push_back({CToolMenu::kSubmenuEnd, nullptr});
     }
-    // The clean-up commands read as they do in the Region menu.
-    const std::vector<SToolMenuItem> cleanUp = {
-        {0, nullptr},
-        {CommandId::RegionRemoveRests, "      rests\trr"},
-        {CommandId::RegionRemoveOverlaps, "      overlaps of notes\tro"},
+    const std::vector<SToolMenuItem> rest = {
+        {CToolMenu::kSubmenuStart, "Piano &roll"},
+        {CommandId::PianoRollNone, "Do not display piano roll\tnpr"},
+        {CommandId::PianoRollEditBoth, "Edit both as-notated and as-performed\tpn, or np"},
+        {CommandId::PianoRollEditAsWritten, "Edit as-notated note attacks and durations\ten"},
+        {CommandId::PianoRollEditAsPerformed, "Edit as-performed note attacks and durations\tep"},
+        {CommandId::NotePianoRollToggle, "Attack and release (piano roll)\tShift + Y"},
+        {CommandId::NoteRuler, "Set note ruler interval\tru"},
+        {CToolMenu::kSubmenuEnd, nullptr},
+        {CToolMenu::kSubmenuStart, "Clea&n up"},
+        {CommandId::RegionRemoveRests, "Remove rests\trr"},
+        {CommandId::RegionRemoveOverlaps, "Remove overlaps of notes\tro"},
+        {CToolMenu::kSubmenuStart, "Remove rests smaller than"},
         {CommandId::RegionRemoveRestsSmallerThan16th, "16th rest\tr16r"},
         {CommandId::RegionRemoveRestsSmallerThan8th, "8th rest\tr8r"},
         {CommandId::RegionRemoveRestsSmallerThanQuarter, "quarter rest\tr4r"},
+        {CToolMenu::kSubmenuEnd, nullptr},
         {CommandId::RegionRemoveInaudibleNotes, "Remove silent notes...\trsn"},
-        {0, nullptr},
+        {CToolMenu::kSubmenuEnd, nullptr},
         {CommandId::SettingsDragNotePitches, "Enable dragging of note pitches"},
     };
-    items.insert(items.end(), cleanUp.begin(), cleanUp.end());
+    items.insert(items.end(), rest.begin(), rest.end());
     return items;
 }
 

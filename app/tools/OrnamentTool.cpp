@@ -228,6 +228,9 @@ std::vector<SToolMenuItem> COrnamentTool::GetMenuItems() const {
         {CommandId::OrnamentDeletePerformance, "&Delete ornament performance\tDel"},
         {CommandId::GraceTranscribe, "&Transcribe grace notes\ttgn"},
         {CommandId::ViewShowOrnaments, "&Show ornaments"},
+        {0, nullptr},
+        {CommandId::GraceBorrowRight, "Grace note, borrowing time from right\tgnr"},
+        {CommandId::GraceBorrowLeft, "Grace note, borrowing time from left\tgnl"},
     };
 }
 
@@ -558,12 +561,21 @@ bool COrnamentTool::OnToolCommand(int id) {
     case CommandId::GraceTranscribe:
         TranscribeGraceNotes(*this);
         return true;
+    case CommandId::GraceBorrowLeft:
+    case CommandId::GraceBorrowRight:
+        // The grace-note tool converts the selected notes.
+        if (CTool* grace = Manager().Tool(CToolMgr::kGraceNote); grace && grace != this)
+            return grace->OnToolCommand(id);
+        return false;
     default:
         return CTool::OnToolCommand(id);
     }
 }
 
 bool COrnamentTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
+    if (command == CommandId::GraceBorrowLeft || command == CommandId::GraceBorrowRight)
+        if (const CTool* grace = Manager().Tool(CToolMgr::kGraceNote); grace && grace != this)
+            return grace->UpdateCmdUI(command, enabled, checked);
     const bool playing = IsPlaying();
     const bool select = IsSelectMode() && SelectionCount() > 0;
     if (IsOrnamentCommand(command)) {

@@ -397,6 +397,9 @@ void CTool::DeleteSelection() {
     KE::CScore* score = view ? view->GetScore() : nullptr;
     KE::CSong* song = view ? view->GetSong() : nullptr;
     if (!score || !song) return;
+    // Nothing to delete makes no undo step.
+    KE::POSITION first = nullptr;
+    if (!score->GetFirstSelected(first)) return;
     if (!BeginToolEdit(QStringLiteral("Delete ") + GetName(false), 0, true)) return;
     bool ok = true;
     try {

@@ -308,6 +308,23 @@ bool CMidiDevice::IsNoteSounding(int pitch, int channel) const {
 
 void CMidiDevice::ClearSoundingNotes() { m_sounding.fill(0); }
 
+const std::string* CMidiDevice::FindProgramName(int bank, int program) const {
+    const CMidiProgram* found = FindProgram(bank, program);
+    return found ? &found->GetName() : nullptr;
+}
+
+bool CMidiDevice::GetFirstSound(int& bank, int& program, const std::string*& programName) const {
+    programName = nullptr;
+    const CMidiBank* first = GetFirstBank();
+    if (!first) return false;
+    bank = first->GetValue();
+    if (const CMidiProgram* head = first->GetPrograms() ? first->GetPrograms()->GetFirst() : nullptr) {
+        program = head->GetNumber();
+        programName = &head->GetName();
+    }
+    return true;
+}
+
 void CMidiDevice::send(unsigned char status, unsigned char data1, unsigned char data2) {
     m_port->Send(status, data1, data2);
 }

@@ -128,6 +128,8 @@ public:
     void SetNoteSounding(int pitch, int channel, bool sounding);
     bool IsNoteSounding(int pitch, int channel) const;
     void ClearSoundingNotes() override;
+    const std::string* FindProgramName(int bank, int program) const override;
+    bool GetFirstSound(int& bank, int& program, const std::string*& programName) const override;
     // With an open port, a note-off for every sounding note (the masks stay).
     void SilenceSoundingNotes();
     // With an open port: the sounding notes off, then controller 121 on

@@ -632,11 +632,6 @@ std::string CImportMidiFile::TextToUtf8(const char* bytes, size_t length) {
 namespace {
 
 // The track plays on the configuration's default output device.
-void assignDefaultOutputDevice(CTrack* track, COutputDeviceConfig* config) {
-    if (COutputDevice* device = config->GetDefaultOutputDevice())
-        track->SetOutputDeviceName(nullptr, device->GetName());
-}
-
 // Braces over organ and harp staves, made by the engraved layer when it has joined.
 void buildDefaultBrackets(CConductor* conductor) {
     if (CEngrave::s_pfnBuildDefaultBrackets)
@@ -668,12 +663,17 @@ void loadInto(CImportMidiFile& importer, CSong& song, const CMidiImportOptions& 
         CEventInstrumentSoundChange* first = made ? (made->empty() ? nullptr : made->front().event)
                                                   : track->GetEventStream()->ConvertBankAndProgramToSoundChanges(
                                                         nullptr);
-        if (options.midiConfig) assignDefaultOutputDevice(track, options.midiConfig);
+        const bool unnamed = track->GetName().empty();
+        if (options.midiConfig) track->AssignDefaultOutputDevice(options.midiConfig, false);
         // Without a device configuration the track still takes the sound its file starts with.
         if (first && made)
             takeFirstSound(*track, *made);
         else if (first)
             track->SetInstrumentSound(nullptr, first->GetBank(), first->GetProgram(), 1);
+        // A staff without a name of its own is named after the sound it plays,
+        // not after the device's first sound it was given on the way.
+        if (options.midiConfig && unnamed && first)
+            track->SetName(nullptr, track->GetProgramName(*options.midiConfig).c_str(), 0);
         track->InitDrumFlag(nullptr);
         if (options.eventFilter) track->GetEventStream()->ApplyEventFilter(nullptr, options.eventFilter, true, 0, 0);
     }

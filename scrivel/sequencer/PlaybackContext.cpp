@@ -219,9 +219,9 @@ bool CPlaybackContext::Prepare(const SPrepare& p) {
     for (CTrack* track = m_tracks->GetFirstTrack(pos); track; track = m_tracks->GetNextTrack(pos)) {
         if (track->IsConductor()) continue;
         track->SetSoundingCount(0);
-        const bool playing = m_config && track->ResolveOutputDevice(*m_config, true);
         CTrackPlaybackState& state = m_states.emplace(track, CTrackPlaybackState(track)).first->second;
-        state.ResetPlaybackState();
+        const bool playing = m_config && track->PrepareForPlayback(*m_config, state);
+        if (!m_config) state.ResetPlaybackState();
         if (auto volume = p.volumeScales.find(track); volume != p.volumeScales.end())
             state.volumeScale = std::clamp(volume->second, 0, 100);
         if (!playing) state.bankSelectMethod = -1;

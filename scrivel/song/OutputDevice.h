@@ -22,6 +22,21 @@ public:
     // The channel when it is a drum channel of the device, else the first
     // drum channel, else the channel unchanged.
     virtual int GetDrumChannel(int channel) const = 0;
+    // The name of the program of that number in the bank of that value; null
+    // when the device has no such bank or program.
+    virtual const std::string* FindProgramName(int bank, int program) const {
+        (void)bank;
+        (void)program;
+        return nullptr;
+    }
+    // The sound a staff new on the device starts with: the first bank's value
+    // (false without banks) and its first program (null when it has none).
+    virtual bool GetFirstSound(int& bank, int& program, const std::string*& programName) const {
+        (void)bank;
+        (void)program;
+        (void)programName;
+        return false;
+    }
     // Forgets which notes sound on the device.
     virtual void ClearSoundingNotes() = 0;
     // Records the track as the channel's owner (in the state given: 1 for a

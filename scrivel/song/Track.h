@@ -4,6 +4,7 @@
 // measure of the song), and carries the staff's instrument settings.
 // The conductor track derives from it and overrides the virtual operations.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class CDrumKitLookup;
 class CDrawnObjectBuilder;
 class COutputDevice;
 class COutputDeviceConfig;
+class CTrackPlaybackState;
 class CTrackTranscriber;
 
 // Transposition and default clef of one General MIDI program.
@@ -400,6 +402,27 @@ public:
     // its output port and claims the track's channels on it. 1 on success;
     // 0 without a device, or with `open` without a port.
     int ResolveOutputDevice(COutputDeviceConfig& config, bool open);
+    // Drops the cached device and port, as when the configuration that owned
+    // the device is gone.
+    void ForgetOutputDevice();
+    // The configuration's default device, its first bank and first program
+    // (the program's name for a track without a name); with `freeChannel`
+    // the first channel no other staff uses. Not undoable: for tracks being
+    // built. Without a configuration only the device, bank and program clear.
+    void AssignDefaultOutputDevice(COutputDeviceConfig* config, bool freeChannel);
+    // The name of the track's program in its device's bank; empty when the
+    // device, bank or program is unknown.
+    std::string GetProgramName(COutputDeviceConfig& config) const;
+    // The name, else the short name, else the program's name.
+    std::string GetDisplayName(COutputDeviceConfig& config) const;
+    // Before a run: the playback state back to the stored sound, the device
+    // resolved with its port opened. 0 when the track cannot sound.
+    int PrepareForPlayback(COutputDeviceConfig& config, CTrackPlaybackState& state);
+    // The sound and controllers in effect, sent on the channel at the start of a run.
+    void SendChannelState(const CTrackPlaybackState& state, int channel,
+                          const std::function<void(DWORD message)>& send) const;
+    // Forgets which of the track's notes the run has sounded.
+    void ClearNoteTable(CTrackPlaybackState& state) const;
     // A device name the configuration does not know becomes the default
     // device's (when there is one).
     void FallBackToDefaultDevice(CUndoManager* undo, COutputDeviceConfig& config);

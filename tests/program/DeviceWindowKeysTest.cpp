@@ -13,11 +13,14 @@
 
 #include "ProgramFixture.h"
 #include "app/devicewindow/DeviceWindowOpener.h"
+#include "app/devicewindow/MidiDeviceConfigCommands.h"
 #include "app/devicewindow/MidiDeviceConfigFrameWnd.h"
 #include "app/devicewindow/MidiDeviceConfigView.h"
 #include "app/devicewindow/QuickMidiDeviceSetupDlg.h"
 #include "app/shell/CommandId.h"
 #include "app/view/CantrixView.h"
+#include "app/view/StaffCommands.h"
+#include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/sequencer/MidiPortManager.h"
@@ -161,6 +164,89 @@ TEST_F(DeviceWindowKeysTest, AChangeOfTheSetUpReachesEveryWindowThatShowsIt) {
     // The quick setup's own choice stays the default.
     EXPECT_EQ(devices->currentText(), QString::fromLatin1(kSecond));
     CloseLeftWindows();
+}
+
+// Two staves, the second without a sound of its own and never played.
+QByteArray TwoStaffSong() {
+    auto chunk = [](const QByteArray& events) {
+        QByteArray bytes("MTrk", 4);
+        const QByteArray body = events + QByteArray("\x00\xFF\x2F\x00", 4);
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += char((body.size() >> shift) & 0xFF);
+        return bytes + body;
+    };
+    const QByteArray melody("\x00\xC0\x49\x00\x90\x48\x50\x83\x60\x80\x48\x40", 12);
+    const QByteArray bass("\x00\x91\x30\x50\x83\x60\x81\x30\x40", 9);
+    return QByteArray("MThd\x00\x00\x00\x06\x00\x01\x00\x02\x01\xE0", 14) + chunk(melody) + chunk(bass);
+}
+
+std::vector<KE::CTrack*> StavesOf(KE::CSong& song) {
+    std::vector<KE::CTrack*> tracks;
+    KE::POSITION pos = nullptr;
+    for (KE::CTrack* t = song.GetFirstTrack(pos, 1); t; t = song.GetNextTrack(pos)) tracks.push_back(t);
+    return tracks;
+}
+
+TEST_F(DeviceWindowKeysTest, RestoredConfigurationsReachTheSongThatPlayed) {
+    ASSERT_TRUE(Start());
+    auto* score = dynamic_cast<CCantrixView*>(ActiveView());
+    ASSERT_NE(score, nullptr);
+    KE::CSong* song = score->GetSong();
+    CMidiDeviceConfigView* view = DeviceWindow();
+    ASSERT_NE(view, nullptr);
+    // Played once: the staves keep the devices they played on.
+    QTest::keyClick(view, Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return score->IsPlaying() && NotesSent() > 0; }));
+    QTest::keyClick(view, Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return !score->IsPlaying() && !Engine().IsPlaying(); }));
+    for (KE::CTrack* track : StavesOf(*song)) ASSERT_NE(track->GetOutputDevice(), nullptr);
+
+    const QString backup = dir.filePath(QStringLiteral("MidiDevBackup.cfg"));
+    CMidiDeviceConfigCommands& commands = *OpenDeviceWindow()->Commands();
+    commands.Services().saveFile = [&](const QString&, const QString&) { return backup; };
+    commands.Services().openFile = [&](const QString&, const QString&, const QString&) { return backup; };
+    commands.OnCommand(CMidiDeviceConfigCommands::kBackUp);
+    commands.OnCommand(CMidiDeviceConfigCommands::kRestore);
+    Settle();
+
+    // Every staff points at a device of the restored set-up, and the sound
+    // switches that silence the staves' devices reach them safely.
+    KE::CMidiDeviceConfigManager& setup = KE::CMidiPortManager::GetMidiPortManager()->GetConfigManager();
+    for (KE::CTrack* track : StavesOf(*song)) {
+        ASSERT_NE(track->GetOutputDevice(), nullptr);
+        EXPECT_EQ(track->GetOutputDevice(), setup.FindDevice(track->GetOutputDeviceName()));
+        score->SetStaffMenuTrack(track);
+        for (int i = 0; i < 2; ++i) {
+            CStaffCommands::StaffMenuMute(*score);
+            CStaffCommands::StaffMenuSolo(*score);
+        }
+    }
+    // And the song plays on the restored devices.
+    ports.ClearSent();
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(WaitFor([&] { return score->IsPlaying() && NotesSent() > 0; }));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(WaitFor([&] { return !score->IsPlaying() && !Engine().IsPlaying(); }));
+    CloseLeftWindows();
+}
+
+TEST_F(DeviceWindowKeysTest, AJustOpenedMidiFileGivesEveryStaffTheDefaultDeviceAndItsSound) {
+    ASSERT_TRUE(StartOn(WriteFile(QStringLiteral("two.mid"), TwoStaffSong())));
+    SettleLayout();
+    watcher.reset();
+    KE::CSong* song = ActiveView()->GetSong();
+    KE::CMidiDeviceConfig* config = KE::CMidiPortManager::GetMidiPortManager()->GetConfigManager().GetCurrentConfig();
+    ASSERT_TRUE(song && config);
+    KE::CMidiDevice* device = config->GetDefaultOutputDevice();
+    ASSERT_NE(device, nullptr);
+    const std::vector<KE::CTrack*> staves = StavesOf(*song);
+    ASSERT_EQ(staves.size(), 2u);
+    for (KE::CTrack* track : staves) {
+        // What the sound-change tool asks before it places a change.
+        EXPECT_EQ(track->GetOutputDeviceName(), device->GetName());
+        EXPECT_EQ(config->FindDevice(track->GetOutputDeviceName()), device);
+    }
+    EXPECT_EQ(staves[0]->GetProgram(), 0x49) << "the file's own sound stays";
+    EXPECT_EQ(staves[1]->GetBank(), device->GetFirstBankValue());
 }
 
 TEST_F(DeviceWindowKeysTest, AKeyboardPluggedInAfterTheStartIsHeardInTheQuickSetup) {

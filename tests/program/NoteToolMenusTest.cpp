@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "app/shell/CommandId.h"
 #include "app/tools/MouseModeMgr.h"
@@ -238,6 +241,81 @@ TEST_F(NoteToolMenusTest, NoteMenusHoldEveryGroupAndTheirItemsWork) {
     EXPECT_NE(Find(ToolMenu(), CommandId::NoteAdd), nullptr);
     for (int command : both) EXPECT_NE(Find(ToolMenu(), command), nullptr) << command;
     for (int command : selectOnly) EXPECT_EQ(Find(ToolMenu(), command), nullptr) << command;
+}
+
+TEST_F(NoteToolMenusTest, TheSelectModeNoteMenuIsGroupedInPopups) {
+    ASSERT_TRUE(Start());
+    SelectSecondNote();
+    QMenu* menu = ToolMenu();
+    ASSERT_NE(menu, nullptr);
+    // One column of a screen's height, not two.
+    EXPECT_LE(menu->actions().size(), 30);
+    // The rest clean-up rows stand under their heading.
+    QAction* sixteenth = Find(menu, CommandId::RegionRemoveRestsSmallerThan16th);
+    ASSERT_NE(sixteenth, nullptr);
+    const QMenu* popup = nullptr;
+    std::function<void(const QMenu*)> look = [&](const QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a == sixteenth) popup = m;
+            if (a->menu()) look(a->menu());
+        }
+    };
+    look(menu);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->title(), QStringLiteral("Remove rests smaller than"));
+}
+
+TEST_F(NoteToolMenusTest, DelWithNothingSelectedAddsNoUndoStep) {
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(View()->GetScore()->GetSelectionCount(), 0);
+    const int steps = Undo().GetCount();
+    for (bool add : {false, true}) {
+        if (add) Tools()->MouseModes().OnAddMode();
+        Settle();
+        QTest::keyClick(View(), Qt::Key_Delete);
+        QTest::keyClick(View(), Qt::Key_Delete);
+        Settle();
+        EXPECT_EQ(Undo().GetCount(), steps) << (add ? "add mode" : "select mode");
+    }
+}
+
+TEST_F(NoteToolMenusTest, TheGraceAndOrnamentMenusHoldTheNoteToolsRows) {
+    ASSERT_TRUE(Start());
+    View()->setFocus();
+    QTest::keyClick(View(), Qt::Key_Return);
+    QTest::keyClick(View(), Qt::Key_G, Qt::ShiftModifier);
+    Settle();
+    ASSERT_EQ(Tools()->GetActiveTool(), Tools()->Tool(CToolMgr::kGraceNote));
+    ASSERT_NE(ToolMenu(), nullptr);
+    EXPECT_EQ(ToolMenu()->title(), QStringLiteral("&Grace Note"));
+    const int noteRows[] = {CommandId::ViewShowOrnaments,
+                            CommandId::PianoRollNone,
+                            CommandId::PianoRollEditBoth,
+                            CommandId::PianoRollEditAsWritten,
+                            CommandId::PianoRollEditAsPerformed,
+                            CommandId::NoteRaise,
+                            CommandId::NoteLower,
+                            CommandId::NoteOctaveUp,
+                            CommandId::NoteOctaveDown,
+                            CommandId::NoteAddCourtesy,
+                            CommandId::NoteRemoveCourtesy,
+                            CommandId::NoteEnharmonicUp,
+                            CommandId::NoteEnharmonicDown,
+                            CommandId::NoteRespell,
+                            CommandId::NoteSingleVoice,
+                            CommandId::NoteUpperVoice,
+                            CommandId::NoteLowerVoice,
+                            CommandId::ViewShowLoudness,
+                            CommandId::NoteLouder,
+                            CommandId::NoteConstantVelocity,
+                            CommandId::NoteAddTie};
+    for (int command : noteRows) EXPECT_NE(Find(ToolMenu(), command), nullptr) << command;
+
+    std::vector<int> ornament;
+    for (const SToolMenuItem& item : Tools()->Tool(CToolMgr::kOrnament)->GetMenuItems())
+        ornament.push_back(item.command);
+    for (int command : {CommandId::GraceBorrowLeft, CommandId::GraceBorrowRight})
+        EXPECT_NE(std::find(ornament.begin(), ornament.end(), command), ornament.end()) << command;
 }
 
 TEST_F(NoteToolMenusTest, ShowPianoRollOnItsKeyDrawsTheBars) {

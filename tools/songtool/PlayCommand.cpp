@@ -91,6 +91,8 @@ std::unique_ptr<KE::CMidiDeviceConfigManager> loadSetup() {
 }
 
 int play(const SPlayArgs& args) {
+    // Read first without a set-up, so that a bad file or measure number is
+    // told before any port opens; read again below with the set-up.
     auto song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
     KE::CMidiImportOptions options;
     options.makeTrackParts = false;
@@ -134,11 +136,15 @@ int play(const SPlayArgs& args) {
         std::fputs(kNoOutput, stderr);
         return kNoPortStatus;
     }
-    // Every track plays on the port chosen.
-    KE::POSITION pos = nullptr;
+    // Every track plays on the port chosen, as the program's import gives
+    // tracks the default device.
+    song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
+    options.midiConfig = config;
+    if (const KE::CEngineResult again = KE::LoadMidiFileIntoSong(args.file, *song, options); !again.ok) {
+        std::fprintf(stderr, "songtool: %s\n", again.Text().c_str());
+        return 1;
+    }
     KE::CTrackList* tracks = song->GetTrackList();
-    for (KE::CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos))
-        if (!track->IsConductor()) track->SetOutputDeviceName(nullptr, device->GetName());
     if (args.metronome && !config->GetMetronomeDevice()) config->SetMetronomeDefaults(device);
     std::printf("Playing %s through %s\n", args.file.c_str(),
                 config->FindOutputPortOfDevice(device)->GetName().c_str());
