@@ -291,8 +291,13 @@ bool CPartPreparation::PrepareChordChart(CCantrixView& view, const SPartPreparat
     if (!current || !view.GetScore()) return false;
     if (!view.BeginEdit(QStringLiteral("Prepare Chord Chart"))) return false;
     KE::CUndoManager* undo = song->GetActiveUndoManager();
-    // Line breaks are a question about lyrics: a song without them is not asked.
-    KE::CTrack* lyrics = choices.lyricTrack && choices.lyricTrack->HasLyrics() ? choices.lyricTrack : nullptr;
+    // Line breaks are a question about lyrics: a song without them is not
+    // asked. A text at the very start (a MIDI file's note on its making) is
+    // no lyric line to set chords over.
+    bool anyLyric = false;
+    KE::CTrack* lyrics = choices.lyricTrack && !choices.lyricTrack->AreAllLyricsAtSongStart(anyLyric)
+                             ? choices.lyricTrack
+                             : nullptr;
     if (lyrics && song->GetKaraokeMarkPercentage() < 3.0) {
         const QString app = QApplication::applicationName();
         const QString text =

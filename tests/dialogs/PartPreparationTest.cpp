@@ -292,6 +292,9 @@ TEST_F(PartPreparationTest, ChordChartAsksForLineBreaksOnlyWhenThereAreLyrics) {
 TEST_F(PartPreparationTest, ChordChartOfChordsWithoutLyricsSetsThemOverBarSlashes) {
     KE::CTrack* quiet = Tracks().back();
     ASSERT_FALSE(quiet->HasLyrics());
+    // A MIDI file's note at its very start is read as a lyric; it is no line of words.
+    KE::FindOrAddEngraveLyricAt(quiet, 0, KE::CSlice(0, KE::kSliceDenominator), nullptr, 1)
+        ->SetText(nullptr, "Created by MMA.");
     for (int m : {0, 1, 2}) {
         KE::CEngraveChordName* name = KE::FindOrAddEngraveChordNameAt(Song().GetConductor(), m,
                                                                       KE::CSlice(0, KE::kSliceDenominator), nullptr, 1);
