@@ -275,7 +275,10 @@ void CChordChartView::OnPrint() {
 CChordChartView* OpenChordChart(CCantrixView* view, KE::CSong* song, const KE::CTrack* lyricTrack, int pointSize) {
     if (!song) return nullptr;
     std::vector<KE::SChordChartLine> lines;
-    KE::CChordChartBuilder::BuildChordChartText(*song, lyricTrack, lines);
+    if (lyricTrack)
+        KE::CChordChartBuilder::BuildChordChartText(*song, lyricTrack, lines);
+    else
+        KE::CChordChartBuilder::BuildChordSlashChart(*song, lines);
     auto& charts = ChartsOfViews();
     if (QPointer<CChordChartView>& old = charts[view]; old) {
         // The chart's child window goes with it.

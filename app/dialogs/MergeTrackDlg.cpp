@@ -48,7 +48,11 @@ CMergeTrackDlg::CMergeTrackDlg(int templateId, const QString& caption, KE::CStaf
     names->addRow(QStringLiteral("Name of merged staff:"), m_nameEdit);
     names->addRow(QStringLiteral("Abbreviation:"), m_shortEdit);
     layout->addLayout(names);
-    // Fixed names are not the user's to change.
+    // Fixed names are shown as they will be given, not the user's to change.
+    if (m_fixedPiano) {
+        m_nameEdit->setText(QString::fromStdString(m_name));
+        m_shortEdit->setText(QString::fromStdString(m_shortName));
+    }
     m_nameEdit->setEnabled(!m_fixedPiano);
     m_shortEdit->setEnabled(!m_fixedPiano);
     auto* buttons = MakeButtonBox();

@@ -14,6 +14,7 @@
 #include "app/view/RangeSelection.h"
 #include "app/view/SplitCommands.h"
 #include "scrivel/chords/ChordAnalysisOptions.h"
+#include "scrivel/chords/ChordSymbols.h"
 #include "scrivel/chords/ChordTranscription.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/SongFontManager.h"
@@ -32,6 +33,10 @@ namespace CX {
 namespace {
 
 constexpr int kFontDefault = 0, kFontMusic = 1, kFontLyrics = 2, kFontChordNames = 14;
+// Ticks a copied lyric may lie from the note it joins.
+constexpr LONG kLyricReach = 60;
+// Percent of the usual horizontal spacing an Easy Notes part keeps.
+constexpr int kEasyNotesStaffSize = 60;
 
 KE::CStaffDescription* staffOf(KE::CStaffArrangement& part, KE::CTrack* track) {
     return track ? part.FindStaffDescriptionOfTrack(track) : nullptr;
@@ -120,6 +125,29 @@ KE::CTrack* showMelodyStaves(KE::CUndoManager* undo, KE::CSong& song, KE::CStaff
     show(undo, part, melody, true);
     show(undo, part, accompaniment, choices.melodyOption == 1);
     return melody;
+}
+
+// The lyric staff's lyrics go onto the melody where they stand, each then
+// joining a note at most 60 ticks away; a lyric track without notes (a
+// karaoke file's words) keeps every syllable this way.
+void copyLyricsToMelody(KE::CUndoManager* undo, KE::CSong& song, KE::CStaffArrangement& part,
+                        const SPartPreparationChoices& choices, KE::CTrack* melody) {
+    KE::CTrack* lyrics = choices.lyricTrack;
+    if (!lyrics || !melody) return;
+    // Lyrics on the melody staff itself came along with the split.
+    const bool onMelodyStaff = lyrics == choices.melodyTrack || lyrics == melody;
+    if (choices.includeLyrics) {
+        if (onMelodyStaff) return;
+        KE::CLocation start;
+        start.InitAtMeasureStart(0);
+        melody->AppendLyricVersesFrom(undo, lyrics, 0, start, songEnd(song));
+        melody->ReattachStrayLyrics(undo, kLyricReach, kLyricReach, false);
+    } else if (onMelodyStaff && melody->HasLyrics()) {
+        KE::CHideTypesOfObjects types;
+        part.GetHiddenObjectTypes(types);
+        types.m_HideLyrics = 1;
+        part.SetHiddenObjectTypes(undo, types);
+    }
 }
 
 void setPartFontSizes(KE::CScore& score, KE::CSong& song, KE::CStaffArrangement& part,
@@ -222,20 +250,7 @@ bool CPartPreparation::Prepare(CCantrixView& view, const SPartPreparationChoices
         if (runPartChordStep(view, *part, choices)) {
             HideAllButConductor(undo, *part);
             KE::CTrack* melody = showMelodyStaves(undo, *song, *part, choices);
-            if (choices.includeLyrics && choices.lyricTrack && melody && choices.lyricTrack != melody) {
-                std::string text;
-                KE::CLocation start;
-                start.InitAtMeasureStart(0);
-                choices.lyricTrack->GetLyricsAsText(text, start, songEnd(*song));
-                melody->ImportLyricText(undo, text, start, songEnd(*song));
-                melody->ReattachStrayLyrics(undo, 60, 60, false);
-            } else if (!choices.includeLyrics && choices.lyricTrack && choices.lyricTrack == melody &&
-                       melody->HasLyrics()) {
-                KE::CHideTypesOfObjects types;
-                part->GetHiddenObjectTypes(types);
-                types.m_HideLyrics = 1;
-                part->SetHiddenObjectTypes(undo, types);
-            }
+            copyLyricsToMelody(undo, *song, *part, choices, melody);
             setPartFontSizes(*view.GetScore(), *song, *part, choices);
             if (choices.type == SPartPreparationChoices::kEasyNotes && melody) {
                 if (KE::CStaffDescription* staff = staffOf(*part, melody)) {
@@ -248,8 +263,10 @@ bool CPartPreparation::Prepare(CCantrixView& view, const SPartPreparationChoices
                         m->SetKeySignature(undo, 0, KE::kKeyNoAccidentals, true);
             }
             part->SetHideInstrumentNames(undo, 1);
-            // The part keeps its staff size: the song model has no per-part staff size.
-            (void)commandType;
+            // Large easy notes would spread a line over many pages at the
+            // usual spacing.
+            if (commandType == SPartPreparationChoices::kEasyNotes && choices.fontNotes >= 14)
+                part->SetHorizontalSpacing(undo, kEasyNotesStaffSize);
             ok = true;
         }
     } catch (const KE::COndrelException& e) {
@@ -274,16 +291,22 @@ bool CPartPreparation::PrepareChordChart(CCantrixView& view, const SPartPreparat
     if (!current || !view.GetScore()) return false;
     if (!view.BeginEdit(QStringLiteral("Prepare Chord Chart"))) return false;
     KE::CUndoManager* undo = song->GetActiveUndoManager();
-    if (song->GetKaraokeMarkPercentage() < 3.0) {
+    // Line breaks are a question about lyrics: a song without them is not
+    // asked. A text at the very start (a MIDI file's note on its making) is
+    // no lyric line to set chords over.
+    bool anyLyric = false;
+    KE::CTrack* lyrics = choices.lyricTrack && !choices.lyricTrack->AreAllLyricsAtSongStart(anyLyric)
+                             ? choices.lyricTrack
+                             : nullptr;
+    if (lyrics && song->GetKaraokeMarkPercentage() < 3.0) {
         const QString app = QApplication::applicationName();
         const QString text =
             QStringLiteral(
-                "Ondrel %1 has detected that few or none of the lyrics in this\nsong have Karaoke line breaks.  You "
-                "can add line breaks by adding\nadding slash '/' characters before after after lyrics.  If you "
-                "wish\nto manually add the line breaks, then respond 'No' to the question\nbelow, and choose the "
-                "Text / Lyric editing tool.\n\nWould you %2 to automatically add Karaoke line breaks "
-                "after\npunctuation "
-                "marks (periods, commas, question marks and exclamation\npoints?")
+                "%1 has detected that few or none of the lyrics in this song have karaoke line breaks.  You can "
+                "add line breaks by adding slash '/' characters before or after lyrics.  If you wish to add the "
+                "line breaks by hand, then answer 'No' to the question below, and choose the Text / Lyric editing "
+                "tool.\n\nWould you like %2 to add karaoke line breaks after punctuation marks (periods, commas, "
+                "question marks and exclamation points)?")
                 .arg(app, app);
         if (CPromptService::Current().Ask(text, EPromptButtons::YesNo, EPromptIcon::Question, &view) !=
             EPromptAnswer::Yes) {
@@ -303,12 +326,13 @@ bool CPartPreparation::PrepareChordChart(CCantrixView& view, const SPartPreparat
     }
     view.EndEdit(true);
     view.EngraveAndLayout(0, true);
-    if (!choices.lyricTrack) {
+    // Without lyrics the chords stand over bar slashes; with neither there is nothing to chart.
+    if (!lyrics && !KE::CChordSymbols::HasChordNames(*song->GetConductor())) {
         CPromptService::Current().Ask(QStringLiteral("Chord chart not created, because there are no lyrics."),
                                       EPromptButtons::Ok, EPromptIcon::None, &view);
         return true;
     }
-    OpenChordChart(&view, song, choices.lyricTrack, choices.fontChordChart);
+    OpenChordChart(&view, song, lyrics, choices.fontChordChart);
     return true;
 }
 

@@ -107,6 +107,19 @@ CPartWizard::CPartWizard(KE::CSong& song, CCantrixView* view, int type, CSetting
 
 CPartWizard::~CPartWizard() { delete m_chooser; }
 
+void CPartWizard::showEvent(QShowEvent* event) {
+    QWizard::showEvent(event);
+    if (m_sizeFixed) return;
+    // Every page as large as the largest, and the window fixed at that size,
+    // so Next and Back do not move under the mouse from step to step.
+    QSize largest;
+    for (int id : pageIds()) largest = largest.expandedTo(page(id)->sizeHint());
+    for (int id : pageIds()) page(id)->setMinimumSize(largest);
+    adjustSize();
+    setFixedSize(size());
+    m_sizeFixed = true;
+}
+
 void CPartWizard::SetPrompt(const QString& text) { m_prompt->setText(text); }
 
 const char* CPartWizard::SectionOf(int type) {
@@ -350,7 +363,8 @@ void CPartWizard::buildChordPage() {
     beatRow->addWidget(m_beat);
     beatRow->addStretch();
     layout->addLayout(beatRow);
-    m_chooser->FillCombo();
+    // The most recent style, with its chord types in the boxes.
+    m_chooser->Init();
     listViewedStaves();
     connect(m_chordOption, &QButtonGroup::idClicked, this, [this](int id) {
         m_settings.chordNameOption = id;
@@ -363,7 +377,7 @@ void CPartWizard::buildChordPage() {
         const QString chosenStyle = editChordStyle(m_chooser->GetName());
         if (chosenStyle.isEmpty()) return;
         m_chooser->FillCombo();
-        m_chooser->SelectName(chosenStyle);
+        if (m_chooser->SelectName(chosenStyle)) m_chooser->OnSelChange();
     });
     setPage(kChordPage, page);
 }

@@ -61,7 +61,7 @@ public:
         "displayed on the screen, choose the Sing-Along option below.  If you would like to view the accompaniment "
         "staves also, then click the 'Cancel' button.";
     static constexpr const char* kChosenPrompt =
-        "You have already choosen the type of part to be prepared.  Hit the 'Next' button to go to the Step 2, "
+        "You have already chosen the type of part to be prepared.  Hit the 'Next' button to go to step 2, "
         "unless you would like to prepare a different type of part instead.";
 
     // type 0..4, or kLastUsed for the stored PreparePart\PartType. The view
@@ -117,6 +117,10 @@ public:
     void back();
     int nextId() const override;
     bool validateCurrentPage() override;
+    // The buttons stay where they are from page to page.
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void skipChordsWhenNamed();
@@ -141,6 +145,7 @@ private:
     KE::CSong& m_song;
     CCantrixView* m_view;
     CSettingsStore& m_store;
+    bool m_sizeFixed = false;
     SPartWizardSettings m_settings;
     std::vector<int> m_beats;
 

@@ -12,6 +12,7 @@
 #include "app/view/SplitCommands.h"
 #include "app/view/ViewCommandDialogs.h"
 #include "scrivel/engrave/DefaultBrackets.h"
+#include "scrivel/engrave/SoundChangeCells.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
@@ -58,6 +59,10 @@ bool CPianoReduction::Reduce(CCantrixView& view, const std::vector<KE::CTrack*>&
             merged->CopyStaffSettings(undo, first, false);
             KE::COptionsTrackTranscriber transcriber(options);
             merged->MergeTracks(undo, transcriber, chosen, false);
+            // The merged staves' own sound changes would switch the piano to
+            // their instruments part way through.
+            KE::CreateSoundChangeCells(merged, undo);
+            KE::DeleteSoundChangeCells(merged, undo);
             merged->SetName(undo, "Piano");
             merged->SetShortName(undo, "Pno");
             merged->SetInstrumentSound(undo, 0, merged->GetProgram(), true);

@@ -142,7 +142,10 @@ bool CMidiDoc::OpenMidiFile(const QString& path, CMidiDoc* document, bool /*stop
             }
         options.fullScoreTemplate = fullScore.Part();
         options.trackPartTemplate = trackPart.Part();
-        result = KE::LoadMidiFileIntoSong(path.toStdString(), *song, options);
+        bool marked = false;
+        result = KE::LoadMidiFileIntoSong(path.toStdString(), *song, options, &marked);
+        if (document)
+            document->m_karaoke = marked || info.suffix().compare(QLatin1String("kar"), Qt::CaseInsensitive) == 0;
         if (result) FormatFullScore(*song, fullScore);
     } catch (...) {
         result = KE::CEngineResult::FromCurrentException("read", KE::kFileOpenError, "Cannot read MIDI file");

@@ -87,6 +87,8 @@ public:
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
     bool IsFromMidi() const { return m_fromMidi; }
+    // A karaoke file: named .kar, or marked as one inside.
+    bool IsKaraoke() const { return m_karaoke; }
 
     // The program's settings for a new, transcribed or template song: with
     // `apply` off only every track's volume is made explicit; with
@@ -140,6 +142,7 @@ protected:
     bool m_modified = false;
     bool m_needsDefaults = false;
     bool m_fromMidi = false;
+    bool m_karaoke = false;
     bool m_redoRunning = false;
     // The path was made from another file's name and was never written here.
     bool m_askBeforeReplacing = false;

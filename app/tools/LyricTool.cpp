@@ -201,8 +201,22 @@ protected:
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (m_tool.Manager().GetCurrentTool() != &m_tool) return QObject::eventFilter(watched, event);
+            // The habit of a Space after "Twin-": the hyphen has moved on already.
+            const bool afterHyphen = m_afterHyphen;
+            m_afterHyphen = false;
+            if (afterHyphen && !(key->modifiers() & Qt::ControlModifier) &&
+                ((key->key() == Qt::Key_Space && !(key->modifiers() & Qt::ShiftModifier)) || key->key() == Qt::Key_Tab))
+                return true;
             if ((key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_Minus) {
                 m_tool.InsertHyphenBreak();
+                return true;
+            }
+            // A hyphen typed after a syllable ends it, as the space does,
+            // and the next syllable goes under the next note.
+            if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && key->text() == QLatin1String("-") &&
+                m_tool.CaretEndsSyllable()) {
+                m_tool.InsertHyphenBreak();
+                m_afterHyphen = true;
                 return true;
             }
             if (key->key() == Qt::Key_Escape) {
@@ -216,6 +230,7 @@ protected:
 
 private:
     CLyricTool& m_tool;
+    bool m_afterHyphen = false;
 };
 
 CLyricTool::CLyricTool(CToolMgr& manager) : CTextTool(manager), m_hyphenFilter(new CHyphenKeyFilter(*this)) {}
@@ -572,6 +587,16 @@ void CLyricTool::InsertHyphenBreak() {
         }
     }
     if (view) view->update();
+}
+
+bool CLyricTool::CaretEndsSyllable() {
+    CEditTextCtl* editor = ActiveEditor();
+    if (!editor || !dynamic_cast<KE::CLyric*>(editor->GetEditedObject()) || editor->textCursor().hasSelection())
+        return false;
+    const QString text = editor->GetText();
+    const int caret = editor->textCursor().position();
+    const bool atLineEnd = caret == text.size() || text.at(caret) == u'\n' || text.at(caret) == u'\r';
+    return atLineEnd && caret > 0 && text.at(caret - 1) != u'\n' && text.at(caret - 1) != u'-';
 }
 
 void CLyricTool::InsertPageBreakSlash() {

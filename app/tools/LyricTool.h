@@ -49,6 +49,8 @@ public:
     bool ToggleRevealHidden();
     bool AlignWithNotes();
     void InsertHyphenBreak();
+    // The caret stands at the end of a syllable typed on its line.
+    bool CaretEndsSyllable();
     void InsertPageBreakSlash();
     void InsertLineBreakSlash();
     void ShowSpaceTip();

@@ -847,22 +847,24 @@ void CCantrixView::RegisterDocumentTemplate() {
         if (!document) return nullptr;
         // A MIDI file under any name; never a song or MusicXML file.
         const bool fromMidi = document->IsFromMidi();
+        const bool karaoke = document->IsKaraoke();
         auto* view = new CCantrixView(std::move(document));
         // A long song shows its first page before the rest is engraved.
         view->SetEngraveInSlices(true);
         // The first layout runs once the frame has sized the view; the edit
         // cycle joins after it.
-        QTimer::singleShot(0, view, [view, fromMidi] {
+        QTimer::singleShot(0, view, [view, fromMidi, karaoke] {
             if (!view->SafeInitialUpdate()) return;
             view->JoinEditCycle();
             // Staves still on a former default device move or ask (an undo step of their own).
             if (KE::CSong* song = view->GetSong()) CDeviceReassignment::OnSongOpened(*song);
             // A transcribed MIDI file may want the fix-ups the song recommends.
             if (fromMidi)
-                QTimer::singleShot(0, view, [view] {
+                QTimer::singleShot(0, view, [view, karaoke] {
                     CSplitCommands::OfferImportFixUps(*view);
-                    // Lyrics came with the file: the sing-along part is offered.
-                    CDisplayCommands::OnLyricsImported(*view);
+                    // A karaoke file is offered its sing-along part; other
+                    // MIDI files with lyrics open as they are.
+                    if (karaoke) CDisplayCommands::OnLyricsImported(*view);
                 });
         });
         return view;

@@ -205,6 +205,55 @@ bool CChordChartBuilder::BuildChordChartText(CSong& song, const CTrack* lyricTra
     return true;
 }
 
+void CChordChartBuilder::BuildChordSlashChart(CSong& song, std::vector<SChordChartLine>& lines, int measuresPerLine) {
+    CConductor* conductor = song.GetConductor();
+    if (!conductor || conductor->GetMeasureCount() == 0) return;
+    const CChordNameDisplayOptions options(song.GetChordNameDisplayOptions());
+    CPlayOrderList order;
+    conductor->BuildPlayOrder(nullptr, order, /*numberIsVisit=*/false, kActiveChain);
+    for (const SPlayOrderEntry& segment : order.GetEntries()) {
+        if (segment.first >= kContinueAtSongEnd) break;
+        SChordChartLine line;
+        int inLine = 0;
+        const int last = std::min(segment.last, int(conductor->GetMeasureCount()) - 1);
+        for (int m = std::max(segment.first, 0); m <= last; ++m) {
+            if (line.lyricLine.empty()) line.lyricLine = "|";
+            CLocation beat(m, CSlice(0, kSliceDenominator));
+            while (beat.m_measure == m) {
+                CLocation next;
+                conductor->StepLocationByBeat(next, beat, false);
+                if (next <= beat) next = CLocation(m + 1, CSlice(0, kSliceDenominator));
+                // Every chord that starts within the beat, one after the other.
+                std::string names, text;
+                CLocation cursor = beat;
+                while (NextChordNameText(*conductor, text, cursor) && cursor < next) {
+                    if (!names.empty()) names += ' ';
+                    names += CChordDisplayForm::Displayed(text, options);
+                    const CLocation at = cursor;
+                    conductor->OffsetLocation(cursor, 1);
+                    if (cursor <= at) break;
+                }
+                line.lyricLine += ' ';
+                if (!names.empty()) {
+                    // A long name before this one pushes the slash on.
+                    if (!line.chordLine.empty()) padTo(line.lyricLine, line.chordLine.size() + 1);
+                    padTo(line.chordLine, line.lyricLine.size());
+                    line.chordLine += names;
+                }
+                line.lyricLine += '/';
+                beat = next;
+            }
+            line.lyricLine += " |";
+            if (++inLine == measuresPerLine || m == last) {
+                line.breakKind = m == last ? 0 : 1;
+                lines.push_back(line);
+                line = SChordChartLine{};
+                inLine = 0;
+            }
+        }
+    }
+}
+
 bool CChordChartBuilder::NextChordNameText(const CConductor& conductor, std::string& text, CLocation& cursor) {
     return nextText(&conductor, text, cursor, [](CTrackMeasureSlice* s) {
         const CEngraveChordName* chord = FindOrAddEngraveChordName(s, nullptr, 0);

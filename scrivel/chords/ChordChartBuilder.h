@@ -34,6 +34,11 @@ public:
     static bool BuildChordChartText(CSong& song, const CTrack* lyricTrack, std::vector<SChordChartLine>& lines,
                                     int verse = -1);
 
+    // For a song without lyrics: each line holds `measuresPerLine` measures
+    // of beat slashes ("| / / / / |") with each chord name over the slash of
+    // the beat it falls in, through the play order; a pass ends a paragraph.
+    static void BuildChordSlashChart(CSong& song, std::vector<SChordChartLine>& lines, int measuresPerLine = 4);
+
     // From the cursor's slice onward, the first chord symbol with a text: sets
     // the text and the cursor to its slice. Without one the text is emptied,
     // the cursor is left and the answer is false.

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "scrivel/chords/ChordDisplayForm.h"
+#include "scrivel/chords/ChordNameFormat.h"
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -41,9 +43,23 @@ size_t MoveRoot(const std::string& text, size_t at, int semitones, const CKeySig
 
 }  // namespace
 
+bool CChordSymbolTransposition::ReadsAsChord(const std::string& text) {
+    CChordNameFormat whole;
+    CChordDisplayForm shown;
+    if (whole.ParseWholeName(text) || shown.Parse(text)) return true;
+    // The sixth-and-ninth chord's slash is no bass.
+    const size_t sixNine = text.find("6/9");
+    if (sixNine == std::string::npos) return false;
+    const std::string joined = text.substr(0, sixNine) + "69" + text.substr(sixNine + 3);
+    return whole.ParseWholeName(joined) || shown.Parse(joined);
+}
+
 bool CChordSymbolTransposition::TransposeText(const std::string& text, int semitones, const CKeySigDef& key,
                                               std::string& moved) {
     if (text.empty() || LetterPitchClass(text[0]) < 0) return false;
+    // A text in a chord-name cell that is no chord ("Fine", "Coda",
+    // "D.C. al Fine") is a word and keeps its letters.
+    if (!ReadsAsChord(text)) return false;
     moved.clear();
     size_t at = MoveRoot(text, 0, semitones, key, moved);
     // The bass after a slash moves too; a slash before anything else (6/9) does not.

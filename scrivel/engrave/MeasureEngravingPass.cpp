@@ -405,6 +405,12 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     // The track's one drum head is for the one drum key a single line shows;
     // a kit on five lines keeps plain heads (cymbals get cross heads).
     heads.drumTrack = track.IsDrumTrack() != 0 && (!drumStaff || lines == 1);
+    // The current part's staff may name its pitches in the heads; switching
+    // parts re-engraves every measure.
+    if (!drumStaff)
+        if (CStaffArrangement* part = track.GetSong() ? track.GetSong()->GetCurrentStaffArrangement() : nullptr)
+            if (const CStaffDescription* staff = part->FindStaffDescriptionOfTrack(&track))
+                heads.easyNotes = staff->GetPitchNamesInNoteheads() != 0;
     SetNoteHeadKinds(w, heads);
     SetSecondsSides(w);
     SetAccidentalColumns(w);

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include "scrivel/chords/ChordLayer.h"
+#include "scrivel/chords/ChordSymbolTransposition.h"
 #include "scrivel/chords/ChordSymbols.h"
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
@@ -263,8 +264,8 @@ TEST_F(ChordSymbols, TransposingTheSongMovesRootAndBassInTheNewKey) {
         const char* after;
     };
     // Two half-steps down from C major: the new key has flats.
-    const SCase cases[] = {
-        {"Amin", "Gmin"}, {"Dmaj7/F#", "Cmaj7/E"}, {"Bb7", "Ab7"}, {"C6/9", "Bb6/9"}, {"N.C.", "N.C."}};
+    const SCase cases[] = {{"Amin", "Gmin"},  {"Dmaj7/F#", "Cmaj7/E"}, {"Bb7", "Ab7"},
+                           {"C6/9", "Bb6/9"}, {"N.C.", "N.C."},        {"Fine", "Fine"}};
     std::vector<CEngraveChordName*> names;
     for (int m = 0; m < int(std::size(cases)); ++m) {
         names.push_back(Symbol(m, 0, cases[m].before));
@@ -272,6 +273,18 @@ TEST_F(ChordSymbols, TransposingTheSongMovesRootAndBassInTheNewKey) {
     }
     song.TransposeMeasures(nullptr, -2, 0, int(std::size(cases)) - 1);
     for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i]->GetTextValue(), cases[i].after) << cases[i].before;
+    // Only a text that reads as a chord name moves; words in a chord-name
+    // cell keep their letters.
+    const SCase texts[] = {{"F7", "Eb7"},       {"Am7b5", "Gm7b5"},   {"G7sus4", "F7sus4"},
+                           {"Cmaj7", "Bbmaj7"}, {"E", "D"},           {"Dm", "Cm"},
+                           {"Fine", nullptr},   {"Coda", nullptr},    {"D.C. al Fine", nullptr},
+                           {"Break", nullptr},  {"Ad lib.", nullptr}, {"Gospel", nullptr}};
+    for (const SCase& c : texts) {
+        std::string moved;
+        const bool chord = CChordSymbolTransposition::TransposeText(c.before, -2, CKeySigDef(2, kKeyFlats), moved);
+        EXPECT_EQ(chord, c.after != nullptr) << c.before;
+        if (c.after) EXPECT_EQ(moved, c.after) << c.before;
+    }
     // Measures outside the range keep theirs.
     CEngraveChordName* outside = Symbol(6, 0, "E");
     song.TransposeMeasures(nullptr, 3, 0, 5);

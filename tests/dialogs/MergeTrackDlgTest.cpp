@@ -80,7 +80,9 @@ TEST(MergeTrackDlg, PianoNamesAreFixedAndTheRegionStartsChosen) {
                           {s.tracks[3], s.tracks[1]}, nullptr);
     EXPECT_FALSE(dialog.NameEdit()->isEnabled());
     SelectOnly(dialog.List(), 0);
-    EXPECT_TRUE(dialog.NameEdit()->text().isEmpty());
+    // The fixed names show, whatever staff is chosen.
+    EXPECT_EQ(dialog.NameEdit()->text(), "Piano");
+    EXPECT_EQ(dialog.ShortNameEdit()->text(), "Pno");
     dialog.List()->item(0)->setSelected(false);
     dialog.List()->item(1)->setSelected(true);
     dialog.List()->item(3)->setSelected(true);

@@ -7,13 +7,24 @@
 #include "app/dialogs/PartPreparation.h"
 #include "app/dialogs/PianoReduction.h"
 #include "app/shell/HostRequestHandler.h"
+#include "scrivel/chords/ChordChartBuilder.h"
 #include "scrivel/chords/ChordSymbols.h"
+#include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/EngraveLyric.h"
+#include "scrivel/engrave/EngravedMeasure.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/SongFile.h"
+#include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackPosition.h"
 #include "tests/dialogs/PropertyDialogsFixture.h"
 
 namespace CX::partpreparationtest {
@@ -37,7 +48,94 @@ protected:
                 shown.push_back(s->GetTrack());
         return shown;
     }
+    // Each lyric of the track in order, its verses joined by "|", and
+    // whether a note starts where it stands.
+    struct SLyric {
+        std::string text;
+        bool onNote = false;
+    };
+    static std::vector<SLyric> Lyrics(KE::CTrack* track) {
+        std::vector<SLyric> out;
+        KE::CTrackSliceIterator it;
+        it.Init(track, 1);
+        while (KE::CTrackMeasureSlice* slice = it.Next()) {
+            const KE::CEngraveLyric* lyric = KE::FindOrAddEngraveLyric(slice, nullptr, 0);
+            if (!lyric) continue;
+            SLyric one;
+            for (int v = 0; v < lyric->CountVerses(); ++v) one.text += (v ? "|" : "") + lyric->GetLine(v);
+            one.onNote = slice->GetFirstNote() != nullptr;
+            out.push_back(one);
+        }
+        return out;
+    }
+    static std::vector<std::string> Texts(const std::vector<SLyric>& lyrics) {
+        std::vector<std::string> texts;
+        for (const SLyric& l : lyrics) texts.push_back(l.text);
+        return texts;
+    }
+    SPartPreparationChoices SingAlong() {
+        SPartPreparationChoices choices;
+        choices.type = SPartPreparationChoices::kSingAlong;
+        choices.includeLyrics = true;
+        choices.lyricTrack = Song().GetTrackList()->FindLyricTrack();
+        choices.melodyTrack = Part().FindMelodyTrack(choices.lyricTrack);
+        choices.melodyOption = 0;
+        choices.chordNameOption = 2;
+        choices.fontLyrics = 14;
+        return choices;
+    }
 };
+
+// A song whose words stand on a track of their own, without notes.
+class KaraokePartTest : public PartPreparationTest {
+protected:
+    void SetUp() override {
+        m_loaded = test::OpenView(QStringLiteral(KE_TEST_DATA_DIR "/karaoke.kar"), QSize(900, 700), false);
+        ASSERT_TRUE(m_loaded);
+        m_loaded->WaitForLayout();
+        m_loaded->view->JoinEditCycle();
+    }
+};
+
+TEST_F(PartPreparationTest, SingAlongAndFakeBookShowEachLyricOnceWhenTheMelodyHoldsThem) {
+    for (int type : {SPartPreparationChoices::kSingAlong, SPartPreparationChoices::kFakeBook}) {
+        SPartPreparationChoices choices = SingAlong();
+        choices.type = type;
+        ASSERT_NE(choices.lyricTrack, nullptr);
+        ASSERT_EQ(choices.melodyTrack, choices.lyricTrack) << "the minuet's melody carries its words";
+        const std::vector<SLyric> words = Lyrics(choices.lyricTrack);
+        ASSERT_GT(words.size(), 5u);
+        ASSERT_TRUE(CPartPreparation::Prepare(View(), choices, type));
+        const std::vector<KE::CTrack*> shown = Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        // One verse, the same words, each under its note.
+        const std::vector<SLyric> lyrics = Lyrics(shown.front());
+        EXPECT_EQ(Texts(lyrics), Texts(words)) << type;
+        for (const SLyric& l : lyrics) EXPECT_TRUE(l.onNote) << l.text;
+        EXPECT_EQ(Part().GetHiddenTypes().m_HideLyrics, 0);
+        // Large print: the lyrics' font of the part.
+        EXPECT_EQ(Song().GetSongFontManager()->GetPurposeFontDescription(&Part(), 2).m_size, 140);
+        Song().GetActiveUndoManager()->Undo();
+    }
+}
+
+TEST_F(KaraokePartTest, SingAlongTakesTheWordsOfANoteLessTrackOntoTheMelodyNotes) {
+    SPartPreparationChoices choices = SingAlong();
+    ASSERT_NE(choices.lyricTrack, nullptr);
+    ASSERT_NE(choices.melodyTrack, nullptr);
+    ASSERT_NE(choices.melodyTrack, choices.lyricTrack);
+    const std::vector<SLyric> words = Lyrics(choices.lyricTrack);
+    ASSERT_EQ(words.size(), 7u);
+    ASSERT_TRUE(CPartPreparation::Prepare(View(), choices, SPartPreparationChoices::kSingAlong));
+    const std::vector<KE::CTrack*> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown.front(), choices.lyricTrack);
+    const std::vector<SLyric> lyrics = Lyrics(shown.front());
+    EXPECT_EQ(Texts(lyrics), Texts(words));
+    for (const SLyric& l : lyrics) EXPECT_TRUE(l.onNote) << l.text;
+    // The words' own staff is hidden; its lyrics stay for the original part.
+    EXPECT_EQ(Lyrics(choices.lyricTrack).size(), words.size());
+}
 
 TEST_F(PartPreparationTest, SingAlongPartShowsTheMelodyAndNamesTheOldPart) {
     KE::CStaffArrangement* old = &Part();
@@ -108,6 +206,47 @@ TEST_F(PartPreparationTest, EasyNotesNameTheNoteHeadsAndDropTheKey) {
     EXPECT_EQ(melody->GetMeasure(1, nullptr, KE::CreateMissing::No)->GetWrittenKey(), key);
 }
 
+TEST_F(PartPreparationTest, EasyNotesPartNamesItsHeadsHidesItsLyricsAndNarrowsItsSpacing) {
+    // The Easy Notes command's wizard defaults: no lyrics, 18-point notes.
+    SPartPreparationChoices choices = SingAlong();
+    choices.type = SPartPreparationChoices::kEasyNotes;
+    choices.includeLyrics = false;
+    choices.chordNameOption = 1;
+    choices.fontNotes = 18;
+    KE::CStaffArrangement* old = &Part();
+    ASSERT_TRUE(CPartPreparation::Prepare(View(), choices, SPartPreparationChoices::kEasyNotes));
+    const std::vector<KE::CTrack*> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    KE::CTrack* melody = shown.front();
+    EXPECT_TRUE(melody->HasLyrics());
+    EXPECT_EQ(Part().GetHiddenTypes().m_HideLyrics, 1);
+    EXPECT_EQ(Part().GetHorizontalSpacing(), 60);
+    EXPECT_EQ(old->GetHorizontalSpacing(), 100);
+    // Every note of the melody gets a lettered head: open for long values, filled otherwise.
+    Song().MarkAllMeasuresDirty(true);
+    KE::CMeasureEngravingPass pass;
+    pass.EngraveMeasureRange(Song(), nullptr, 0, -1, nullptr);
+    int heads = 0;
+    for (int m = 0; m < melody->GetMeasureCount(); ++m) {
+        const KE::SEngravedMeasure* engraved = pass.FindMeasure(melody, m);
+        ASSERT_NE(engraved, nullptr) << m;
+        for (const KE::SWrittenChord& c : engraved->written.chords) {
+            if (c.rest) continue;
+            EXPECT_EQ(c.noteHeadKind, c.flagCount < 0 ? 229 : 230) << m;
+            ++heads;
+        }
+    }
+    EXPECT_GT(heads, 10);
+    // The part it came from keeps plain heads.
+    Song().SetCurrentStaffArrangement(nullptr, old);
+    KE::CMeasureEngravingPass plain;
+    plain.EngraveMeasureRange(Song(), nullptr, 0, -1, nullptr);
+    const KE::SEngravedMeasure* first = plain.FindMeasure(choices.melodyTrack, 0);
+    ASSERT_NE(first, nullptr);
+    for (const KE::SWrittenChord& c : first->written.chords)
+        if (!c.rest) EXPECT_LT(c.noteHeadKind, 229);
+}
+
 TEST_F(PartPreparationTest, ChordNamesAreTranscribedInsideTheStep) {
     // The run asks the host for its progress (and whether to go on).
     CHostRequestHandler host;
@@ -127,21 +266,54 @@ TEST_F(PartPreparationTest, ChordNamesAreTranscribedInsideTheStep) {
     EXPECT_FALSE(KE::CChordSymbols::HasChordNames(*Song().GetConductor()));
 }
 
-TEST_F(PartPreparationTest, ChordChartAsksForLineBreaksAndNeedsLyrics) {
+TEST_F(PartPreparationTest, ChordChartAsksForLineBreaksOnlyWhenThereAreLyrics) {
     SPartPreparationChoices choices;
     choices.type = SPartPreparationChoices::kChordChart;
     choices.chordNameOption = 1;
+    choices.lyricTrack = Song().GetTrackList()->FindLyricTrack();
+    ASSERT_NE(choices.lyricTrack, nullptr);
     const int steps = UndoCount();
     const int parts = PartCount();
     m_prompt.Queue(EPromptAnswer::No);
     EXPECT_FALSE(CPartPreparation::PrepareChordChart(View(), choices));
     ASSERT_EQ(m_prompt.Prompts().size(), 1u);
-    EXPECT_TRUE(m_prompt.Prompts()[0].text.contains("Karaoke line breaks"));
+    const QString question = m_prompt.Prompts()[0].text;
+    EXPECT_TRUE(question.contains("karaoke line breaks")) << question.toStdString();
+    EXPECT_FALSE(question.contains("adding adding") || question.contains("after after")) << question.toStdString();
     EXPECT_EQ(UndoCount(), steps);
-    // Yes without a lyric staff: the chord names step runs, the chart does not open.
+    // Neither lyrics nor chord names: nothing to chart, and no question about line breaks.
+    choices.lyricTrack = nullptr;
     EXPECT_TRUE(CPartPreparation::PrepareChordChart(View(), choices));
+    ASSERT_EQ(m_prompt.Prompts().size(), 2u);
     EXPECT_EQ(m_prompt.Prompts().back().text, "Chord chart not created, because there are no lyrics.");
     EXPECT_EQ(PartCount(), parts);
+}
+
+TEST_F(PartPreparationTest, ChordChartOfChordsWithoutLyricsSetsThemOverBarSlashes) {
+    KE::CTrack* quiet = Tracks().back();
+    ASSERT_FALSE(quiet->HasLyrics());
+    // A MIDI file's note at its very start is read as a lyric; it is no line of words.
+    KE::FindOrAddEngraveLyricAt(quiet, 0, KE::CSlice(0, KE::kSliceDenominator), nullptr, 1)
+        ->SetText(nullptr, "Created by MMA.");
+    for (int m : {0, 1, 2}) {
+        KE::CEngraveChordName* name = KE::FindOrAddEngraveChordNameAt(Song().GetConductor(), m,
+                                                                      KE::CSlice(0, KE::kSliceDenominator), nullptr, 1);
+        name->SetText(nullptr, m == 1 ? "G7" : "C");
+    }
+    SPartPreparationChoices choices;
+    choices.type = SPartPreparationChoices::kChordChart;
+    choices.chordNameOption = 1;
+    // The wizard hands on the staff its hidden combo holds, lyrics or not.
+    choices.lyricTrack = quiet;
+    ASSERT_TRUE(CPartPreparation::PrepareChordChart(View(), choices));
+    EXPECT_TRUE(m_prompt.Prompts().empty()) << m_prompt.Prompts()[0].text.toStdString();
+    std::vector<KE::SChordChartLine> lines;
+    KE::CChordChartBuilder::BuildChordSlashChart(Song(), lines);
+    ASSERT_GE(lines.size(), 2u);
+    // The minuet is in 3/4: three beat slashes a bar, the chords over the first.
+    EXPECT_EQ(lines[0].lyricLine, "| / / / | / / / | / / / | / / / |");
+    EXPECT_EQ(lines[0].chordLine, "  C       G7      C");
+    EXPECT_EQ(lines[1].chordLine, "");
 }
 
 TEST_F(PartPreparationTest, PianoReductionMakesABracedHandPartAsOneStep) {
@@ -151,6 +323,9 @@ TEST_F(PartPreparationTest, PianoReductionMakesABracedHandPartAsOneStep) {
     const int parts = PartCount();
     std::vector<int> muted;
     for (KE::CTrack* track : before) muted.push_back(track->IsMuted());
+    // A change to another sound in the second bar of a merged staff.
+    new KE::CEventInstrumentSoundChange(nullptr, before[1]->GetEventStream(), 1440,
+                                        KE::CEventInstrumentSoundChange::kBankProgram, 0, 40, nullptr, nullptr);
     const std::vector<std::uint8_t> bytes = Bytes();
     ASSERT_TRUE(CPianoReduction::Reduce(View(), {before[0], before[1]}));
     EXPECT_EQ(UndoName(), CPianoReduction::kEditName);
@@ -165,8 +340,12 @@ TEST_F(PartPreparationTest, PianoReductionMakesABracedHandPartAsOneStep) {
         ASSERT_NE(staff, nullptr);
         EXPECT_EQ(staff->GetHiddenState(), 1);
     }
-    // Only the hands sound in the reduction.
+    // Only the hands sound in the reduction, as a piano throughout.
     for (KE::CTrack* track : before) EXPECT_TRUE(track->IsMuted()) << track->GetName();
+    for (KE::CTrack* hand : hands)
+        for (KE::CMidiEvent* e = hand->GetNextEvent(nullptr); e; e = hand->GetNextEvent(e))
+            if (auto* change = DYNAMIC_DOWNCAST(KE::CEventInstrumentSoundChange, e))
+                EXPECT_EQ(change->GetTick(), 0) << hand->GetName();
     Song().GetActiveUndoManager()->Undo();
     EXPECT_EQ(PartCount(), parts);
     EXPECT_EQ(&Part(), old);

@@ -204,6 +204,26 @@ TEST_F(SongDefaultsTest, MidiFilesAreTranscribedAsTheSettingsSay) {
     EXPECT_EQ(set.lockMode, KE::kNotesUnlocked);
 }
 
+TEST_F(SongDefaultsTest, OnlyKaraokeFilesAreTakenForKaraoke) {
+    CScriptedPrompt prompt;
+    // A karaoke file, also under a MIDI file's name (it says what it is
+    // inside); a MIDI file with lyrics; a file without any.
+    const QString minuet = folder.filePath("Minuet.mid");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KE_TEST_DATA_DIR "/../../res/songs/Minuet.mid"), minuet));
+    struct {
+        QString path;
+        bool karaoke;
+    } const rows[] = {{Copy("karaoke.kar", "song.kar"), true},
+                      {Copy("karaoke.kar", "marked.mid"), true},
+                      {minuet, false},
+                      {Copy("format1_meters.mid", "tune.mid"), false}};
+    for (const auto& row : rows) {
+        std::unique_ptr<CQVDoc> opened = CDocumentTemplates::OpenDocument(row.path);
+        ASSERT_NE(opened, nullptr) << row.path.toStdString();
+        EXPECT_EQ(opened->IsKaraoke(), row.karaoke) << row.path.toStdString();
+    }
+}
+
 TEST_F(SongDefaultsTest, ATemplateSongIsFittedToTheMeasuresMeterAndKeyAskedFor) {
     CScriptedPrompt prompt;
     CCantrixDoc made;

@@ -88,6 +88,31 @@ TEST_F(LyricToolTest, CtrlMinusSplitsTheWordAtTheCaretOntoTheNextNote) {
     EXPECT_TRUE(m_prompt.Prompts().back().text.startsWith("TIP: While you are entering lyrics, you can type Ctrl"));
 }
 
+TEST_F(LyricToolTest, AHyphenTypedAfterASyllableMovesOnToTheNextNote) {
+    Tool();
+    Click(UnderNote(1, 0));
+    TypeInEditor("Hal-le");
+    KeyInEditor(Qt::Key_Space);
+    // A Space right after the hyphen does not move on a second time.
+    TypeInEditor("lu-");
+    KeyInEditor(Qt::Key_Space);
+    TypeInEditor("jah");
+    KeyInEditor(Qt::Key_Escape);
+    EXPECT_EQ(LyricTextAt(1, 960), "lu-");
+    EXPECT_EQ(LyricTextAt(1, 1440), "jah");
+    EXPECT_EQ(LyricTextAt(1, 0), "Hal-");
+    EXPECT_EQ(LyricTextAt(1, 480), "le");
+    // Inside a syllable, or alone, the hyphen is a character.
+    Click(UnderNote(2, 0));
+    TypeInEditor("-");
+    TypeInEditor("x");
+    KeyInEditor(Qt::Key_Home);
+    KeyInEditor(Qt::Key_Right);
+    TypeInEditor("-");
+    KeyInEditor(Qt::Key_Escape);
+    EXPECT_EQ(LyricTextAt(2, 0), "--x");
+}
+
 TEST_F(LyricToolTest, ShiftTabGoesBackWithTheEditorAndPreviousLyricWithout) {
     AddLyric(1, 0, "a");
     AddLyric(1, 480, "b");

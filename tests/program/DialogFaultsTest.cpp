@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 #include "app/shell/CommandId.h"
 #include "app/tools/MouseModeMgr.h"
 #include "app/tools/ToolMgr.h"
+#include "scrivel/chords/ChordStyle.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
@@ -305,6 +307,42 @@ TEST_F(DialogFaultsTest, PartWizardReviewsTheChordStyleInItsOwnDialog) {
     EXPECT_FALSE(offered.isEmpty());
     EXPECT_FALSE(chosen.isEmpty());
     EXPECT_EQ(shown, chosen) << "the wizard takes the style the dialog ended on";
+}
+
+TEST_F(DialogFaultsTest, PartWizardShowsTheMostRecentChordStyleAndKeepsItsSize) {
+    ASSERT_TRUE(Start(SmallSong(4)));
+    // Jazz was the style chosen last; it detects ninths, major sevenths and sus4.
+    const std::string ini = ProgramChordStyleFile();
+    KE::SeedBuiltInChordStyles(ini);
+    KE::ChordStyle jazz;
+    ASSERT_TRUE(jazz.Persist("Jazz", false, ini));
+    jazz.WriteMostRecent(ini);
+    QString style;
+    std::vector<bool> boxes;
+    std::vector<QSize> sizes;
+    answers->On(QStringLiteral("Prepare Part Wizard"), [&](QWidget* window) {
+        auto* wizard = dynamic_cast<CPartWizard*>(window);
+        ASSERT_NE(wizard, nullptr);
+        for (int i = 0; i < 6 && wizard->currentId() != CPartWizard::kFontPage; ++i) {
+            sizes.push_back(wizard->size());
+            wizard->next();
+        }
+        sizes.push_back(wizard->size());
+        style = wizard->StyleCombo()->currentText();
+        for (const char* name : {"check1516", "check2626", "check2627", "check2637", "check2628"}) {
+            auto* box = wizard->findChild<QCheckBox*>(QLatin1String(name));
+            ASSERT_NE(box, nullptr) << name;
+            boxes.push_back(box->isChecked());
+        }
+        wizard->reject();
+    });
+    program->Frame()->OnCmdMsg(CommandId::StaffPartWizard);
+    Settle();
+    EXPECT_EQ(style, QStringLiteral("Jazz"));
+    EXPECT_EQ(boxes, (std::vector<bool>{true, true, false, true, false}));
+    // Next stays under the mouse from step to step.
+    ASSERT_EQ(sizes.size(), 5u);
+    for (const QSize& size : sizes) EXPECT_EQ(size, sizes.front());
 }
 
 }  // namespace
