@@ -72,12 +72,17 @@ void COctave::DrawSelf(COndrelDC* odc) {
     const LONG h = GetLineHeight();
     const DWORD state = m_state;
     LONG textWidth = 0;
-    if (first) {
-        std::string text = GetOctaveText(GetOctaveKind(), true);
+    {
+        // A line carried onto a new system says again what it is, in parentheses.
+        const auto label = [&](bool full) {
+            const std::string text = GetOctaveText(GetOctaveKind(), full);
+            return first ? text : "(" + text + ")";
+        };
+        std::string text = label(true);
         CSize size = MeasureSongText(dc, font, text);
         // Where the full text would run into the end hook the short one stands.
         if (size.cx > e.x1 - e.x0 - (last ? 128 : 0)) {
-            text = GetOctaveText(GetOctaveKind(), false);
+            text = label(false);
             size = MeasureSongText(dc, font, text);
         }
         DrawSongText(dc, font, e.x0, h - size.cy / 2, text, state);

@@ -197,6 +197,9 @@ bool IsTwoTrackPiano(const CTrack& upper, const CTrack& lower) {
     if (up == EHand::Left || down == EHand::Right) return false;
     const bool namedHands = up == EHand::Right && down == EHand::Left;
     if (!namedHands && upper.GetProgram() != lower.GetProgram()) return false;
+    // Hands that say so are a piano's however far they cross: a left hand
+    // may run up above the right one's chord.
+    if (namedHands) return true;
     const int high = medianPitch(upper), low = medianPitch(lower);
     return low >= 0 && high >= kLowestTrebleMedian && low <= kHighestBassMedian && high - low >= kLeastHandDistance;
 }
