@@ -33,7 +33,11 @@ std::string lower(std::string s) {
 bool isSeparator(char c) { return c == ' ' || c == '-' || c == '_' || c == ':' || c == '(' || c == ')' || c == '.'; }
 
 std::string trimEnd(std::string s) {
-    while (!s.empty() && isSeparator(s.back())) s.pop_back();
+    while (!s.empty() && isSeparator(s.back())) {
+        // A parenthesis that closes one of the name's own stays: "Pad 3 (polysynth)".
+        if (s.back() == ')' && std::count(s.begin(), s.end(), '(') >= std::count(s.begin(), s.end(), ')')) break;
+        s.pop_back();
+    }
     return s;
 }
 

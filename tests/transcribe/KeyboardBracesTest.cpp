@@ -113,6 +113,9 @@ TEST(KeyboardBraceNames, TheHandAtTheEndOfANameAndWhatIsLeft) {
         {"Birch", EHand::None, "Birch"},
         {"Piano", EHand::None, "Piano"},
         {"", EHand::None, ""},
+        // A name's own parentheses stay whole.
+        {"Pad 3 (polysynth)", EHand::None, "Pad 3 (polysynth)"},
+        {"Pad 3 (polysynth) RH", EHand::Right, "Pad 3 (polysynth)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HandOfName(c.name), c.hand) << c.name;
