@@ -46,6 +46,11 @@ std::string COctave::GetOctaveText(LONG kind, bool full) {
     return full ? "8va" : "8";
 }
 
+std::string COctave::GetPieceText(LONG kind, bool full, bool continued) {
+    const std::string text = GetOctaveText(kind, full);
+    return continued ? "(" + text + ")" : text;
+}
+
 void COctave::GetOffset(CPoint& offset) const { offset = CPoint(0, GetRowY(GetKindRow(), GetOctaveKind() == 1)); }
 
 void COctave::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
@@ -73,16 +78,11 @@ void COctave::DrawSelf(COndrelDC* odc) {
     const DWORD state = m_state;
     LONG textWidth = 0;
     {
-        // A line carried onto a new system says again what it is, in parentheses.
-        const auto label = [&](bool full) {
-            const std::string text = GetOctaveText(GetOctaveKind(), full);
-            return first ? text : "(" + text + ")";
-        };
-        std::string text = label(true);
+        std::string text = GetPieceText(GetOctaveKind(), true, !first);
         CSize size = MeasureSongText(dc, font, text);
         // Where the full text would run into the end hook the short one stands.
         if (size.cx > e.x1 - e.x0 - (last ? 128 : 0)) {
-            text = label(false);
+            text = GetPieceText(GetOctaveKind(), false, !first);
             size = MeasureSongText(dc, font, text);
         }
         DrawSongText(dc, font, e.x0, h - size.cy / 2, text, state);
