@@ -556,7 +556,8 @@ std::string CMeterDef::FormatTempoMark(LONG microsecondsPerQuarter) const {
     default:
         break;
     }
-    const std::int64_t perMinute = beat > 0 ? 60000000 / beat : 0;
+    // Rounded: a file's 666667 microseconds a quarter is 90 a minute, not 89.
+    const std::int64_t perMinute = beat > 0 ? (60000000 + beat / 2) / beat : 0;
     return "\\" + std::to_string(code) + "= " + std::to_string(perMinute);
 }
 

@@ -335,8 +335,9 @@ void CImportMidiFile::OnText(int type, const char* raw) {
     if (!entry) return;
     // A second lyric syllable at one tick is the note's next verse (band and
     // karaoke files write the verses of a note so): it goes on a line of its
-    // own. Text events and line marks still join the syllable they follow.
-    const bool syllable = type == 5 && text.find_first_not_of(" \t\r\n") != std::string::npos;
+    // own. Text events and line marks still join the syllable they follow,
+    // and so does the syllable after a lyric event of marks alone ("/", "\\").
+    const bool syllable = type == 5 && text.find_first_not_of(" \t\r\n/\\") != std::string::npos;
     CMidiEvent* previous = entry->lastLyric;
     if (syllable && previous && entry->lastSyllableTick == time && previous->GetTick() == time)
         static_cast<CEventLyric*>(previous)->AppendText(nullptr, "\n");

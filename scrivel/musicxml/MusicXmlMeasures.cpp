@@ -258,7 +258,9 @@ void ExportMusicXmlMeasure(CMusicXmlExporter& exporter, CMeasure& measure) {
     CConductor* conductor = track->GetConductor();
     CConductorMeasure* cm = conductor ? conductor->GetMeasureAt(int(index)) : nullptr;
     XMLElement* element = GetOrAddXmlChild(part, "measure", true);
-    SetXmlAttributeInt(element, "number", index + 1);
+    // A pickup is measure 0, as other programs count it; the bars after it keep their numbers.
+    const CConductorMeasure* opening = conductor ? conductor->GetMeasureAt(0) : nullptr;
+    SetXmlAttributeInt(element, "number", opening && opening->IsUpbeat() ? index : index + 1);
     // An upbeat is shorter than its meter: readers count it apart and keep
     // the measures after it whole.
     if (cm && cm->IsUpbeat()) element->SetAttribute("implicit", "yes");

@@ -46,6 +46,11 @@ std::string COctave::GetOctaveText(LONG kind, bool full) {
     return full ? "8va" : "8";
 }
 
+std::string COctave::GetPieceText(LONG kind, bool full, bool continued) {
+    const std::string text = GetOctaveText(kind, full);
+    return continued ? "(" + text + ")" : text;
+}
+
 void COctave::GetOffset(CPoint& offset) const { offset = CPoint(0, GetRowY(GetKindRow(), GetOctaveKind() == 1)); }
 
 void COctave::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
@@ -72,12 +77,12 @@ void COctave::DrawSelf(COndrelDC* odc) {
     const LONG h = GetLineHeight();
     const DWORD state = m_state;
     LONG textWidth = 0;
-    if (first) {
-        std::string text = GetOctaveText(GetOctaveKind(), true);
+    {
+        std::string text = GetPieceText(GetOctaveKind(), true, !first);
         CSize size = MeasureSongText(dc, font, text);
         // Where the full text would run into the end hook the short one stands.
         if (size.cx > e.x1 - e.x0 - (last ? 128 : 0)) {
-            text = GetOctaveText(GetOctaveKind(), false);
+            text = GetPieceText(GetOctaveKind(), false, !first);
             size = MeasureSongText(dc, font, text);
         }
         DrawSongText(dc, font, e.x0, h - size.cy / 2, text, state);

@@ -23,6 +23,9 @@ public:
     // +64 below the origin for "8va bassa", -64 above it otherwise.
     LONG GetLineHeight() const;
     static std::string GetOctaveText(LONG kind, bool full);
+    // What a piece of the line says: a line carried onto a new system says
+    // again what it is, in parentheses.
+    static std::string GetPieceText(LONG kind, bool full, bool continued);
 
     LONG GetKindRow() const override;
     CSpanningObject* MakeContinuation(CSystem& system) override;

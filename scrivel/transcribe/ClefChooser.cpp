@@ -190,6 +190,11 @@ constexpr int kOffStretch = 1;
 // A clef that comes or goes inside a measure stands for this many positions
 // at least: nobody changes clef for one or two notes.
 constexpr int kFewestUnderMidChange = 3;
+// But notes that would stand far off the staff (two on four ledger lines or
+// more, one on six) get their clef however few the change stands for: a left
+// hand that leaps from a low bass to a chord high above reads it in the
+// treble clef.
+constexpr int kFarLedgers = 8;
 
 // The clef of every position with notes, treble or bass, as the fewest
 // ledger lines over the whole track call for them, clef changes counted in.
@@ -233,18 +238,24 @@ std::vector<int> searchClefs(const std::vector<SClefUnit>& units) {
                     offer(state(c, next, mid), unitCost(u, c));
                     // Clefs change at a barline or before a note that
                     // starts, and the clef before stood long enough if a
-                    // change inside a measure brought it.
-                    if ((mid && run < kRuns) || (!units[u].struck && !barline)) continue;
+                    // change inside a measure brought it, unless the note
+                    // would stand far off its staff.
+                    const bool far = units[u].struck && units[u].ledgers[c] >= kFarLedgers;
+                    if ((mid && run < kRuns && !far) || (!units[u].struck && !barline)) continue;
                     if (barline)
                         offer(state(1 - c, 1, 0), kBarlineChange + unitCost(u, 1 - c));
-                    else if (run >= kRuns)
-                        offer(state(1 - c, 1, 1), kMidMeasureChange + unitCost(u, 1 - c));
+                    else if (run >= kRuns || far)
+                        // For a note that far off, the change stops the eye no more than the lines would.
+                        offer(state(1 - c, 1, 1), (far ? kBarlineChange : kMidMeasureChange) + unitCost(u, 1 - c));
                 }
     }
     // A clef brought inside a measure stands to the end for enough notes too.
     int best = -1;
     for (int s = 0; s < kStates; ++s) {
-        const bool shortMid = (s & 1) && ((s / 2) % kRuns) + 1 < kRuns;
+        // Unless the clef came for the last note alone, which stands far off the one before.
+        const int run = ((s / 2) % kRuns) + 1;
+        const bool shortMid = (s & 1) && run < kRuns &&
+                              !(run == 1 && units[n - 1].ledgers[1 - s / (2 * kRuns)] >= kFarLedgers);
         if (shortMid || cost[n - 1][size_t(s)] >= kNone) continue;
         if (best < 0 || cost[n - 1][size_t(s)] < cost[n - 1][size_t(best)]) best = s;
     }
@@ -308,12 +319,14 @@ void ChooseClefs(CWrittenTrack& written, const SClefSettings& settings) {
             SClefUnit unit{i, s->GetTick(), {0, 0}, stretch[size_t(i)], false};
             for (const CWrittenSegment* p : s->GetPieces()) {
                 // A held note is read where it starts: what holds on here
-                // is mostly cut back or given to another voice later.
-                if (p->IsTied()) continue;
+                // is mostly cut back or given to another voice later. But a
+                // note held into a measure is written again at its start,
+                // under that measure's clef.
+                if (p->IsTied() && s->GetTick() != 0) continue;
                 const SLedgers l = ledgerLines(std::clamp(p->GetPitch() + settings.writtenShift, 0, 127), flats);
                 unit.ledgers[0] += l.treble;
                 unit.ledgers[1] += l.bass;
-                unit.struck = true;
+                unit.struck = unit.struck || !p->IsTied();
             }
             units.push_back(unit);
         }

@@ -191,10 +191,14 @@ const CEventKeySig* firstKeyEvent(const CEventStream* stream) {
     return nullptr;
 }
 
-// A track chunk whose own key differs from the song's is a transposing
-// instrument's part written in its key (a B-flat trumpet reads G in a song in
-// F): the track takes the interval as its transposition, so that its staff
-// shows the written notes under that key while it still sounds as played.
+// A file whose tracks carry keys of their own writes a transposing
+// instrument's part in its key (a B-flat trumpet reads G in a song in F).
+// Such a track takes its instrument's interval as its transposition, so that
+// its staff shows the written notes under that key while it still sounds as
+// played; a track of an instrument that sounds as written is never
+// transposed, whatever its key. The concert key is that of the tracks that
+// sound as written (the conductor's when there are none): the first chunk's
+// key, which the conductor holds, may well be the trumpet's.
 // Only a part that shows transposed pitches takes the file's keys as written.
 void writeTransposingInstrumentsInTheirKey(CSong& song, CUndoManager* undo) {
     const CStaffArrangement* part = song.GetCurrentStaffArrangement();
@@ -202,16 +206,58 @@ void writeTransposingInstrumentsInTheirKey(CSong& song, CUndoManager* undo) {
     if (!songKey || (part && !part->GetShowTransposedPitches())) return;
     std::vector<CTrack*> tracks;
     song.GetTrackList()->CollectTracks(tracks, 0);
-    for (CTrack* track : tracks) {
-        if (track->IsConductor() || track->IsDrumTrack() || track->GetMidiChannel() == kDrumChannel ||
-            track->GetTransposition() != 0)
-            continue;
+    const auto keyOf = [&](const CTrack* track) {
         const CEventKeySig* own = firstKeyEvent(track->GetEventStream());
-        if (!own) continue;
-        const int t = TranspositionOfWrittenKey(CKeySigDef(songKey->GetCount(), songKey->GetKind()),
-                                                CKeySigDef(own->GetCount(), own->GetKind()), track->GetProgram());
-        if (t != 0) track->SetTransposition(undo, t);
+        const CEventKeySig* key = own ? own : songKey;
+        return CKeySigDef(key->GetCount(), key->GetKind());
+    };
+    const auto isPitched = [](const CTrack* track) {
+        return !track->IsConductor() && !track->IsDrumTrack() && track->GetMidiChannel() != kDrumChannel &&
+               track->HasSoundingEvents();
+    };
+    bool ownKeys = false;
+    std::vector<CKeySigDef> concert;
+    for (CTrack* track : tracks) {
+        if (!isPitched(track)) continue;
+        ownKeys = ownKeys || firstKeyEvent(track->GetEventStream());
+        if (InstrumentTransposition(track->GetProgram(), track->GetName()) == 0) concert.push_back(keyOf(track));
     }
+    if (!ownKeys) return;
+    if (concert.empty()) concert.push_back(CKeySigDef(songKey->GetCount(), songKey->GetKind()));
+    for (CTrack* track : tracks) {
+        if (!isPitched(track) || track->GetTransposition() != 0) continue;
+        const int t = InstrumentTransposition(track->GetProgram(), track->GetName());
+        const CKeySigDef written = keyOf(track);
+        if (std::any_of(concert.begin(), concert.end(),
+                        [&](const CKeySigDef& sounding) { return IsKeyWrittenFor(sounding, written, t); }))
+            track->SetTransposition(undo, t);
+    }
+}
+
+// A pickup is the end of a bar of the meter it leads into, and is beamed
+// so: four eighths before 6/8 as one and three, not four lone flags.
+void groupPickupAsTheEndOfABar(CConductor& conductor, CUndoManager* undo) {
+    CConductorMeasure* pickup = conductor.GetMeasureAt(0);
+    const CMeterDef next = conductor.GetBeatGrouping(1);
+    const CMeterDef& meter = pickup->GetMeter();
+    if (next.m_den == 0 || meter.m_den == 0) return;
+    const LONG nextUnit = next.GetBeatUnitTicks(), unit = meter.GetBeatUnitTicks();
+    std::vector<LONG> groups;  // ticks, last first
+    LONG left = pickup->GetLengthTicks();
+    for (int i = next.GetGroupCount() - 1; i >= 0 && left > 0; --i) {
+        const LONG g = std::min<LONG>(LONG(next.m_groups[i]) * nextUnit, left);
+        groups.push_back(g);
+        left -= g;
+    }
+    if (left > 0 || groups.empty() || groups.size() > 4) return;
+    CMeterDef grouping;
+    grouping.m_den = meter.m_den;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const LONG g = groups[groups.size() - 1 - i];
+        if (g % unit != 0) return;
+        grouping.m_groups[i] = BYTE(g / unit);
+    }
+    if (!(grouping == pickup->GetBeatGrouping())) pickup->SetBeatGrouping(undo, grouping);
 }
 
 // A first measure shorter than the one after it is a pickup: marked as an
@@ -226,6 +272,15 @@ void markPickup(CSong& song, CUndoManager* undo) {
         conductor->SetUpbeat(undo, 0, true);
     // The pickup is bar 0 wherever a measure number shows, not only where one is drawn.
     if (first && first->IsUpbeat() && song.GetFirstMeasureNumber() == 1) song.SetFirstMeasureNumber(0);
+    if (!first || !first->IsUpbeat()) return;
+    groupPickupAsTheEndOfABar(*conductor, undo);
+    // A closing bar that completes the pickup is the end of the last bar, not a change of meter.
+    const int lastIndex = conductor->GetMeasureCount() - 1;
+    CConductorMeasure* last = conductor->GetMeasureAt(lastIndex);
+    if (lastIndex >= 2 && last && last->GetMeter() == first->GetMeter() &&
+        last->GetLengthTicks() + first->GetLengthTicks() == second->GetLengthTicks() &&
+        last->GetMeterVisibility() == kMeterAuto)
+        last->SetMeterVisibility(undo, kMeterHide);
 }
 
 }  // namespace
@@ -260,20 +315,38 @@ void AddImportedSongPageTexts(CSong& song, CUndoManager* undo) {
     song.SetPageTextsChanged(1);
 }
 
-void AddFirstTempoMark(CSong& song, CUndoManager* undo) {
+void AddTempoMarks(CSong& song, CUndoManager* undo) {
     CConductor* conductor = song.GetConductor();
     if (!conductor || conductor->GetMeasureCount() == 0) return;
-    bool fromFile = false;
-    for (CMidiEvent* e = conductor->GetEventStream() ? conductor->GetEventStream()->GetHead() : nullptr; e && !fromFile;
+    std::vector<LONG> ticks;
+    for (CMidiEvent* e = conductor->GetEventStream() ? conductor->GetEventStream()->GetHead() : nullptr; e;
          e = e->GetNext())
-        fromFile = e->IsTempo();
-    if (!fromFile) return;
-    CEngraveTempo* mark = FindOrAddEngraveTempoAt(conductor, 0, g_sliceZero, undo, 0);
-    if (mark && !mark->GetText().empty()) return;
-    mark = FindOrAddEngraveTempoAt(conductor, 0, g_sliceZero, undo, 1);
-    if (mark)
-        mark->SetText(undo,
-                      tempoMarkText(conductor->GetMeter(0), conductor->GetTempoAtTick(0, false, nullptr, nullptr)));
+        if (e->IsTempo() && (ticks.empty() || ticks.back() != e->GetTick())) ticks.push_back(e->GetTick());
+    if (ticks.empty()) return;
+    if (ticks.front() != 0) ticks.insert(ticks.begin(), 0);
+    const LONG songEnd = conductor->GetSongEndTick();
+    std::string previous;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        const CLocation at = conductor->GetLocationOfTick(ticks[i]);
+        const int measure = int(at.m_measure);
+        if (measure >= conductor->GetMeasureCount()) break;
+        const LONG until = i + 1 < ticks.size() ? ticks[i + 1] : songEnd;
+        if (i > 0 && until - ticks[i] < conductor->GetMeter(measure).GetMeasureTicks()) continue;
+        // A pickup counts in the meter of the bar after it.
+        const CConductorMeasure* cm = conductor->GetMeasureAt(measure);
+        const int counted = cm && cm->IsUpbeat() && measure + 1 < conductor->GetMeasureCount() ? measure + 1 : measure;
+        const std::string text = tempoMarkText(conductor->GetMeter(counted),
+                                               conductor->GetTempoAtTick(ticks[i], false, nullptr, nullptr));
+        if (text == previous) continue;
+        previous = text;
+        CEngraveTempo* mark = FindOrAddEngraveTempoAt(conductor, measure, at.m_slice, undo, 0);
+        if (mark && !mark->GetText().empty()) {
+            previous = mark->GetText();
+            continue;
+        }
+        mark = FindOrAddEngraveTempoAt(conductor, measure, at.m_slice, undo, 1);
+        if (mark) mark->SetText(undo, text);
+    }
 }
 
 bool IsKeyboardTrack(const CTrack& track) {
@@ -336,7 +409,7 @@ int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, co
         AddKeyboardBraces(song, undo, splitPairs);
         markPickup(song, undo);
         AddImportedSongPageTexts(song, undo);
-        AddFirstTempoMark(song, undo);
+        AddTempoMarks(song, undo);
     } catch (const COndrelException& e) {
         SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
         return 0;

@@ -47,9 +47,11 @@ bool IsWrittenOctaveHigher(const CTrack& track);
 // page, the composer or else the copyright text under it, and the page
 // number from the second page on. An untitled song takes its file name.
 void AddImportedSongPageTexts(CSong& song, CUndoManager* undo);
-// The file's first tempo as a tempo mark over the first measure, unless the
-// song has one there or the file gives no tempo.
-void AddFirstTempoMark(CSong& song, CUndoManager* undo);
+// The file's tempi as tempo marks: the first over the first measure, each
+// later change where it comes, unless the song has a mark there or the file
+// gives no tempo. A change that holds for less than a measure (a step of a
+// ritardando) gets no mark, nor one that reads as the mark before it.
+void AddTempoMarks(CSong& song, CUndoManager* undo);
 
 // 1 on success; 0 when an engine error stopped it (the engine's last error
 // holds its message). The caller's transaction holds the changes.

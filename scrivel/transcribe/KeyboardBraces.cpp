@@ -33,7 +33,11 @@ std::string lower(std::string s) {
 bool isSeparator(char c) { return c == ' ' || c == '-' || c == '_' || c == ':' || c == '(' || c == ')' || c == '.'; }
 
 std::string trimEnd(std::string s) {
-    while (!s.empty() && isSeparator(s.back())) s.pop_back();
+    while (!s.empty() && isSeparator(s.back())) {
+        // A parenthesis that closes one of the name's own stays: "Pad 3 (polysynth)".
+        if (s.back() == ')' && std::count(s.begin(), s.end(), '(') >= std::count(s.begin(), s.end(), ')')) break;
+        s.pop_back();
+    }
     return s;
 }
 
@@ -197,6 +201,9 @@ bool IsTwoTrackPiano(const CTrack& upper, const CTrack& lower) {
     if (up == EHand::Left || down == EHand::Right) return false;
     const bool namedHands = up == EHand::Right && down == EHand::Left;
     if (!namedHands && upper.GetProgram() != lower.GetProgram()) return false;
+    // Hands that say so are a piano's however far they cross: a left hand
+    // may run up above the right one's chord.
+    if (namedHands) return true;
     const int high = medianPitch(upper), low = medianPitch(lower);
     return low >= 0 && high >= kLowestTrebleMedian && low <= kHighestBassMedian && high - low >= kLeastHandDistance;
 }

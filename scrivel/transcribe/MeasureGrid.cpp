@@ -64,8 +64,18 @@ int CMeasureGrid::GetMeasureOfTick(std::int32_t tick) const {
 }
 
 bool CMeasureGrid::StartsWithPickup() const {
-    if (GetStoredCount() < 2 || 2 * m_lengths[0] > m_lengths[1]) return false;
-    return std::none_of(m_meters.begin() + 1, m_meters.end(), [&](const CMeterDef& m) { return m == m_meters[0]; });
+    const int count = GetStoredCount();
+    if (count < 2 || m_lengths[0] >= m_lengths[1]) return false;
+    // A closing bar that completes the first one is the pickup's other part.
+    const int last = count - 1;
+    const bool closed = last >= 2 && m_meters[last] == m_meters[0] && m_lengths[0] + m_lengths[last] == m_lengths[1];
+    const auto end = m_meters.begin() + (closed ? last : count);
+    if (std::any_of(m_meters.begin() + 1, end, [&](const CMeterDef& m) { return m == m_meters[0]; })) return false;
+    if (closed || 2 * m_lengths[0] <= m_lengths[1]) return true;
+    // A full bar of another meter holds whole beats of the next (6/8 before
+    // 9/8); four eighths before 6/8 do not.
+    const LONG beat = m_meters[1].GetMainBeatTicks();
+    return beat > 0 && m_lengths[0] % beat != 0;
 }
 
 SMeasurePos CMeasureGrid::GetPosOfTick(std::int32_t tick) const {

@@ -29,10 +29,12 @@ public:
     int GetMeasureOfTick(std::int32_t tick) const;
     SMeasurePos GetPosOfTick(std::int32_t tick) const;
     std::int64_t GetTickOfPos(const SMeasurePos& pos) const;
-    // The first measure is a pickup to the second: at most half as long, and
-    // of a meter the song never comes back to. A bar of a meter of its own
-    // (one full bar of 6/8 before 9/8, whose meter event at the second bar's
-    // start belongs to that bar) is none, and shows its own meter.
+    // The first measure is a pickup to the second: shorter, of a meter the
+    // song never comes back to (but for a closing bar that completes it), and
+    // at most half as long or no whole number of the next meter's beats. A
+    // bar of a meter of its own (one full bar of 6/8 before 9/8, whose meter
+    // event at the second bar's start belongs to that bar) is none, and shows
+    // its own meter.
     bool StartsWithPickup() const;
     // Brings a position whose offset lies outside its measure into the right one.
     SMeasurePos Normalise(const SMeasurePos& pos) const;

@@ -1,6 +1,7 @@
 #include "scrivel/transcribe/OctaveLineChooser.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "scrivel/foundation/Clef.h"
@@ -50,8 +51,13 @@ struct SDirection {
 
 class CLineFinder {
 public:
-    CLineFinder(CWrittenTrack& written, std::vector<SOnset> onsets)
-        : m_written(written), m_onsets(std::move(onsets)), m_taken(m_onsets.size(), false) {
+    // `continuations`: where a held note is written again (tick), and where it was struck.
+    CLineFinder(CWrittenTrack& written, std::vector<SOnset> onsets,
+                std::vector<std::pair<std::int64_t, std::int64_t>> continuations)
+        : m_written(written),
+          m_onsets(std::move(onsets)),
+          m_taken(m_onsets.size(), false),
+          m_continuations(std::move(continuations)) {
         std::int64_t reach = 0;
         for (const SOnset& o : m_onsets) {
             m_heldFromBefore.push_back(reach);
@@ -86,7 +92,7 @@ public:
             // No note may sound across either end of the line. Once the end
             // has to come back it never grows again: growing and shrinking
             // by turns would never settle.
-            while (a <= b && m_heldFromBefore[size_t(a)] > at(a).tick) ++a;
+            while (a <= b && heldIntoLine(a, b)) ++a;
             bool shrinking = false;
             while (a <= b && b + 1 < n && reach(a, b) > at(b + 1).tick) {
                 if (!shrinking && usable(d, b + 1)) {
@@ -136,6 +142,15 @@ private:
         return i > 0 && at(i).tick - m_heldFromBefore[size_t(i)] > 2 * joinGap(i - 1);
     }
     const SOnset& at(int i) const { return m_onsets[size_t(i)]; }
+    // A note struck before the line that is written again under it (a bass
+    // held into the next measure); one held on without a new note head, as
+    // under a run above it, is no part of the line.
+    bool heldIntoLine(int a, int b) const {
+        if (m_heldFromBefore[size_t(a)] <= at(a).tick) return false;
+        const std::int64_t start = at(a).tick, end = reach(a, b);
+        return std::any_of(m_continuations.begin(), m_continuations.end(),
+                           [&](const auto& c) { return c.second < start && c.first > start && c.first < end; });
+    }
     std::int64_t reach(int a, int b) const {
         std::int64_t end = 0;
         for (int k = a; k <= b; ++k) end = std::max(end, at(k).end);
@@ -160,6 +175,7 @@ private:
     std::vector<bool> m_taken;
     // The latest end of the notes struck before each onset.
     std::vector<std::int64_t> m_heldFromBefore;
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_continuations;
 };
 
 }  // namespace
@@ -167,6 +183,7 @@ private:
 void ChooseOctaveLines(CWrittenTrack& written, int writtenShift) {
     const CMeasureGrid& grid = written.GetGrid();
     std::vector<SOnset> onsets;
+    std::vector<std::pair<std::int64_t, std::int64_t>> continuations;
     for (int i = 0; i < written.GetMeasureCount(); ++i) {
         CWrittenMeasure& m = *written.GetMeasure(i);
         m.octaveLines.clear();
@@ -174,7 +191,11 @@ void ChooseOctaveLines(CWrittenTrack& written, int writtenShift) {
             SOnset o;
             bool struck = false;
             for (const CWrittenSegment* p : s->GetPieces()) {
-                if (p->IsTied()) continue;
+                if (p->IsTied()) {
+                    continuations.emplace_back(grid.GetTickOfPos(SMeasurePos(i, s->GetTick())),
+                                               grid.GetTickOfPos(p->note->GetStart()));
+                    continue;
+                }
                 const int pitch = p->GetPitch() + writtenShift;
                 o.top = struck ? std::max(o.top, pitch) : pitch;
                 o.bottom = struck ? std::min(o.bottom, pitch) : pitch;
@@ -191,7 +212,7 @@ void ChooseOctaveLines(CWrittenTrack& written, int writtenShift) {
             onsets.push_back(o);
         }
     }
-    CLineFinder finder(written, std::move(onsets));
+    CLineFinder finder(written, std::move(onsets), std::move(continuations));
     // The widest line first, so that "8va" takes what "15ma" leaves.
     finder.Find({kClefTreble, 2, kOctaveLine15ma});
     finder.Find({kClefTreble, 1, kOctaveLine8va});

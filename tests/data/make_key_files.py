@@ -93,6 +93,20 @@ def trumpet():
     ])
 
 
+def brass():
+    """A brass piece as a notation program writes it: each chunk gives its
+    own key, the B-flat trumpet's (two flats) first, trombone and tuba at
+    concert pitch in A-flat (four flats); all three sound the same line."""
+    line = [56, 58, 60, 61]  # A-flat, B-flat, C, D-flat
+    spec = [(i * Q, line[i % 4], Q) for i in range(8)]
+    write("key_brass.mid", [
+        conductor("Brass"),
+        [(0, meta(3, "Trumpet")), (0, key(-2)), (0, prog(0, 56))] + notes(0, [(t, p + 12, n) for t, p, n in spec]),
+        [(0, meta(3, "Trombone")), (0, key(-4)), (0, prog(1, 57))] + notes(1, spec),
+        [(0, meta(3, "Tuba")), (0, key(-4)), (0, prog(2, 58))] + notes(2, [(t, p - 12, n) for t, p, n in spec]),
+    ])
+
+
 def page_texts():
     """Long enough for two pages: a sequence name, a copyright text and a
     tempo of 96; the second file has neither name nor copyright."""
@@ -111,4 +125,5 @@ def page_texts():
 if __name__ == "__main__":
     sharp_passages()
     trumpet()
+    brass()
     page_texts()

@@ -511,6 +511,9 @@ TEST(ExportUpbeat, AnUpbeatIsAnImplicitShortMeasure) {
     for (XMLElement* part : Children(doc.RootElement(), "part")) {
         XMLElement* upbeat = part->FirstChildElement("measure");
         EXPECT_STREQ(upbeat->Attribute("implicit"), "yes");
+        // Measure 0, as other programs number a pickup; the full bars count from 1.
+        EXPECT_STREQ(upbeat->Attribute("number"), "0");
+        EXPECT_STREQ(upbeat->NextSiblingElement("measure")->Attribute("number"), "1");
         EXPECT_EQ(Text(upbeat->FirstChildElement("attributes")->FirstChildElement("time"), "beats"), "3");
         EXPECT_EQ(upbeat->NextSiblingElement("measure")->FirstChildElement("attributes")->FirstChildElement("time"),
                   nullptr);

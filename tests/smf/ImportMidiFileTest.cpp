@@ -212,6 +212,23 @@ TEST(ImportMidiFile, LyricHyphensAreCleanedPerTrack) {
     EXPECT_EQ(linesOf(*tracks[1], "lyric"), (Lines{"0 lyric Hel-", "240 lyric lo"}));
 }
 
+TEST(ImportMidiFile, ALineMarkOfItsOwnStartsNoSecondVerse) {
+    // A new line written as a lyric event of its own before the first syllable at the same tick.
+    auto song = load(format1({}, {{{0, meta(0x05, "/")},
+                                   {0, meta(0x05, "Hel-")},
+                                   {0, on(0, 60)},
+                                   {240, meta(0x05, "\\")},
+                                   {240, meta(0x05, "lo")},
+                                   {480, off(0, 60)}}}));
+    ASSERT_TRUE(song);
+    for (const std::string& line : linesOf(*tracksOf(*song)[0], "lyric"))
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line << ": no second verse";
+    // Two syllables at one tick are still two verses.
+    song = load(format1({}, {{{0, meta(0x05, "Hel-")}, {0, meta(0x05, "Good")}, {0, on(0, 60)}, {480, off(0, 60)}}}));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(linesOf(*tracksOf(*song)[0], "lyric"), Lines{"0 lyric Hel-\nGood"});
+}
+
 TEST(ImportMidiFile, KaraokeMarkerDropsAtTexts) {
     auto file = [](bool marker) {
         std::vector<Ev> words;

@@ -458,6 +458,10 @@ TEST(OctaveLine, ShortTextWhenTheFullOneDoesNotFit) {
     EXPECT_EQ(COctave::GetOctaveText(1, true), "8va bassa");
     EXPECT_EQ(COctave::GetOctaveText(2, false), "15");
     EXPECT_EQ(COctave::GetOctaveText(7, true), "8va");
+    // A piece on a later system says its label again.
+    EXPECT_EQ(COctave::GetPieceText(1, true, true), "(8va bassa)");
+    EXPECT_EQ(COctave::GetPieceText(0, false, true), "(8)");
+    EXPECT_EQ(COctave::GetPieceText(1, true, false), "8va bassa");
 }
 
 TEST(SpanningMusicXml, NumbersAndTenths) {

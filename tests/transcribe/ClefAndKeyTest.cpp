@@ -134,6 +134,20 @@ TEST(Clefs, AClefChangesInsideAMeasureOnlyWhereItSparesLedgerLines) {
          {}},
         {"a chord reaching into the staff keeps the clef", {{48, 0, 950}, {52, 960, 1900}, {67, 960, 1900}}, {}},
         {"a beat up at the start of the measure is left to the measure's clef", {{64, 0, 470}, {48, 480, 1900}}, {}},
+        {"a chord four and five ledger lines up between low basses: treble for it and back",
+         {{37, 0, 230},
+          {44, 0, 230},
+          {71, 240, 710},
+          {73, 240, 710},
+          {42, 720, 950},
+          {49, 720, 950},
+          {37, 960, 1190},
+          {44, 960, 1190},
+          {71, 1200, 1670},
+          {73, 1200, 1670},
+          {42, 1680, 1900},
+          {49, 1680, 1900}},
+         {{240, T}, {720, B}, {1200, T}, {1680, B}}},
     };
     CTranscriptionOptions options;
     for (const Case& c : cases) {
@@ -171,6 +185,22 @@ TEST(Clefs, AMelodyAroundMiddleCIsWrittenInTrebleOverTheWholePassage) {
     auto w = TranscribeTrackToWritten(*b.Track(notes), options);
     EXPECT_EQ(clefs(*w), std::vector<int>(12, kClefTreble));
     for (int i = 0; i < w->GetMeasureCount(); ++i) EXPECT_TRUE(w->GetMeasure(i)->clefChanges.empty()) << i;
+}
+
+// A bass held under a run that climbed into the treble clef is written again
+// at the next barline, and read there: that measure goes back to bass.
+TEST(Clefs, ANoteHeldIntoAMeasureIsReadUnderItsClef) {
+    std::vector<Note> notes = {{38, 0, 3830}};
+    const int run[] = {62, 67, 72, 76, 79, 84, 88, 91};
+    for (int i = 0; i < 8; ++i) notes.push_back({run[i], 960 + 120 * i, 960 + 120 * i + 110});
+    tx::SongBuilder b;
+    b.Measures(2);
+    CTranscriptionOptions options;
+    options.splitVoices = 1;
+    auto w = TranscribeTrackToWritten(*b.Track(notes), options);
+    ASSERT_EQ(w->GetMeasureCount(), 2);
+    EXPECT_FALSE(w->GetMeasure(0)->clefChanges.empty()) << "the run reads in treble";
+    EXPECT_EQ(w->GetMeasure(1)->clef, kClefBass) << "D2 held on, written again in measure 2";
 }
 
 TEST(Clefs, FixedAndPercussionSettings) {

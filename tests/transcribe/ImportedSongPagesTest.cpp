@@ -152,6 +152,11 @@ TEST_F(ImportedSongPages, AShortFirstMeasureIsAPickupShowingTheMeterThatFollows)
         {"1/8 before 6/8", {{0, smf::meter(1, 3)}, {240, smf::meter(6, 3)}}, 240, "6/8"},
         {"4/4 throughout", {{0, smf::meter(4, 2)}}, 0, "4/4"},
         {"3/4 before 2/4 is no pickup", {{0, smf::meter(3, 2)}, {1440, smf::meter(2, 2)}}, 0, "3/4"},
+        {"four eighths before 6/8", {{0, smf::meter(4, 3)}, {960, smf::meter(6, 3)}}, 960, "6/8"},
+        {"3/16 before 3/8, completed by a closing 3/16 bar",
+         {{0, smf::meter(3, 4)}, {360, smf::meter(3, 3)}, {360 + 7 * 720, smf::meter(3, 4)}},
+         360,
+         "3/8"},
     };
     for (const Case& c : cases) {
         std::vector<Played> notes;
@@ -171,6 +176,17 @@ TEST_F(ImportedSongPages, AShortFirstMeasureIsAPickupShowingTheMeterThatFollows)
         EXPECT_EQ(engraved->shownMeter.FormatNumerator() + "/" + std::to_string(engraved->shownMeter.GetDenominator()),
                   c.shown)
             << c.what;
+        if (!c.pickup) continue;
+        // Beamed as the end of a bar of the meter that follows: no eighth of
+        // the pickup stands alone but one before the last beat.
+        int lone = 0;
+        for (const SWrittenChord& chord : engraved->written.chords) lone += !chord.rest && chord.beam < 0;
+        EXPECT_LE(lone, 1) << c.what;
+        // The closing bar that completes the pickup shows no meter of its own.
+        CConductor* conductor = m_song->GetConductor();
+        if (conductor->GetMeasureAt(conductor->GetMeasureCount() - 1)->GetMeter() == first->GetMeter())
+            EXPECT_EQ(conductor->GetMeasureAt(conductor->GetMeasureCount() - 1)->GetMeterVisibility(), kMeterHide)
+                << c.what;
     }
 }
 

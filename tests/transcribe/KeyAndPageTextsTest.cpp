@@ -14,8 +14,11 @@
 #include "scrivel/engrave/EngravePageText.h"
 #include "scrivel/engrave/EngravePageTextList.h"
 #include "scrivel/engrave/EngraveTempo.h"
+#include "scrivel/engrave/EngravedMeasure.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engrave/PitchSpelling.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/foundation/Clef.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/InstrumentTransposition.h"
 #include "scrivel/song/TrackList.h"
@@ -43,6 +46,24 @@ std::unique_ptr<CSong> Transcribed(const std::string& file, const std::string& f
     if (!fileName.empty()) song->SetFileName(fileName, 0);
     EXPECT_EQ(TranscribeImportedSong(*song, tx::ImportDefaults(), SImportTranscriptionOptions()), 1);
     return song;
+}
+
+// The written names of a measure's notes ("Bb4"), as a reader reads them off the staff.
+std::vector<std::string> WrittenNames(CSong& song, CTrack& track, int measure) {
+    CMeasureEngravingPass pass;
+    pass.EngraveMeasureRange(song, nullptr, measure, measure, nullptr);
+    const SEngravedMeasure* m = pass.FindMeasure(&track, measure);
+    std::vector<std::string> out;
+    for (const SWrittenChord& c : m ? m->written.chords : std::vector<SWrittenChord>())
+        for (const SWrittenHead& h : c.heads) {
+            char letter = 'C';
+            LONG octave = 4, semitone = 0;
+            GetPitchAtStaffPosition(h.staffPosition, c.clef, letter, octave, semitone);
+            const int alteration = h.pitch + h.octaveShift - int((octave + 1) * 12 + semitone);
+            out.push_back(std::string(1, letter) + std::string(std::max(alteration, 0), '#') +
+                          std::string(std::max(-alteration, 0), 'b') + std::to_string(octave));
+        }
+    return out;
 }
 
 struct SText {
@@ -126,21 +147,40 @@ TEST(ImportedKeys, PlainSpellingsInKeysOfManySharps) {
     }
 }
 
-TEST(ImportedKeys, TranspositionOfAWrittenKey) {
+TEST(ImportedKeys, InstrumentTranspositionByNameOrProgram) {
     struct Case {
-        const char* what;
-        CKeySigDef sounding, written;
+        const char* name;
         int program, transposition;
     };
     const Case cases[] = {
-        {"B-flat trumpet in F reads G", CKeySigDef(1, kKeyFlats), CKeySigDef(1, kKeySharps), 56, -2},
-        {"E-flat alto saxophone in C reads A", CKeySigDef(0, kKeyNoAccidentals), CKeySigDef(3, kKeySharps), 65, -9},
-        {"horn in F, song in E-flat, reads B-flat", CKeySigDef(3, kKeyFlats), CKeySigDef(2, kKeyFlats), 60, -7},
-        {"tenor saxophone an octave more", CKeySigDef(2, kKeyFlats), CKeySigDef(0, kKeyNoAccidentals), 66, -14},
-        {"the same key: no transposition", CKeySigDef(2, kKeySharps), CKeySigDef(2, kKeySharps), 56, 0},
+        {"", 56, -2},
+        {"Trumpet", 56, -2},
+        {"Trombone", 57, 0},
+        {"Tuba", 58, 0},
+        {"", 65, -9},
+        {"", 66, -14},
+        {"", 67, -21},
+        {"", 60, -7},
+        {"", 0, 0},
+        {"Clarinet in A", 71, -3},
+        {"Trumpet in D", 56, 2},
+        {"Eb Clarinet", 71, 3},
+        {"Trumpet in C", 56, 0},
+        {"Trombone", 56, 0},
+        {"Horn in F", 61, -7},
+        {"Trumpet in B flat", 0, -2},
+        {"Tenor Sax", 0, -14},
+        {"Eb Alto Sax", 65, -9},
+        {"Horns", 61, 0},
+        {"Bass Clarinet", 71, -14},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TranspositionOfWrittenKey(c.sounding, c.written, c.program), c.transposition) << c.what;
+        EXPECT_EQ(InstrumentTransposition(c.program, c.name), c.transposition) << c.name << " " << c.program;
+    // The trumpet reads G in F; it does not read F in A-flat.
+    EXPECT_TRUE(IsKeyWrittenFor(CKeySigDef(1, kKeyFlats), CKeySigDef(1, kKeySharps), -2));
+    EXPECT_TRUE(IsKeyWrittenFor(CKeySigDef(0, kKeyNoAccidentals), CKeySigDef(3, kKeySharps), -9));
+    EXPECT_FALSE(IsKeyWrittenFor(CKeySigDef(4, kKeyFlats), CKeySigDef(1, kKeyFlats), -2));
+    EXPECT_FALSE(IsKeyWrittenFor(CKeySigDef(2, kKeyFlats), CKeySigDef(4, kKeyFlats), 0));
 }
 
 TEST(ImportedKeys, ATrumpetChunkInItsOwnKeyIsWrittenTransposed) {
@@ -159,6 +199,32 @@ TEST(ImportedKeys, ATrumpetChunkInItsOwnKeyIsWrittenTransposed) {
     EXPECT_EQ(Signed(piano->GetMeasure(0, nullptr, CreateMissing::No)->GetWrittenKey()), -1);
     // The staff writes each note a step above its sound.
     EXPECT_EQ(trumpet->GetWrittenPitchOffset(true), 2);
+}
+
+TEST(ImportedKeys, OnlyTheTransposingInstrumentOfABrassPieceIsWrittenTransposed) {
+    // The trumpet's chunk, first, gives two flats; trombone and tuba four.
+    auto song = Transcribed("key_brass.mid");
+    ASSERT_TRUE(song);
+    struct Case {
+        const char* track;
+        int transposition, writtenKey;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"Trumpet", -2, -2, {"Bb4", "C5", "D5", "Eb5"}},
+        {"Trombone", 0, -4, {"Ab3", "Bb3", "C4", "Db4"}},
+        {"Tuba", 0, -4, {"Ab2", "Bb2", "C3", "Db3"}},
+    };
+    for (const Case& c : cases) {
+        CTrack* track = TrackNamed(*song, c.track);
+        ASSERT_TRUE(track) << c.track;
+        EXPECT_EQ(track->GetTransposition(), c.transposition) << c.track;
+        const CTrackMeasure* first = track->GetMeasure(0, nullptr, CreateMissing::No);
+        ASSERT_TRUE(first) << c.track;
+        EXPECT_EQ(Signed(first->GetWrittenKey()), c.writtenKey) << c.track;
+        EXPECT_EQ(Signed(first->GetSoundingKey()), -4) << c.track << " sounds in A-flat";
+        EXPECT_EQ(WrittenNames(*song, *track, 0), c.written) << c.track;
+    }
 }
 
 TEST(ImportedPageTexts, TitleBylineAndPageNumbers) {
@@ -201,7 +267,37 @@ TEST(ImportedPageTexts, FirstTempoBecomesATempoMark) {
         ASSERT_TRUE(mark) << c.file;
         EXPECT_EQ(mark->GetText(), c.mark) << c.file;
         // Asked again, the mark is not doubled or changed.
-        AddFirstTempoMark(*song, nullptr);
+        AddTempoMarks(*song, nullptr);
         EXPECT_EQ(FindOrAddEngraveTempoAt(song->GetConductor(), 0, g_sliceZero, nullptr, 0), mark);
     }
+}
+
+TEST(ImportedPageTexts, TempoMarksInTheBarsMeterRoundedAndAtEachChange) {
+    // A pickup of three eighths before 4/4; quarter = 90 (666667
+    // microseconds), a ritardando of two steps within measure 2, quarter = 72
+    // from measure 3 on, and quarter = 72 again from measure 5.
+    std::vector<smf::Ev> conductor = {{0, smf::tempo(666667)}, {0, smf::meter(3, 3)}, {720, smf::meter(4, 2)}};
+    const int bar = 1920, start = 720;
+    conductor.push_back({std::uint32_t(start + bar + 960), smf::tempo(750000)});
+    conductor.push_back({std::uint32_t(start + bar + 1440), smf::tempo(800000)});
+    conductor.push_back({std::uint32_t(start + 2 * bar), smf::tempo(833333)});
+    conductor.push_back({std::uint32_t(start + 4 * bar), smf::tempo(833333)});
+    std::vector<smf::Ev> tune = {{0, smf::meta(3, "Tune")}};
+    for (int tick = 0; tick < start + 6 * bar; tick += 240) {
+        tune.push_back({std::uint32_t(tick), smf::on(0, 72 + (tick / 240) % 5)});
+        tune.push_back({std::uint32_t(tick + 230), smf::off(0, 72 + (tick / 240) % 5)});
+    }
+    RegisterEngraveLayer();
+    std::unique_ptr<CSong> song = smf::load(
+        smf::cat({smf::header(1, 2, 480), smf::track(conductor), smf::track(tune)}));
+    ASSERT_TRUE(song);
+    song->SetUndoEnabled(0);
+    ASSERT_EQ(TranscribeImportedSong(*song, tx::ImportDefaults(), SImportTranscriptionOptions()), 1);
+    ASSERT_TRUE(song->GetConductor()->GetMeasureAt(0)->IsUpbeat());
+    std::vector<std::pair<int, std::string>> marks;
+    for (int m = 0; m < song->GetConductor()->GetMeasureCount(); ++m)
+        if (CEngraveTempo* mark = FindOrAddEngraveTempoAt(song->GetConductor(), m, g_sliceZero, nullptr, 0))
+            marks.emplace_back(m, mark->GetText());
+    const std::vector<std::pair<int, std::string>> expected = {{0, "\u2669 = 90"}, {3, "\u2669 = 72"}};
+    EXPECT_EQ(marks, expected) << "the quarter of 4/4, not the dotted quarter of the pickup's 3/8";
 }

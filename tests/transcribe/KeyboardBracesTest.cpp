@@ -113,6 +113,9 @@ TEST(KeyboardBraceNames, TheHandAtTheEndOfANameAndWhatIsLeft) {
         {"Birch", EHand::None, "Birch"},
         {"Piano", EHand::None, "Piano"},
         {"", EHand::None, ""},
+        // A name's own parentheses stay whole.
+        {"Pad 3 (polysynth)", EHand::None, "Pad 3 (polysynth)"},
+        {"Pad 3 (polysynth) RH", EHand::Right, "Pad 3 (polysynth)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HandOfName(c.name), c.hand) << c.name;
@@ -143,6 +146,9 @@ TEST_F(KeyboardBraces, TwoTracksOfOnePianoAreBracedOthersAreNot) {
     const Case cases[] = {
         {"named hands",
          {{"Piano RH", 0, 0, quarters(kTreble)}, {"Piano LH", 1, 0, quarters(kBass)}},
+         {"0|Piano|Piano|Piano RH|Piano LH"}},
+        {"named hands, the left one running up above the right one's chord",
+         {{"Piano RH", 0, 0, quarters({69, 74, 81})}, {"Piano LH", 1, 0, quarters({38, 78, 86, 90, 93})}},
          {"0|Piano|Piano|Piano RH|Piano LH"}},
         {"hands without an instrument",
          {{"Right Hand", 0, 0, quarters(kTreble)}, {"Left Hand", 1, 0, quarters(kBass)}},

@@ -42,17 +42,31 @@ TEST(OctaveLines, PassagesFarOffTheStaffGetALineAndLoneNotesNone) {
     ExpectOctaveLines(cases, 5);
 }
 
-// A note held into the line from before it would be shifted halfway
-// through; the line starts after it.
-TEST(OctaveLines, NoNoteSoundsAcrossTheStartOfALine) {
-    tx::SongBuilder b;
-    b.Measures(3);
-    CTranscriptionOptions options;
-    auto w = TranscribeTrackToWritten(*b.Track(Quarters({{67, 0, 91, 93}, {95, 93, 91, 93}, {72}})), options);
-    ASSERT_EQ(OctaveLines(*w), std::vector<std::string>{"8va 960..3839"});
-    // The G4 held to the third high note, as a lower voice would.
-    for (const auto& note : w->GetNotes())
-        if (note->pitch == 67) note->end = SMeasurePos(1, 0);
-    ChooseOctaveLines(*w, 0);
-    EXPECT_EQ(OctaveLines(*w), std::vector<std::string>{"8va 1920..3839"});
+// A note held into the line from before it and written again under it (tied
+// into the next measure) would be shifted halfway through; the line starts
+// after it. One held on without a new head, as a bass under a run, is no
+// part of the line.
+TEST(OctaveLines, NoNoteWrittenAgainUnderTheStartOfALine) {
+    struct Case {
+        const char* what;
+        int heldUntil;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"held into the next measure", 2390, {"8va 1920..3839"}},
+        {"held to the barline", 1910, {"8va 960..3839"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tx::SongBuilder b;
+        b.Measures(3);
+        std::vector<tx::Note> notes = {{55, 0, c.heldUntil}};
+        const int high[] = {91, 93, 95, 93, 91, 93};
+        for (int i = 0; i < 6; ++i) notes.push_back({high[i], 960 + 480 * i, 960 + 480 * i + 470});
+        notes.push_back({72, 3840, 4300});
+        CTranscriptionOptions options;
+        options.splitVoices = 1;
+        auto w = TranscribeTrackToWritten(*b.Track(notes), options);
+        EXPECT_EQ(OctaveLines(*w), c.lines);
+    }
 }

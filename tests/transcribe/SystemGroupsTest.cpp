@@ -110,12 +110,15 @@ TEST(SystemGroups, AShortFirstBarIsAPickupOnlyWhereItIsNoBarOfItsOwnMeter) {
         std::vector<CMeterDef> meters;
         bool pickup;
     };
-    const CMeterDef m14(1, 4), m24(2, 4), m34(3, 4), m44(4, 4), m38(3, 8), m68(6, 8), m98(9, 8);
+    const CMeterDef m14(1, 4), m24(2, 4), m34(3, 4), m44(4, 4), m38(3, 8), m68(6, 8), m98(9, 8), m48(4, 8), m316(3, 16);
     const Case cases[] = {
         {"a beat before 4/4", {m14, m44, m44}, true},
         {"two beats before 4/4", {m24, m44}, true},
         {"an eighth-note group before 6/8", {m38, m68, m68}, true},
         {"a full bar of 6/8 before 9/8", {m68, m98, m98}, false},
+        {"four eighths before 6/8", {m48, m68, m68}, true},
+        {"a pickup its closing bar completes", {m316, m38, m38, m316}, true},
+        {"a closing bar that does not complete it", {m316, m38, m38, m316, m38}, false},
         {"a full bar of 3/4 before 4/4", {m34, m44}, false},
         {"a meter the song comes back to", {m24, m44, m24, m44}, false},
         {"a first bar as long as the next", {m44, m44}, false},

@@ -25,6 +25,9 @@ hands split) and the written score of its JSON is checked. Columns:
   clefadd  of those, the ones that add ledger lines: the notes from the change
            up to the next one would stand on fewer ledger lines under the clef
            before it
+  transp   shown staves transposed by other than whole octaves for an
+           instrument that sounds as written (by its name, else its General
+           MIDI program): a trombone written as a trumpet
   attacks  on quantised input (every onset on a 64th or 32nd-triplet grid):
            MIDI onsets (tick, pitch) without a written attack there; "-" otherwise
 
@@ -36,6 +39,7 @@ import argparse
 import concurrent.futures
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -50,6 +54,22 @@ CLEF_LINES = {  # (bottom line, top line) as diatonic steps (octave * 7 + letter
     1381: (23, 31),  # treble read an octave lower
 }
 LETTERS = "CDEFGAB"
+
+# General MIDI programs (from 0) of instruments written away from their sound:
+# trumpet, muted trumpet, French horn, the saxophones, English horn, clarinet.
+TRANSPOSING_PROGRAMS = {56, 59, 60, 64, 65, 66, 67, 69, 71}
+TRANSPOSING_WORDS = ("trumpet", "cornet", "flugel", "clarinet", "sax", "horn", "cor anglais")
+CONCERT_WORDS = ("trombone", "tuba", "euphonium", "flute", "oboe", "bassoon", "piano", "violin", "viola", "cello",
+                 "organ", "guitar", "bass")
+
+
+def transposes(staff):
+    name = staff.get("name", "").lower()
+    if re.search(r"\bin [a-g]\b", name) or any(w in name for w in TRANSPOSING_WORDS):
+        return True
+    if any(w in name for w in CONCERT_WORDS):
+        return False
+    return staff.get("program", -1) in TRANSPOSING_PROGRAMS
 
 
 # ---------------------------------------------------------------- MIDI onsets
@@ -188,7 +208,7 @@ def clef_changes(staff):
 
 def check(dump, onsets):
     r = dict.fromkeys(["notes", "ledger4", "pairs", "unbeam", "empty", "lyronly", "dblacc", "grace", "rest16",
-                       "badmeas", "clefchg", "clefadd"], 0)
+                       "badmeas", "clefchg", "clefadd", "transp"], 0)
     starts = [m["start"] for m in dump["measures"]]
     written = set()
     for group in dump["written"]:
@@ -196,6 +216,8 @@ def check(dump, onsets):
             if not staff.get("shown", True):
                 continue
             staff_notes = 0
+            if staff.get("transposition", 0) % 12 and not transposes(staff):
+                r["transp"] += 1
             changes, adding = clef_changes(staff)
             r["clefchg"] += changes
             r["clefadd"] += adding
@@ -266,9 +288,9 @@ def run_file(songtool, path):
 
 
 COLUMNS = ["notes", "ledger4", "pairs", "unbeam", "empty", "lyronly", "dblacc", "grace", "rest16", "badmeas",
-           "attacks", "clefchg", "clefadd"]
+           "attacks", "clefchg", "clefadd", "transp"]
 HEADS = ["notes", "ledger4", "pairs", "unbeam", "empty", "lyronly", "dblacc", "grace", "rest<16", "badmeas",
-         "attacks", "clefchg", "clefadd"]
+         "attacks", "clefchg", "clefadd", "transp"]
 
 
 def row(name, fail, r, width):

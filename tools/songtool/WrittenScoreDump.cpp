@@ -140,8 +140,10 @@ void dumpStaff(std::string& out, CTrack& track, const CMeasureEngravingPass& pas
                const std::function<void(std::string&)>& sink) {
     // The pass engraves only the staves the part shows.
     const bool shown = track.GetMeasureCount() > 0 && pass.FindMeasure(&track, 0);
+    // The program and the transposition, so that a reader can tell a transposed staff from its instrument.
     out += "      {\"name\": " + JsonQuote(track.GetName()) + ", \"shown\": " + (shown ? "true" : "false") +
-           ", \"lyrics\": " + num(countSyllables(track)) + ", \"measures\": [";
+           ", \"lyrics\": " + num(countSyllables(track)) + ", \"program\": " + num(track.GetProgram()) +
+           ", \"transposition\": " + num(track.GetTransposition()) + ", \"measures\": [";
     for (int i = 0; i < track.GetMeasureCount(); ++i) {
         CTrackMeasure* measure = track.GetMeasure(i, nullptr, CreateMissing::No);
         if (!measure) continue;
