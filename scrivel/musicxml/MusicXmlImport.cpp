@@ -298,6 +298,8 @@ bool HoldsPitch(const CTrackMeasureSlice& slice, int pitch, int voice) {
 struct ChordState {
     long long start = 0;
     int voice = 0;
+    // The staff its first note went to: an overflow staff takes the whole chord.
+    MusicXmlStaffMap::Staff* staff = nullptr;
     // Ticks the chord starts later than the file says: after grace notes on the beat.
     LONG shift = 0;
 };
@@ -379,8 +381,8 @@ private:
     // none. The staff's first voice of the measure is the song's single (or
     // upper) voice, its second the lower one; a note of a further voice joins
     // the one of the two it overlaps no note of (`extra` is then set).
-    int VoiceNamed(const XMLElement& note, MusicXmlStaffMap::Staff* staff, long long start, long long duration,
-                   bool& extra);
+    int VoiceNamed(const XMLElement& note, MusicXmlStaffMap::Staff*& staff, LONG index, long long start,
+                   long long duration, bool& extra);
     // Per staff, for the measure being read: the file's voices in the order
     // met, and the spans (in divisions) the notes of the song's upper and
     // lower voice take.
@@ -389,7 +391,9 @@ private:
         std::vector<std::pair<long long, long long>> spans[2];
     };
     std::map<MusicXmlStaffMap::Staff*, StaffVoices> m_voices;
-    // Notes of further voices that both voices of their staff play over.
+    // Notes of further voices that both voices of their staff play over:
+    // moved to a staff of their own, or (on that staff) cut short.
+    long m_voicesMoved = 0;
     long m_voicesCut = 0;
     // The drum keys of the part's instruments; a part that plays on the drum
     // channel or names drum keys becomes a drum track.
@@ -657,6 +661,13 @@ void CImporter::NoteDoubled(LONG index) {
 
 std::string CImporter::Warning() const {
     std::string text = DoubledAndGraceWarning();
+    if (m_voicesMoved > 0)
+        text += std::string(text.empty() ? "" : " ") +
+                (m_voicesMoved == 1 ? "A note of a third or further voice, with no room beside the two voices of its "
+                                      "staff, is written on a staff of its own below it."
+                                    : std::to_string(m_voicesMoved) +
+                                          " notes of third or further voices, with no room beside the two voices of "
+                                          "their staff, are written on a staff of their own below it.");
     if (m_voicesCut > 0)
         text += std::string(text.empty() ? "" : " ") +
                 (m_voicesCut == 1
@@ -762,8 +773,10 @@ void CImporter::ReadAttributes(const XMLElement& attributes, LONG index, CTrack*
             const LONG code = ClefCodeOf(*e);
             MusicXmlStaffMap::Staff* staff = m_staves.GetStaff(part, LONG(number));
             if (!code || !staff) continue;
-            staff->clef = code;
-            staff->staffTrack->GetMeasure(int(index), nullptr, CreateMissing::Yes)->SetClef(nullptr, int(code));
+            for (MusicXmlStaffMap::Staff* s = staff; s; s = s->overflow) {
+                s->clef = code;
+                s->staffTrack->GetMeasure(int(index), nullptr, CreateMissing::Yes)->SetClef(nullptr, int(code));
+            }
         } else if (Is(e, "key")) {
             long long fifths = 0;
             if (!ChildInteger(e, "fifths", fifths) || fifths < -7 || fifths > 7) continue;
@@ -855,7 +868,7 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
                  std::to_string(duration) + ".");
         // A backup past the measure's start stops at its start.
         position = backup ? std::max(0LL, position - duration) : std::min(kMaxDuration, position + duration);
-        chord = {position, 0};
+        chord = {position, 0, nullptr};
         // The cursor is the furthest point reached: a backup leaves it, so
         // the notes that follow overlap what was read and take a voice of
         // their own.
@@ -955,11 +968,16 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
     const long long start = inChord ? chord.start : position;
     int voice = 0;
     bool extraVoice = false;
-    if (inChord)
+    if (inChord) {
         voice = chord.voice;
-    else if (const int named = VoiceNamed(note, staff, start, hasDuration ? duration : 0, extraVoice); named >= 0)
+        if (chord.staff && chord.staff->overflowOf == staff) {
+            staff = chord.staff;
+            ++m_voicesMoved;
+        }
+    } else if (const int named = VoiceNamed(note, staff, index, start, hasDuration ? duration : 0, extraVoice);
+               named >= 0) {
         voice = named;
-    else if (start < staff->cursor || (staff->staffNumber > 1 && start == staff->cursor))
+    } else if (start < staff->cursor || (staff->staffNumber > 1 && start == staff->cursor))
         voice = ChildText(&note, "stem") == "up" ? 1 : 2;
     const XMLElement* pitch = note.FirstChildElement("pitch");
     long long octave = 0;
@@ -1014,6 +1032,22 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
     const LONG measureStart = cm->GetStartTick();
     long long offset = start * kTicksPerQuarter / m_divisions;
     long long ticks = duration * kTicksPerQuarter / m_divisions;
+    // A note tied on from a note of the staff's overflow staff, or back,
+    // stays with that note, in its voice: the tie holds them together.
+    if (!inChord && pitched && midi >= 0 && midi <= 127 && offset < length && (staff->overflow || staff->overflowOf)) {
+        bool tiedOn = false;
+        if (const XMLElement* notations = note.FirstChildElement("notations"))
+            for (const XMLElement* t = notations->FirstChildElement("tied"); t; t = t->NextSiblingElement("tied"))
+                tiedOn = tiedOn || (t->Attribute("type") && std::strcmp(t->Attribute("type"), "stop") == 0);
+        MusicXmlStaffMap::Staff* other = staff->overflowOf ? staff->overflowOf : staff->overflow;
+        const CLocation here(index, CSlice::FromTicks(LONG(offset)));
+        if (tiedOn && !staff->staffTrack->FindNoteEndingAt(here, int(midi), kVoiceAny))
+            if (CTrackMeasureNote* from = other->staffTrack->FindNoteEndingAt(here, int(midi), kVoiceAny)) {
+                m_voicesMoved += other->overflowOf ? 1 : -1;
+                staff = other;
+                voice = from->GetVoice();
+            }
+    }
     CTrack* track = staff->staffTrack;
     const bool inMeasure = offset < length && ticks > 0;
     LastChord& last = m_lastChords[{staff, voice}];
@@ -1087,7 +1121,7 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         ReadTupletMember(note, track->GetMeasure(int(index), nullptr, CreateMissing::Yes), voice, LONG(offset),
                          LONG(std::min<long long>(ticks, length - offset)));
     if (inChord) return;
-    chord = {start, voice, chord.shift};
+    chord = {start, voice, staff, chord.shift};
     position = std::min(kMaxDuration, start + duration);
     if (position > staff->cursor) staff->cursor = position;
 }
@@ -1205,8 +1239,8 @@ LONG CImporter::PlaceGraces(MusicXmlStaffMap::Staff* staff, int voice, LONG main
     return main;
 }
 
-int CImporter::VoiceNamed(const XMLElement& note, MusicXmlStaffMap::Staff* staff, long long start, long long duration,
-                          bool& extra) {
+int CImporter::VoiceNamed(const XMLElement& note, MusicXmlStaffMap::Staff*& staff, LONG index, long long start,
+                          long long duration, bool& extra) {
     extra = false;
     std::string id = ChildText(&note, "voice");
     id.erase(
@@ -1238,6 +1272,18 @@ int CImporter::VoiceNamed(const XMLElement& note, MusicXmlStaffMap::Staff* staff
         const std::string stem = ChildText(&note, "stem");
         const int first = stem == "up" ? 0 : stem == "down" ? 1 : int(order % 2);
         group = room(first) >= room(1 - first) ? first : 1 - first;
+        // Where neither has room, the note goes to a staff of its own below,
+        // in the voice its own voice takes there: no note is cut short.
+        if (sounds && room(group) < end && !staff->overflowOf) {
+            const bool made = !staff->overflow;
+            MusicXmlStaffMap::Staff& overflow = m_staves.GetOverflow(*staff);
+            if (made)
+                for (LONG i = 0; i <= index; ++i) m_staves.ApplyToMeasure(overflow, i);
+            ++m_voicesMoved;
+            staff = &overflow;
+            bool further = false;
+            return VoiceNamed(note, staff, index, start, duration, further);
+        }
         if (sounds && room(group) < end) ++m_voicesCut;
         // A rest of a further voice says nothing the two voices do not.
         if (sounds) voices.spans[group].emplace_back(start, end);

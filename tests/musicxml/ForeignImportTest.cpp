@@ -179,19 +179,25 @@ TEST_F(ForeignImport, FurtherVoicesJoinAVoiceWithRoomForThem) {
               (std::vector<Sounding>{{0, 60, 1920}, {0, 67, 1920}, {0, 76, 960}, {960, 69, 1920}, {960, 77, 1920}}));
 }
 
-// Where both voices play over a note of a further voice, it still sounds
-// whole; the user is told it is written shorter.
-TEST_F(ForeignImport, AFurtherVoiceWithNoRoomIsKeptAndReported) {
-    const std::string measure = "<measure number=\"1\"><attributes><divisions>1</divisions></attributes>" +
-                                Pitched("E", 5, 1, "<voice>1</voice>") + Pitched("F", 5, 3, "<voice>1</voice>") +
-                                Backup(4) + Pitched("C", 4, 2, "<voice>2</voice>") +
-                                Pitched("D", 4, 2, "<voice>2</voice>") + Backup(4) +
-                                Pitched("G", 4, 4, "<voice>3</voice>") + "</measure>";
+// Where both voices play over a note of a further voice, it goes to a staff
+// of its own below, written whole; the user is told.
+TEST_F(ForeignImport, AFurtherVoiceWithNoRoomGetsAStaffOfItsOwn) {
+    const std::string measure =
+        "<measure number=\"1\"><attributes><divisions>1</divisions><clef><sign>F</sign><line>4</line></clef>"
+        "</attributes>" +
+        Pitched("E", 3, 1, "<voice>1</voice>") + Pitched("F", 3, 3, "<voice>1</voice>") + Backup(4) +
+        Pitched("C", 2, 2, "<voice>2</voice>") + Pitched("D", 2, 2, "<voice>2</voice>") + Backup(4) +
+        Pitched("G", 2, 4, "<voice>3</voice>") + Pitched("B", 2, 4, "<chord/><voice>3</voice>") + "</measure>";
     const CEngineResult result = Load(Piano(measure));
     ASSERT_TRUE(result.ok);
-    EXPECT_NE(result.message.find("sounds whole but is written shorter"), std::string::npos) << result.message;
-    EXPECT_EQ(Played(Tracks(*song)[0]),
-              (std::vector<Sounding>{{0, 60, 960}, {0, 67, 1920}, {0, 76, 480}, {480, 77, 1920}, {960, 62, 1920}}));
+    EXPECT_NE(result.message.find("are written on a staff of their own below it"), std::string::npos) << result.message;
+    const std::vector<CTrack*> tracks = Tracks(*song);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[1]->GetName(), "Piano (more voices)");
+    EXPECT_EQ(tracks[1]->GetMeasure(0, nullptr, CreateMissing::No)->GetClef(), kClefBass);
+    EXPECT_EQ(Played(tracks[0]), (std::vector<Sounding>{{0, 36, 960}, {0, 52, 480}, {480, 53, 1920}, {960, 38, 1920}}));
+    EXPECT_EQ(Written(tracks[1], 0), (std::vector<std::string>{"0:43@0-1920", "0:47@0-1920"}));
+    EXPECT_EQ(Played(tracks[1]), (std::vector<Sounding>{{0, 43, 1920}, {0, 47, 1920}}));
 }
 
 // Every note of a tuplet is kept at the time the file gives it. The song
