@@ -48,6 +48,7 @@
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackMidMeasureClef.h"
 #include "scrivel/symbols/MusicXmlWriting.h"
+#include "scrivel/symbols/Slur.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TupletKinds.h"
 
@@ -62,9 +63,11 @@ constexpr LONG kTicksPerQuarter = 480;
 constexpr long long kMaxDivisions = 1 << 20;
 constexpr long long kMaxDuration = 1LL << 40;
 constexpr int kMaxVerses = 16;
-// The music font's segno, and the height a slur read from a file arches to.
+// The music font's segno, and the width a quarter note takes on a page (in
+// layout units, 64 a staff space) for a slur's first arch.
 constexpr int kMusicXmlSegnoSymbol = 37;
-constexpr int kMusicXmlSlurArch = 256;
+constexpr LONG kMusicXmlSlurWidthPerQuarter = 192;
+constexpr int kMusicXmlSlurBelowStaff = 320;
 
 [[noreturn]] void Fail(const std::string& message) { RaiseEngineError(kMusicXmlImportError, message.c_str(), ""); }
 
@@ -1511,13 +1514,21 @@ void CImporter::ReadSlurs(const XMLElement& note, CTrack* track, LONG index, LON
         const OpenSlur start = open->second;
         m_slurs.erase(open);
         if (!(start.at < here)) continue;
-        CEngraveSlur* added = CEngraveSlur::Add(nullptr, track, int(start.at.m_measure), start.at.m_slice, 0);
+        // Its ends over the staff, or under it.
+        const int height = start.below ? kMusicXmlSlurBelowStaff : 0;
+        CEngraveSlur* added = CEngraveSlur::Add(nullptr, track, int(start.at.m_measure), start.at.m_slice, height);
         if (!added) continue;
         added->SetEndLocation(nullptr, here);
-        // An arch over the notes (or under them), fitted when the slur is drawn.
-        const int arch = start.below ? kMusicXmlSlurArch : -kMusicXmlSlurArch;
-        added->SetControlPointOf(nullptr, 1, 0, arch);
-        added->SetControlPointOf(nullptr, 0, 0, arch);
+        added->SetEndY(nullptr, height);
+        // The default arch of a slur of about that width (a quarter note
+        // takes some three staff spaces), fitted again when it is edited.
+        const LONG span = m_conductor.GetTickOfLocation(here) - m_conductor.GetTickOfLocation(start.at);
+        const auto width = LONG(std::clamp<long long>(
+            static_cast<long long>(span) * kMusicXmlSlurWidthPerQuarter / kTicksPerQuarter, 96, 2400));
+        CPoint first, second;
+        CSlur::DefaultControlPoints(width, height, height, !start.below, first, second);
+        added->SetControlPointOf(nullptr, 1, int(first.x), int(first.y));
+        added->SetControlPointOf(nullptr, 0, int(second.x), int(second.y));
     }
 }
 
