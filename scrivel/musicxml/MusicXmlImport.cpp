@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -13,13 +14,19 @@
 #include "platform/core/InputFile.h"
 
 #include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/EngraveDynamicMark.h"
+#include "scrivel/engrave/EngraveFreeText.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngraveOrnament.h"
+#include "scrivel/engrave/EngraveRehearsalMark.h"
+#include "scrivel/engrave/EngraveSlur.h"
 #include "scrivel/engrave/OrnamentDriver.h"
 #include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/engrave/TrackGraceNotes.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/MeterDef.h"
@@ -41,6 +48,9 @@
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackMidMeasureClef.h"
 #include "scrivel/symbols/MusicXmlWriting.h"
+#include "scrivel/symbols/Slur.h"
+#include "scrivel/transcribe/ImportedSongTranscription.h"
+#include "scrivel/transcribe/TupletKinds.h"
 
 namespace KE {
 
@@ -53,6 +63,11 @@ constexpr LONG kTicksPerQuarter = 480;
 constexpr long long kMaxDivisions = 1 << 20;
 constexpr long long kMaxDuration = 1LL << 40;
 constexpr int kMaxVerses = 16;
+// The music font's segno, and the width a quarter note takes on a page (in
+// layout units, 64 a staff space) for a slur's first arch.
+constexpr int kMusicXmlSegnoSymbol = 37;
+constexpr LONG kMusicXmlSlurWidthPerQuarter = 192;
+constexpr int kMusicXmlSlurBelowStaff = 320;
 
 [[noreturn]] void Fail(const std::string& message) { RaiseEngineError(kMusicXmlImportError, message.c_str(), ""); }
 
@@ -102,6 +117,9 @@ bool OpensMeasure(const XMLElement& measure) {
 LONG ClefCodeOf(const XMLElement& clef) {
     const XMLElement* sign = clef.FirstChildElement("sign");
     long long line = 0, octave = 0;
+    // A percussion clef is one clef on whichever line it is drawn (programs
+    // write 2, or none).
+    if (sign && sign->GetText() && std::strcmp(sign->GetText(), "percussion") == 0) return kClefPercussion;
     if (!sign || !sign->GetText() || !ChildInteger(&clef, "line", line)) return 0;
     if (clef.FirstChildElement("clef-octave-change") && !ChildInteger(&clef, "clef-octave-change", octave)) return 0;
     return line >= 0 && line <= 5 && octave >= -2 && octave <= 2
@@ -161,6 +179,24 @@ int NoteHeadShapeOf(const XMLElement& note) {
         return shape.open + (solid ? 1 : 0);
     }
     return 0;
+}
+
+// The song's tuplet number for a note's time modification: the song writes
+// triplets (3:2) and quintuplets (5:4), and a sextuplet (6:4) as triplets of
+// the same ratio. 0 for a note in no tuplet, or in one the song cannot write
+// (4:3, 2:3, 7:8).
+int TupletNumberOf(const XMLElement& note) {
+    const XMLElement* mod = note.FirstChildElement("time-modification");
+    long long actual = 0, normal = 0;
+    if (!mod || !ChildInteger(mod, "actual-notes", actual) || actual < 1 || actual > 1000) return 0;
+    if (!mod->FirstChildElement("normal-notes"))
+        normal = GetTupletNormalCount(int(std::min(actual, 13LL)));
+    else if (!ChildInteger(mod, "normal-notes", normal) || normal < 1 || normal > 1000)
+        return 0;
+    const long long common = std::gcd(actual, normal);
+    actual /= common;
+    normal /= common;
+    return (actual == 3 && normal == 2) || (actual == 5 && normal == 4) ? int(actual) : 0;
 }
 
 // A tuplet read from the notes: in one voice of one staff measure, from a
@@ -265,6 +301,8 @@ bool HoldsPitch(const CTrackMeasureSlice& slice, int pitch, int voice) {
 struct ChordState {
     long long start = 0;
     int voice = 0;
+    // The staff its first note went to: an overflow staff takes the whole chord.
+    MusicXmlStaffMap::Staff* staff = nullptr;
     // Ticks the chord starts later than the file says: after grace notes on the beat.
     LONG shift = 0;
 };
@@ -283,6 +321,7 @@ public:
     void Run(const tinyxml2::XMLDocument& document);
     // What the song lacks of the file, for the user; empty when nothing.
     std::string Warning() const;
+    std::string DoubledAndGraceWarning() const;
 
 private:
     void ReadPart(const XMLElement& scorePart, const XMLElement* root);
@@ -310,6 +349,55 @@ private:
     void ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, ChordState& chord,
                   MusicXmlStaffMap::Staff*& current);
     void AddLyrics(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks);
+    // Titles and credits of the score become the song's.
+    void ReadTitles(const XMLElement& root);
+    // Repeats and endings of a barline: the conductor's.
+    void ReadBarline(const XMLElement& barline, LONG index);
+    // The ending read last ends with the measure; `open` without a closing line.
+    void CloseEnding(LONG index, bool open);
+    // Dynamics, words, segno and coda, rehearsal marks and tempi, at the
+    // position (in divisions) plus the direction's offset.
+    void ReadDirection(const XMLElement& direction, LONG index, CTrack* part, long long position);
+    // A `sound` with a tempo: the conductor's tempo from that tick on.
+    void ReadSound(const XMLElement& sound, LONG index, long long position);
+    void AddTempo(LONG index, long long position, double quartersPerMinute);
+    // The tick offset in the measure of a position in divisions, inside it.
+    LONG OffsetInMeasure(LONG index, long long position) const;
+    // Slurs start and stop at notes: a slur is added once its stop is read.
+    void ReadSlurs(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks);
+    struct OpenSlur {
+        CTrack* track;
+        CLocation at;
+        bool below;
+    };
+    std::map<std::pair<CTrack*, std::string>, OpenSlur> m_slurs;
+    // An ending read from its start: the measure and its numbers.
+    struct OpenEnding {
+        LONG index = -1;
+        int mask = 0;
+    };
+    OpenEnding m_ending;
+    bool m_repeatsRead = false;
+    bool m_tempoRead = false;
+    // The song's voice for a note (not a chord's further note) of the file's
+    // `voice`, from `start` for `duration` divisions; -1 when the note names
+    // none. The staff's first voice of the measure is the song's single (or
+    // upper) voice, its second the lower one; a note of a further voice joins
+    // the one of the two it overlaps no note of (`extra` is then set).
+    int VoiceNamed(const XMLElement& note, MusicXmlStaffMap::Staff*& staff, LONG index, long long start,
+                   long long duration, bool& extra);
+    // Per staff, for the measure being read: the file's voices in the order
+    // met, and the spans (in divisions) the notes of the song's upper and
+    // lower voice take.
+    struct StaffVoices {
+        std::vector<std::string> ids;
+        std::vector<std::pair<long long, long long>> spans[2];
+    };
+    std::map<MusicXmlStaffMap::Staff*, StaffVoices> m_voices;
+    // Notes of further voices that both voices of their staff play over:
+    // moved to a staff of their own, or (on that staff) cut short.
+    long m_voicesMoved = 0;
+    long m_voicesCut = 0;
     // The drum keys of the part's instruments; a part that plays on the drum
     // channel or names drum keys becomes a drum track.
     void ReadDrumInstruments(const XMLElement& scorePart, CTrack* track);
@@ -382,6 +470,11 @@ private:
     // note then starts the ticks returned later).
     LONG PlaceGraces(MusicXmlStaffMap::Staff* staff, int voice, LONG mainTick, LONG mainEnd);
     void DropGraces(MusicXmlStaffMap::Staff* staff);
+    // The notes of tuplets the song cannot write as such
+    // (with the first such ratio, for the user).
+    long m_plainTupletNotes = 0;
+    std::string m_plainTupletRatio;
+    void CountUnwrittenTuplet(const XMLElement& note);
     // The ties of the part being read: each piece to the one it continues, and back.
     std::map<CEngraveNote*, CEngraveNote*> m_tiedTo, m_tiedFrom;
 };
@@ -407,11 +500,14 @@ void CImporter::Run(const tinyxml2::XMLDocument& document) {
     }
     for (const XMLElement* e = list->FirstChildElement("score-part"); e; e = e->NextSiblingElement("score-part"))
         ReadPart(*e, root);
+    ReadTitles(*root);
     // A listed part without music is an empty staff beside the others; with
     // no measure in any part there is no song to show.
     if (m_conductor.GetMeasureCount() == 0)
         Fail("The MusicXML score holds no music: none of its listed parts has a measure.");
     AddTremolos();
+    if (m_repeatsRead) m_conductor.CompileBranchInstructions(nullptr, /*copyToActive=*/true);
+    if (m_tempoRead) AddFirstTempoMark(m_song, nullptr);
     m_song.GetPartList()->EnsureAllTracks(nullptr, m_song.GetTrackList());
     // A file with a transposing part was written at its instruments' pitches:
     // it opens as written.
@@ -470,6 +566,9 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
             ReadAttributes(*attributes, LONG(index), track, OpensMeasure(*m));
         ReadMeasure(*m, LONG(index), track);
     }
+    // An ending the part leaves open runs to its last measure.
+    if (index > 0) CloseEnding(LONG(index - 1), true);
+    m_slurs.clear();
     JoinTies();
 }
 
@@ -564,6 +663,33 @@ void CImporter::NoteDoubled(LONG index) {
 }
 
 std::string CImporter::Warning() const {
+    std::string text = DoubledAndGraceWarning();
+    if (m_voicesMoved > 0)
+        text += std::string(text.empty() ? "" : " ") +
+                (m_voicesMoved == 1 ? "A note of a third or further voice, with no room beside the two voices of its "
+                                      "staff, is written on a staff of its own below it."
+                                    : std::to_string(m_voicesMoved) +
+                                          " notes of third or further voices, with no room beside the two voices of "
+                                          "their staff, are written on a staff of their own below it.");
+    if (m_voicesCut > 0)
+        text += std::string(text.empty() ? "" : " ") +
+                (m_voicesCut == 1
+                     ? "A note of a third or further voice of a staff sounds whole but is written shorter: "
+                       "both voices of its staff play over it."
+                     : std::to_string(m_voicesCut) +
+                           " notes of third or further voices of a staff sound whole but are written "
+                           "shorter: both voices of their staff play over them.");
+    if (m_plainTupletNotes > 0)
+        text += std::string(text.empty() ? "" : " ") +
+                (m_plainTupletNotes == 1
+                     ? "A note of a tuplet the song cannot show as one ("
+                     : std::to_string(m_plainTupletNotes) + " notes of tuplets the song cannot show as such (") +
+                m_plainTupletRatio + ") " +
+                (m_plainTupletNotes == 1 ? "is written as a plain note." : "are written as plain notes.");
+    return text;
+}
+
+std::string CImporter::DoubledAndGraceWarning() const {
     std::string graces;
     if (m_gracesLeftOut == 1)
         graces = "A grace note with no room before or on its note was left out.";
@@ -650,8 +776,10 @@ void CImporter::ReadAttributes(const XMLElement& attributes, LONG index, CTrack*
             const LONG code = ClefCodeOf(*e);
             MusicXmlStaffMap::Staff* staff = m_staves.GetStaff(part, LONG(number));
             if (!code || !staff) continue;
-            staff->clef = code;
-            staff->staffTrack->GetMeasure(int(index), nullptr, CreateMissing::Yes)->SetClef(nullptr, int(code));
+            for (MusicXmlStaffMap::Staff* s = staff; s; s = s->overflow) {
+                s->clef = code;
+                s->staffTrack->GetMeasure(int(index), nullptr, CreateMissing::Yes)->SetClef(nullptr, int(code));
+            }
         } else if (Is(e, "key")) {
             long long fifths = 0;
             if (!ChildInteger(e, "fifths", fifths) || fifths < -7 || fifths > 7) continue;
@@ -705,6 +833,7 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
     m_tuplets.clear();
     m_twoVoices.clear();
     m_rests.clear();
+    m_voices.clear();
     const bool opens = OpensMeasure(measure);
     for (const XMLElement* e = measure.FirstChildElement(); e; e = e->NextSiblingElement()) {
         if (Is(e, "note")) {
@@ -713,6 +842,18 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
         }
         if (Is(e, "harmony")) {
             ReadHarmony(*e, index, position);
+            continue;
+        }
+        if (Is(e, "direction")) {
+            ReadDirection(*e, index, part, position);
+            continue;
+        }
+        if (Is(e, "barline")) {
+            ReadBarline(*e, index);
+            continue;
+        }
+        if (Is(e, "sound")) {
+            ReadSound(*e, index, position);
             continue;
         }
         // The measure's first attributes were read with the measure, their
@@ -730,7 +871,7 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
                  std::to_string(duration) + ".");
         // A backup past the measure's start stops at its start.
         position = backup ? std::max(0LL, position - duration) : std::min(kMaxDuration, position + duration);
-        chord = {position, 0};
+        chord = {position, 0, nullptr};
         // The cursor is the furthest point reached: a backup leaves it, so
         // the notes that follow overlap what was read and take a voice of
         // their own.
@@ -779,9 +920,8 @@ void CImporter::EndTuplet(TupletRun& run, CTrackMeasure* measure, int voice) {
 void CImporter::ReadTupletMember(const XMLElement& note, CTrackMeasure* measure, int voice, LONG offset, LONG ticks) {
     if (voice != kVoiceSingle) m_twoVoices.insert(measure);
     TupletRun& run = m_runs[{measure, voice}];
-    long long actual = 0;
-    if (const XMLElement* mod = note.FirstChildElement("time-modification")) ChildInteger(mod, "actual-notes", actual);
-    if (actual != 3 && actual != 5) {
+    const int actual = TupletNumberOf(note);
+    if (actual == 0) {
         EndTuplet(run, measure, voice);
         return;
     }
@@ -797,7 +937,7 @@ void CImporter::ReadTupletMember(const XMLElement& note, CTrackMeasure* measure,
         run.open = true;
         run.marked = start;
         run.from = offset;
-        run.number = int(actual);
+        run.number = actual;
         run.shortest = ticks;
     }
     run.to = offset + ticks;
@@ -830,9 +970,17 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
     const bool inChord = note.FirstChildElement("chord") != nullptr;
     const long long start = inChord ? chord.start : position;
     int voice = 0;
-    if (inChord)
+    bool extraVoice = false;
+    if (inChord) {
         voice = chord.voice;
-    else if (start < staff->cursor || (staff->staffNumber > 1 && start == staff->cursor))
+        if (chord.staff && chord.staff->overflowOf == staff) {
+            staff = chord.staff;
+            ++m_voicesMoved;
+        }
+    } else if (const int named = VoiceNamed(note, staff, index, start, hasDuration ? duration : 0, extraVoice);
+               named >= 0) {
+        voice = named;
+    } else if (start < staff->cursor || (staff->staffNumber > 1 && start == staff->cursor))
         voice = ChildText(&note, "stem") == "up" ? 1 : 2;
     const XMLElement* pitch = note.FirstChildElement("pitch");
     long long octave = 0;
@@ -887,6 +1035,22 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
     const LONG measureStart = cm->GetStartTick();
     long long offset = start * kTicksPerQuarter / m_divisions;
     long long ticks = duration * kTicksPerQuarter / m_divisions;
+    // A note tied on from a note of the staff's overflow staff, or back,
+    // stays with that note, in its voice: the tie holds them together.
+    if (!inChord && pitched && midi >= 0 && midi <= 127 && offset < length && (staff->overflow || staff->overflowOf)) {
+        bool tiedOn = false;
+        if (const XMLElement* notations = note.FirstChildElement("notations"))
+            for (const XMLElement* t = notations->FirstChildElement("tied"); t; t = t->NextSiblingElement("tied"))
+                tiedOn = tiedOn || (t->Attribute("type") && std::strcmp(t->Attribute("type"), "stop") == 0);
+        MusicXmlStaffMap::Staff* other = staff->overflowOf ? staff->overflowOf : staff->overflow;
+        const CLocation here(index, CSlice::FromTicks(LONG(offset)));
+        if (tiedOn && !staff->staffTrack->FindNoteEndingAt(here, int(midi), kVoiceAny))
+            if (CTrackMeasureNote* from = other->staffTrack->FindNoteEndingAt(here, int(midi), kVoiceAny)) {
+                m_voicesMoved += other->overflowOf ? 1 : -1;
+                staff = other;
+                voice = from->GetVoice();
+            }
+    }
     CTrack* track = staff->staffTrack;
     const bool inMeasure = offset < length && ticks > 0;
     LastChord& last = m_lastChords[{staff, voice}];
@@ -913,19 +1077,14 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         offset += chord.shift;
         ticks -= chord.shift;
     }
-    if (rest && inMeasure && !inChord)
+    if (rest && inMeasure && !inChord && !extraVoice)
         m_rests.push_back({track->GetMeasure(int(index), nullptr, CreateMissing::Yes), LONG(offset), voice});
     if (pitched && inMeasure) {
-        long long actual = 0;
-        if (const XMLElement* mod = note.FirstChildElement("time-modification"))
-            ChildInteger(mod, "actual-notes", actual);
-        // A two-chord tremolo's notes are written 2 in the time of 1; their
-        // duration already says how long they are.
-        const bool tremoloNote =
-            actual == 2 && note.FirstChildElement("notations") &&
-            note.FirstChildElement("notations")->FirstChildElement("ornaments") &&
-            note.FirstChildElement("notations")->FirstChildElement("ornaments")->FirstChildElement("tremolo");
-        if (midi >= 0 && midi <= 127 && (actual == 0 || actual == 3 || actual == 5 || tremoloNote)) {
+        // Every note is kept at the time the file gives it, also in a tuplet
+        // the song cannot write as one (4 in the time of 3): its notes are then
+        // written as plain values.
+        if (!inChord) CountUnwrittenTuplet(note);
+        if (midi >= 0 && midi <= 127) {
             const LONG end = LONG(std::min<long long>(offset + ticks, length));
             CTrackMeasure* tm = track->GetMeasure(int(index), nullptr, CreateMissing::Yes);
             CTrackMeasureSlice* slice = tm->FindOrCreateSlice(CSlice::FromTicks(LONG(offset)), nullptr,
@@ -954,6 +1113,7 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
                 if (!from) from = track->FindNoteEndingAt(here, int(midi), kVoiceAny);
                 if (auto* earlier = dynamic_cast<CEngraveNote*>(from)) AddTie(earlier, added);
             }
+            ReadSlurs(note, track, index, LONG(offset));
             if (!inChord) {
                 AddLyrics(note, track, index, LONG(offset));
                 ReadTremolo(note, track, CLocation(index, CSlice::FromTicks(LONG(offset))));
@@ -964,7 +1124,7 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         ReadTupletMember(note, track->GetMeasure(int(index), nullptr, CreateMissing::Yes), voice, LONG(offset),
                          LONG(std::min<long long>(ticks, length - offset)));
     if (inChord) return;
-    chord = {start, voice, chord.shift};
+    chord = {start, voice, staff, chord.shift};
     position = std::min(kMaxDuration, start + duration);
     if (position > staff->cursor) staff->cursor = position;
 }
@@ -1082,6 +1242,312 @@ LONG CImporter::PlaceGraces(MusicXmlStaffMap::Staff* staff, int voice, LONG main
     return main;
 }
 
+int CImporter::VoiceNamed(const XMLElement& note, MusicXmlStaffMap::Staff*& staff, LONG index, long long start,
+                          long long duration, bool& extra) {
+    extra = false;
+    std::string id = ChildText(&note, "voice");
+    id.erase(
+        std::remove_if(id.begin(), id.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }),
+        id.end());
+    if (id.empty()) return -1;
+    StaffVoices& voices = m_voices[staff];
+    auto found = std::find(voices.ids.begin(), voices.ids.end(), id);
+    // A staff holds few voices; a file naming many more is read as if it named none.
+    if (found == voices.ids.end() && voices.ids.size() >= 64) return -1;
+    const size_t order = size_t(found - voices.ids.begin());
+    if (found == voices.ids.end()) voices.ids.push_back(id);
+    const long long end = start + std::max(duration, 1LL);
+    const bool sounds = note.FirstChildElement("pitch") || note.FirstChildElement("unpitched");
+    int group = order == 0 ? 0 : 1;
+    if (order >= 2) {
+        extra = true;
+        // Where the note lies over no other note, or starts and ends with one
+        // (a chord); the voice its stem points to first. Where both voices
+        // play, the one that leaves it the most of its length: it is written
+        // up to the next note there.
+        const auto room = [&](int g) {
+            long long until = end;
+            for (const auto& [from, to] : voices.spans[g])
+                if (from < end && start < to && (from != start || to != end))
+                    until = std::min(until, from > start ? from : start);
+            return until;
+        };
+        const std::string stem = ChildText(&note, "stem");
+        const int first = stem == "up" ? 0 : stem == "down" ? 1 : int(order % 2);
+        group = room(first) >= room(1 - first) ? first : 1 - first;
+        // Where neither has room, the note goes to a staff of its own below,
+        // in the voice its own voice takes there: no note is cut short.
+        if (sounds && room(group) < end && !staff->overflowOf) {
+            const bool made = !staff->overflow;
+            MusicXmlStaffMap::Staff& overflow = m_staves.GetOverflow(*staff);
+            if (made)
+                for (LONG i = 0; i <= index; ++i) m_staves.ApplyToMeasure(overflow, i);
+            ++m_voicesMoved;
+            staff = &overflow;
+            bool further = false;
+            return VoiceNamed(note, staff, index, start, duration, further);
+        }
+        if (sounds && room(group) < end) ++m_voicesCut;
+        // A rest of a further voice says nothing the two voices do not.
+        if (sounds) voices.spans[group].emplace_back(start, end);
+        return group == 0 ? kVoiceUpper : kVoiceLower;
+    }
+    if (sounds) voices.spans[group].emplace_back(start, end);
+    return group == 0 ? (voices.ids.size() > 1 ? kVoiceUpper : kVoiceSingle) : kVoiceLower;
+}
+
+void CImporter::ReadTitles(const XMLElement& root) {
+    const auto text = [](const XMLElement* e) {
+        std::string t = e && e->GetText() ? e->GetText() : "";
+        for (char& c : t)
+            if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+        // A title is a line of a page, not a page of text.
+        if (t.size() > 256) t.resize(256);
+        return t;
+    };
+    const XMLElement* work = root.FirstChildElement("work");
+    std::string title = text(work ? work->FirstChildElement("work-title") : nullptr);
+    const std::string movement = text(root.FirstChildElement("movement-title"));
+    if (title.empty()) title = movement;
+    // Credits are what a page shows: a title credit stands in for a missing title.
+    for (const XMLElement* credit = root.FirstChildElement("credit"); credit && title.empty();
+         credit = credit->NextSiblingElement("credit"))
+        if (ChildText(credit, "credit-type") == "title") title = text(credit->FirstChildElement("credit-words"));
+    std::string composer, lyricist, arranger, rights;
+    if (const XMLElement* identification = root.FirstChildElement("identification")) {
+        for (const XMLElement* c = identification->FirstChildElement("creator"); c;
+             c = c->NextSiblingElement("creator")) {
+            const char* type = c->Attribute("type");
+            std::string* into = !type                                ? nullptr
+                                : std::strcmp(type, "composer") == 0 ? &composer
+                                : std::strcmp(type, "lyricist") == 0 ? &lyricist
+                                : std::strcmp(type, "poet") == 0     ? &lyricist
+                                : std::strcmp(type, "arranger") == 0 ? &arranger
+                                                                     : nullptr;
+            if (into && into->empty()) *into = text(c);
+        }
+        rights = text(identification->FirstChildElement("rights"));
+    }
+    if (!composer.empty()) m_song.SetMusicAuthor(nullptr, composer);
+    if (!lyricist.empty()) m_song.SetLyricist(nullptr, lyricist);
+    if (!arranger.empty()) m_song.SetArranger(nullptr, arranger);
+    if (!rights.empty()) m_song.SetCopyright(nullptr, rights);
+    if (title.empty()) return;
+    m_song.SetTitle(nullptr, title);
+    // The title heads the first page, as for a song read from a MIDI file.
+    AddImportedSongPageTexts(m_song, nullptr);
+}
+
+void CImporter::ReadBarline(const XMLElement& barline, LONG index) {
+    CConductorMeasure* measure = m_conductor.GetMeasureAt(int(index));
+    if (!measure) return;
+    if (const XMLElement* repeat = barline.FirstChildElement("repeat")) {
+        const char* direction = repeat->Attribute("direction");
+        if (direction && std::strcmp(direction, "forward") == 0 && !measure->IsRepeatStart())
+            measure->SetRepeatStart(nullptr, true, false);
+        if (direction && std::strcmp(direction, "backward") == 0 && !measure->IsRepeatEnd())
+            measure->SetRepeatEnd(nullptr, true, false);
+        m_repeatsRead = true;
+    }
+    const XMLElement* ending = barline.FirstChildElement("ending");
+    const char* type = ending ? ending->Attribute("type") : nullptr;
+    if (type && std::strcmp(type, "start") == 0) {
+        // "1, 2" or "1 2": the passes that play the ending.
+        int mask = 0;
+        long long number = 0;
+        bool digits = false;
+        for (const char* c = ending->Attribute("number") ? ending->Attribute("number") : "";; ++c) {
+            if (*c >= '0' && *c <= '9') {
+                number = std::min(number * 10 + (*c - '0'), 1000LL);
+                digits = true;
+                continue;
+            }
+            if (digits && number >= 1 && number <= 16) mask |= 1 << (number - 1);
+            number = 0;
+            digits = false;
+            if (!*c) break;
+        }
+        m_ending = mask ? OpenEnding{index, mask} : OpenEnding();
+        return;
+    }
+    if (type && (std::strcmp(type, "stop") == 0 || std::strcmp(type, "discontinue") == 0))
+        CloseEnding(index, std::strcmp(type, "discontinue") == 0);
+}
+
+void CImporter::CloseEnding(LONG index, bool open) {
+    if (m_ending.index < 0 || index < m_ending.index) return;
+    // The ending runs from its start to here; every part says so, the first is read.
+    CConductorMeasure* first = m_conductor.GetMeasureAt(int(m_ending.index));
+    if (first->GetEndingMask() == 0) {
+        first->SetEndingMask(nullptr, m_ending.mask, false);
+        first->SetEndingLength(nullptr, int(index - m_ending.index + 1));
+        first->SetOpenEnding(nullptr, open);
+        m_repeatsRead = true;
+    }
+    m_ending = OpenEnding();
+}
+
+LONG CImporter::OffsetInMeasure(LONG index, long long position) const {
+    const LONG length = m_conductor.GetMeasureAt(int(index))->GetMeter().GetMeasureTicks();
+    const long long ticks = std::clamp<long long>(position, 0, kMaxDuration) * kTicksPerQuarter / m_divisions;
+    return LONG(std::clamp<long long>(ticks, 0, std::max<LONG>(length - 1, 0)));
+}
+
+void CImporter::AddTempo(LONG index, long long position, double quartersPerMinute) {
+    // Slower than 10 or faster than 1000 quarters a minute is no tempo a song plays.
+    if (!(quartersPerMinute >= 10 && quartersPerMinute <= 1000)) return;
+    const LONG tick = m_conductor.GetMeasureAt(int(index))->GetStartTick() + OffsetInMeasure(index, position);
+    const auto micros = std::int32_t(60000000.0 / quartersPerMinute + 0.5);
+    CEventStream* stream = m_conductor.GetEventStream();
+    if (!stream) return;
+    m_tempoRead = true;
+    // Every part may say it: one tempo a tick.
+    for (CMidiEvent* e = stream->GetHead(); e && e->GetTick() <= tick; e = e->GetNext())
+        if (e->IsTempo() && e->GetTick() == tick) {
+            static_cast<CEventTempo*>(e)->SetTempo(nullptr, micros);
+            return;
+        }
+    new CEventTempo(nullptr, stream, tick, micros, false);
+}
+
+void CImporter::ReadSound(const XMLElement& sound, LONG index, long long position) {
+    double tempo = 0;
+    if (sound.QueryDoubleAttribute("tempo", &tempo) == tinyxml2::XML_SUCCESS) AddTempo(index, position, tempo);
+}
+
+void CImporter::ReadDirection(const XMLElement& direction, LONG index, CTrack* part, long long position) {
+    long long offset = 0;
+    if (direction.FirstChildElement("offset") && !ChildInteger(&direction, "offset", offset)) offset = 0;
+    const long long at = std::clamp<long long>(position + offset, 0, kMaxDuration);
+    long long staffNumber = 1;
+    if (direction.FirstChildElement("staff") && !ChildInteger(&direction, "staff", staffNumber)) staffNumber = 1;
+    MusicXmlStaffMap::Staff* staff = m_staves.GetStaff(part, LONG(staffNumber));
+    if (!staff) staff = m_staves.GetStaff(part, 1);
+    CTrack* track = staff->staffTrack;
+    const CSlice slice = CSlice::FromTicks(OffsetInMeasure(index, at));
+    const char* placement = direction.Attribute("placement");
+    const bool above = placement && std::strcmp(placement, "above") == 0;
+    bool tempoSaid = false;
+    if (const XMLElement* sound = direction.FirstChildElement("sound")) {
+        tempoSaid = sound->Attribute("tempo") != nullptr;
+        ReadSound(*sound, index, at);
+    }
+    for (const XMLElement* type = direction.FirstChildElement("direction-type"); type;
+         type = type->NextSiblingElement("direction-type"))
+        for (const XMLElement* e = type->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            if (Is(e, "dynamics")) {
+                static const char* const kNames[] = {"pppp", "ppp",  "pp", "p",  "mp",  "mf", "f", "ff",
+                                                     "fff",  "ffff", "sp", "sf", "sfz", "fz", "fp"};
+                int code = 0;
+                for (const XMLElement* d = e->FirstChildElement(); d && !code; d = d->NextSiblingElement()) {
+                    const std::string name = Is(d, "other-dynamics") ? (d->GetText() ? d->GetText() : "") : d->Name();
+                    for (int i = 0; i < 15 && !code; ++i)
+                        if (name == kNames[i]) code = i + 1;
+                }
+                if (!code) continue;
+                if (CEngraveDynamicMark* mark = FindOrAddEngraveDynamicMarkAt(track, int(index), slice, nullptr, 1)) {
+                    mark->SetCodeValue(code);
+                    mark->SetPlacementValue(above ? 3 : kDynamicBelowStaff);
+                }
+            } else if (Is(e, "words") || Is(e, "coda")) {
+                std::string text = Is(e, "coda") ? "Coda" : (e->GetText() ? e->GetText() : "");
+                for (char& c : text)
+                    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+                if (text.find_first_not_of(' ') == std::string::npos || text.size() > 256) continue;
+                CTrackMeasure* measure = track->GetMeasure(int(index), nullptr, CreateMissing::Yes);
+                auto* words = new CEngraveFreeText(nullptr, measure, slice);
+                words->SetText(nullptr, text);
+            } else if (Is(e, "segno")) {
+                CTrackMeasure* measure = track->GetMeasure(int(index), nullptr, CreateMissing::Yes);
+                auto* sign = new CEngraveFreeText(nullptr, measure, slice);
+                sign->MarkAsSymbol(nullptr);
+                sign->SetSymbol(nullptr, kMusicXmlSegnoSymbol);
+            } else if (Is(e, "rehearsal")) {
+                const std::string text = e->GetText() ? e->GetText() : "";
+                if (text.empty() || text.size() > 64) continue;
+                if (CEngraveRehearsalMark* mark = FindOrAddEngraveRehearsalMarkAt(&m_conductor, int(index), slice,
+                                                                                  nullptr, 1))
+                    mark->SetText(nullptr, text);
+            } else if (Is(e, "metronome") && !tempoSaid) {
+                // A metronome mark without a sound tempo: the tempo it shows.
+                static const struct {
+                    const char* name;
+                    double quarters;
+                } kUnits[] = {{"whole", 4}, {"half", 2}, {"quarter", 1}, {"eighth", 0.5}, {"16th", 0.25}};
+                const std::string unit = ChildText(e, "beat-unit");
+                double quarters = 0;
+                for (const auto& u : kUnits)
+                    if (unit == u.name) quarters = u.quarters;
+                if (e->FirstChildElement("beat-unit-dot")) quarters *= 1.5;
+                const double perMinute = e->FirstChildElement("per-minute")
+                                             ? e->FirstChildElement("per-minute")->DoubleText(0)
+                                             : 0;
+                if (quarters > 0 && perMinute > 0) AddTempo(index, at, perMinute * quarters);
+                tempoSaid = true;
+            }
+        }
+}
+
+void CImporter::ReadSlurs(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks) {
+    const XMLElement* notations = note.FirstChildElement("notations");
+    if (!notations) return;
+    const CLocation here(index, CSlice::FromTicks(offsetTicks));
+    for (const XMLElement* slur = notations->FirstChildElement("slur"); slur; slur = slur->NextSiblingElement("slur")) {
+        const char* type = slur->Attribute("type");
+        const std::string number = slur->Attribute("number") ? slur->Attribute("number") : "1";
+        if (!type || number.size() > 8) continue;
+        const auto key = std::make_pair(track, number);
+        if (std::strcmp(type, "start") == 0) {
+            const char* placement = slur->Attribute("placement");
+            const char* orientation = slur->Attribute("orientation");
+            const bool below = (placement && std::strcmp(placement, "below") == 0) ||
+                               (orientation && std::strcmp(orientation, "under") == 0);
+            // A chord's notes may each say so: the first start holds.
+            m_slurs.emplace(key, OpenSlur{track, here, below});
+            continue;
+        }
+        if (std::strcmp(type, "stop") != 0) continue;
+        const auto open = m_slurs.find(key);
+        if (open == m_slurs.end()) continue;
+        const OpenSlur start = open->second;
+        m_slurs.erase(open);
+        if (!(start.at < here)) continue;
+        // Its ends over the staff, or under it.
+        const int height = start.below ? kMusicXmlSlurBelowStaff : 0;
+        CEngraveSlur* added = CEngraveSlur::Add(nullptr, track, int(start.at.m_measure), start.at.m_slice, height);
+        if (!added) continue;
+        added->SetEndLocation(nullptr, here);
+        added->SetEndY(nullptr, height);
+        // The default arch of a slur of about that width (a quarter note
+        // takes some three staff spaces), fitted again when it is edited.
+        const LONG span = m_conductor.GetTickOfLocation(here) - m_conductor.GetTickOfLocation(start.at);
+        const auto width = LONG(std::clamp<long long>(
+            static_cast<long long>(span) * kMusicXmlSlurWidthPerQuarter / kTicksPerQuarter, 96, 2400));
+        CPoint first, second;
+        CSlur::DefaultControlPoints(width, height, height, !start.below, first, second);
+        added->SetControlPointOf(nullptr, 1, int(first.x), int(first.y));
+        added->SetControlPointOf(nullptr, 0, int(second.x), int(second.y));
+    }
+}
+
+void CImporter::CountUnwrittenTuplet(const XMLElement& note) {
+    const XMLElement* mod = note.FirstChildElement("time-modification");
+    long long actual = 0, normal = 1;
+    if (!mod || TupletNumberOf(note) || !ChildInteger(mod, "actual-notes", actual)) return;
+    if (mod->FirstChildElement("normal-notes") && !ChildInteger(mod, "normal-notes", normal)) return;
+    if (actual == normal || actual <= 0 || normal <= 0) return;
+    // A two-chord tremolo's notes are written 2 in the time of 1: their
+    // duration already says how long they are, and the tremolo shows them.
+    const XMLElement* notations = note.FirstChildElement("notations");
+    const XMLElement* ornaments = notations ? notations->FirstChildElement("ornaments") : nullptr;
+    if (actual == 2 && normal == 1 && ornaments && ornaments->FirstChildElement("tremolo")) return;
+    ++m_plainTupletNotes;
+    if (m_plainTupletRatio.empty() && actual < 1000 && normal < 1000)
+        m_plainTupletRatio = std::to_string(actual) + " in the time of " + std::to_string(normal);
+}
+
 void CImporter::ReadTremolo(const XMLElement& note, CTrack* track, const CLocation& at) {
     const XMLElement* notations = note.FirstChildElement("notations");
     const XMLElement* ornaments = notations ? notations->FirstChildElement("ornaments") : nullptr;
@@ -1166,6 +1632,12 @@ CEngineResult LoadMusicXmlIntoSong(const char* data, size_t size, std::unique_pt
         return CEngineResult::Failure(
             kMusicXmlImportError, "The MusicXML file is too large.",
             std::to_string(size) + " bytes; at most " + std::to_string(kMaxMusicXmlFileSize) + " are read.");
+    std::string converted, error;
+    if (ConvertMusicXmlUtf16(data, size, converted, error)) {
+        if (!error.empty()) return CEngineResult::Failure(kMusicXmlImportError, error);
+        data = converted.data();
+        size = converted.size();
+    }
     if (const std::string refused = CheckMusicXmlText(data, size); !refused.empty())
         return CEngineResult::Failure(kMusicXmlImportError, refused);
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);

@@ -24,7 +24,7 @@ MusicXmlStaffMap::Staff* MusicXmlStaffMap::GetStaff(CTrack* partTrack, LONG staf
     if (staffNumber < 1 || staffNumber > kMaxStavesPerPart) return nullptr;
     CTrack* before = nullptr;
     for (const auto& s : m_staves) {
-        if (s->partTrack != partTrack) continue;
+        if (s->partTrack != partTrack || s->overflowOf) continue;
         if (s->staffNumber == staffNumber) return s.get();
         if (s->staffNumber == staffNumber - 1) before = s->staffTrack;
     }
@@ -48,8 +48,34 @@ std::vector<MusicXmlStaffMap::Staff*> MusicXmlStaffMap::StavesOf(CTrack* partTra
     std::vector<Staff*> out;
     for (LONG n = 1; n <= kMaxStavesPerPart; ++n)
         for (const auto& s : m_staves)
-            if (s->partTrack == partTrack && s->staffNumber == n) out.push_back(s.get());
+            if (s->partTrack == partTrack && s->staffNumber == n && !s->overflowOf) {
+                out.push_back(s.get());
+                if (s->overflow) out.push_back(s->overflow);
+            }
     return out;
+}
+
+MusicXmlStaffMap::Staff& MusicXmlStaffMap::GetOverflow(Staff& staff) {
+    if (staff.overflow) return *staff.overflow;
+    CTrack* track = m_song.GetConductor()->CreateTrack(nullptr, true, Placement::After, staff.staffTrack);
+    const std::string base = staff.staffTrack->GetName().empty() ? std::string("Staff") : staff.staffTrack->GetName();
+    track->SetName(nullptr, (base + " (more voices)").c_str(), 0);
+    // The same sound as the staff's own notes.
+    track->SetMidiChannel(nullptr, staff.staffTrack->GetMidiChannel());
+    if (staff.staffTrack->IsDrumTrack()) track->InitDrumFlag(nullptr);
+    auto overflow = std::make_unique<Staff>(staff);
+    overflow->staffTrack = track;
+    overflow->cursor = -1;
+    overflow->trackTransposed = false;
+    overflow->overflow = nullptr;
+    overflow->overflowOf = &staff;
+    if (staff.trackTransposed) {
+        track->SetTransposition(nullptr, staff.transposeSemitones);
+        overflow->trackTransposed = true;
+    }
+    staff.overflow = overflow.get();
+    m_staves.push_back(std::move(overflow));
+    return *staff.overflow;
 }
 
 void MusicXmlStaffMap::ApplyToMeasure(Staff& staff, LONG measureIndex) {

@@ -32,6 +32,10 @@ public:
         LONG transposeSteps = 0;
         // The track's own transposition is set once, by the first transpose read.
         bool trackTransposed = false;
+        // A staff of its own for the notes of further voices that the song's
+        // two voices of this staff have no room for, and back.
+        Staff* overflow = nullptr;
+        Staff* overflowOf = nullptr;
     };
 
     explicit MusicXmlStaffMap(CSong& song) : m_song(song) {}
@@ -41,8 +45,11 @@ public:
     // The staff of the part, made (with its track) when missing; null when
     // the number is out of range.
     Staff* GetStaff(CTrack* partTrack, LONG staffNumber);
-    // Every staff of the part, in staff order.
+    // Every staff of the part, in staff order (a staff's overflow after it).
     std::vector<Staff*> StavesOf(CTrack* partTrack);
+    // The staff's overflow staff, made (with its track, right after the
+    // staff's, with its clef and key) when missing.
+    Staff& GetOverflow(Staff& staff);
     // Sets the staff's current clef and key on its track measure (made when missing).
     void ApplyToMeasure(Staff& staff, LONG measureIndex);
 

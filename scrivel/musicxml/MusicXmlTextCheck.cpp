@@ -82,4 +82,65 @@ std::string CheckMusicXmlText(const char* data, size_t size) {
     return "";
 }
 
+bool ConvertMusicXmlUtf16(const char* data, size_t size, std::string& utf8, std::string& error) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    bool big = false;
+    size_t at = 0;
+    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        at = 2;
+    } else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        big = true;
+        at = 2;
+    } else if (size >= 4 && bytes[0] == '<' && bytes[1] == 0 && bytes[2] != 0 && bytes[3] == 0) {
+        // No mark, but "<?" or "<s" as two-byte characters.
+    } else if (size >= 4 && bytes[0] == 0 && bytes[1] == '<' && bytes[2] == 0 && bytes[3] != 0) {
+        big = true;
+    } else {
+        return false;
+    }
+    utf8.clear();
+    error.clear();
+    if ((size - at) % 2 != 0) {
+        error = "The MusicXML file is in UTF-16 but ends in half a character.";
+        return true;
+    }
+    utf8.reserve(size - at);
+    const auto unit = [&](size_t i) {
+        return big ? unsigned(bytes[i]) << 8 | bytes[i + 1] : unsigned(bytes[i + 1]) << 8 | bytes[i];
+    };
+    for (size_t i = at; i < size; i += 2) {
+        unsigned c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            const unsigned low = i + 3 < size ? unit(i + 2) : 0;
+            if (low < 0xDC00 || low > 0xDFFF) {
+                error = "The MusicXML file is in UTF-16 but holds a broken character pair (byte " + std::to_string(i) +
+                        ").";
+                return true;
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            error = "The MusicXML file is in UTF-16 but holds a broken character pair (byte " + std::to_string(i) +
+                    ").";
+            return true;
+        }
+        if (c < 0x80) {
+            utf8 += char(c);
+        } else if (c < 0x800) {
+            utf8 += char(0xC0 | c >> 6);
+            utf8 += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += char(0xE0 | c >> 12);
+            utf8 += char(0x80 | (c >> 6 & 0x3F));
+            utf8 += char(0x80 | (c & 0x3F));
+        } else {
+            utf8 += char(0xF0 | c >> 18);
+            utf8 += char(0x80 | (c >> 12 & 0x3F));
+            utf8 += char(0x80 | (c >> 6 & 0x3F));
+            utf8 += char(0x80 | (c & 0x3F));
+        }
+    }
+    return true;
+}
+
 }  // namespace KE

@@ -192,7 +192,8 @@ TEST_F(Import, ClefTableBothWays) {
     EXPECT_EQ(FindClefFromXml("F", 3, 0), 0);
 }
 
-TEST_F(Import, TripletsAreAddedAndOtherTupletsLeftOut) {
+// A tuplet the song cannot write keeps its notes, written plain, and says so.
+TEST_F(Import, TripletsKeepTheirZoneAndOtherTupletsTheirNotes) {
     const std::string triplet =
         "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
         "</time-modification>";
@@ -202,8 +203,12 @@ TEST_F(Import, TripletsAreAddedAndOtherTupletsLeftOut) {
     const std::string xml = OnePart("<measure number=\"1\"><attributes><divisions>3</divisions></attributes>" +
                                     NoteXml("C", 4, 1, triplet) + NoteXml("D", 4, 1, triplet) +
                                     NoteXml("E", 4, 1, triplet) + NoteXml("F", 4, 1, septuplet) + "</measure>");
-    ASSERT_TRUE(Load(xml).ok);
-    EXPECT_EQ(NotesOf(TracksOf(*song)[0]), (std::vector<PlayedNote>{{0, 60, 160}, {160, 62, 320}, {320, 64, 480}}));
+    const CEngineResult result = Load(xml);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(NotesOf(TracksOf(*song)[0]),
+              (std::vector<PlayedNote>{{0, 60, 160}, {160, 62, 320}, {320, 64, 480}, {480, 65, 640}}));
+    EXPECT_NE(result.message.find("(7 in the time of 4) is written as a plain note"), std::string::npos)
+        << result.message;
 }
 
 // Zones of a staff measure as group:start-end:number, in list order.
