@@ -507,7 +507,7 @@ void CImporter::Run(const tinyxml2::XMLDocument& document) {
         Fail("The MusicXML score holds no music: none of its listed parts has a measure.");
     AddTremolos();
     if (m_repeatsRead) m_conductor.CompileBranchInstructions(nullptr, /*copyToActive=*/true);
-    if (m_tempoRead) AddFirstTempoMark(m_song, nullptr);
+    if (m_tempoRead) AddTempoMarks(m_song, nullptr);
     m_song.GetPartList()->EnsureAllTracks(nullptr, m_song.GetTrackList());
     // A file with a transposing part was written at its instruments' pitches:
     // it opens as written.
