@@ -50,7 +50,7 @@ constexpr SInstrumentWord kInstrumentWords[] = {
 };
 
 // General MIDI programs of transposing instruments, counted from 0.
-int programTransposition(int program) {
+int instrumentProgramTransposition(int program) {
     switch (program) {
     case 56:  // trumpet
     case 59:  // muted trumpet
@@ -71,13 +71,13 @@ int programTransposition(int program) {
     }
 }
 
-std::string lowerCase(const std::string& s) {
+std::string instrumentNameLower(const std::string& s) {
     std::string out = s;
     for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-std::vector<std::string> wordsOf(const std::string& s) {
+std::vector<std::string> instrumentNameWords(const std::string& s) {
     std::vector<std::string> words;
     std::string word;
     for (char c : s) {
@@ -94,7 +94,7 @@ std::vector<std::string> wordsOf(const std::string& s) {
 
 // The pitch class a written C sounds at, for a pitch name ("bb", "b\u266d",
 // "eb", "a", "f"); -1 for a word that names no pitch.
-int pitchOfWord(const std::string& w) {
+int instrumentPitchOfWord(const std::string& w) {
     static const struct {
         const char* name;
         int pitch;
@@ -108,8 +108,8 @@ int pitchOfWord(const std::string& w) {
 }  // namespace
 
 int InstrumentTransposition(int program, const std::string& name) {
-    const std::string lower = lowerCase(name);
-    int base = programTransposition(program);
+    const std::string lower = instrumentNameLower(name);
+    int base = instrumentProgramTransposition(program);
     bool named = false;
     for (const SInstrumentWord& w : kInstrumentWords)
         if (lower.find(w.word) != std::string::npos) {
@@ -120,14 +120,14 @@ int InstrumentTransposition(int program, const std::string& name) {
     // The pitch the name gives ("in A", "Eb Clarinet") picks, of the intervals
     // that sound a written C there, the one nearest the instrument's usual one.
     int pitch = -1;
-    const std::vector<std::string> words = wordsOf(lower);
+    const std::vector<std::string> words = instrumentNameWords(lower);
     for (size_t i = 0; i + 1 < words.size() && pitch < 0; ++i) {
         std::string next = words[i + 1];
         if (i + 2 < words.size() && words[i + 2] == "flat" && next.size() == 1) next += "-flat";
         if (words[i] == "in")
-            pitch = pitchOfWord(next);
+            pitch = instrumentPitchOfWord(next);
         else if (named && i == 0 && words[0].size() > 1)
-            pitch = pitchOfWord(words[0]);  // "Bb Clarinet", not "A" or "E" as a word
+            pitch = instrumentPitchOfWord(words[0]);  // "Bb Clarinet", not "A" or "E" as a word
     }
     if (pitch < 0) return base;
     if (pitch == 0) return 0;
