@@ -68,6 +68,10 @@ constexpr int kMaxVerses = 16;
 constexpr int kMusicXmlSegnoSymbol = 37;
 constexpr LONG kMusicXmlSlurWidthPerQuarter = 192;
 constexpr int kMusicXmlSlurBelowStaff = 320;
+// A dynamic mark's placements: over or under its chord, over the staff.
+constexpr int kMusicXmlDynamicAboveChord = 1;
+constexpr int kMusicXmlDynamicBelowChord = 2;
+constexpr int kMusicXmlDynamicAboveStaff = 3;
 
 [[noreturn]] void Fail(const std::string& message) { RaiseEngineError(kMusicXmlImportError, message.c_str(), ""); }
 
@@ -363,8 +367,11 @@ private:
     void AddTempo(LONG index, long long position, double quartersPerMinute);
     // The tick offset in the measure of a position in divisions, inside it.
     LONG OffsetInMeasure(LONG index, long long position) const;
-    // Slurs start and stop at notes: a slur is added once its stop is read.
-    void ReadSlurs(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks);
+    // A `dynamics` as the song's dynamic mark at the slice.
+    void AddDynamic(const XMLElement& dynamics, CTrack* track, LONG index, const CSlice& slice, int placement);
+    // Slurs start and stop at notes (as do dynamics written with a note): a
+    // slur is added once its stop is read.
+    void ReadNotations(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks);
     struct OpenSlur {
         CTrack* track;
         CLocation at;
@@ -1113,7 +1120,7 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
                 if (!from) from = track->FindNoteEndingAt(here, int(midi), kVoiceAny);
                 if (auto* earlier = dynamic_cast<CEngraveNote*>(from)) AddTie(earlier, added);
             }
-            ReadSlurs(note, track, index, LONG(offset));
+            ReadNotations(note, track, index, LONG(offset));
             if (!inChord) {
                 AddLyrics(note, track, index, LONG(offset));
                 ReadTremolo(note, track, CLocation(index, CSlice::FromTicks(LONG(offset))));
@@ -1438,19 +1445,7 @@ void CImporter::ReadDirection(const XMLElement& direction, LONG index, CTrack* p
          type = type->NextSiblingElement("direction-type"))
         for (const XMLElement* e = type->FirstChildElement(); e; e = e->NextSiblingElement()) {
             if (Is(e, "dynamics")) {
-                static const char* const kNames[] = {"pppp", "ppp",  "pp", "p",  "mp",  "mf", "f", "ff",
-                                                     "fff",  "ffff", "sp", "sf", "sfz", "fz", "fp"};
-                int code = 0;
-                for (const XMLElement* d = e->FirstChildElement(); d && !code; d = d->NextSiblingElement()) {
-                    const std::string name = Is(d, "other-dynamics") ? (d->GetText() ? d->GetText() : "") : d->Name();
-                    for (int i = 0; i < 15 && !code; ++i)
-                        if (name == kNames[i]) code = i + 1;
-                }
-                if (!code) continue;
-                if (CEngraveDynamicMark* mark = FindOrAddEngraveDynamicMarkAt(track, int(index), slice, nullptr, 1)) {
-                    mark->SetCodeValue(code);
-                    mark->SetPlacementValue(above ? 3 : kDynamicBelowStaff);
-                }
+                AddDynamic(*e, track, index, slice, above ? kMusicXmlDynamicAboveStaff : kDynamicBelowStaff);
             } else if (Is(e, "words") || Is(e, "coda")) {
                 std::string text = Is(e, "coda") ? "Coda" : (e->GetText() ? e->GetText() : "");
                 for (char& c : text)
@@ -1490,10 +1485,33 @@ void CImporter::ReadDirection(const XMLElement& direction, LONG index, CTrack* p
         }
 }
 
-void CImporter::ReadSlurs(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks) {
+void CImporter::AddDynamic(const XMLElement& dynamics, CTrack* track, LONG index, const CSlice& slice, int placement) {
+    static const char* const kNames[] = {"pppp", "ppp",  "pp", "p",  "mp",  "mf", "f", "ff",
+                                         "fff",  "ffff", "sp", "sf", "sfz", "fz", "fp"};
+    int code = 0;
+    for (const XMLElement* d = dynamics.FirstChildElement(); d && !code; d = d->NextSiblingElement()) {
+        const std::string name = Is(d, "other-dynamics") ? (d->GetText() ? d->GetText() : "") : d->Name();
+        for (int i = 0; i < 15 && !code; ++i)
+            if (name == kNames[i]) code = i + 1;
+    }
+    if (!code) return;
+    if (CEngraveDynamicMark* mark = FindOrAddEngraveDynamicMarkAt(track, int(index), slice, nullptr, 1)) {
+        mark->SetCodeValue(code);
+        mark->SetPlacementValue(placement);
+    }
+}
+
+void CImporter::ReadNotations(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks) {
     const XMLElement* notations = note.FirstChildElement("notations");
     if (!notations) return;
     const CLocation here(index, CSlice::FromTicks(offsetTicks));
+    // A dynamic written with the note, over it or under it.
+    if (const XMLElement* dynamics = notations->FirstChildElement("dynamics")) {
+        const char* placement = dynamics->Attribute("placement");
+        AddDynamic(*dynamics, track, index, here.m_slice,
+                   placement && std::strcmp(placement, "above") == 0 ? kMusicXmlDynamicAboveChord
+                                                                     : kMusicXmlDynamicBelowChord);
+    }
     for (const XMLElement* slur = notations->FirstChildElement("slur"); slur; slur = slur->NextSiblingElement("slur")) {
         const char* type = slur->Attribute("type");
         const std::string number = slur->Attribute("number") ? slur->Attribute("number") : "1";

@@ -1,11 +1,15 @@
 #pragma once
 // Reading a MusicXML partwise file into a new song: one track per score part
 // (and one more per extra staff), the conductor's measures with their time
-// signatures, clefs and keys on the track measures, and each pitched note and
-// lyric put straight into the engraved layer at the position the file gives.
-// Measures are read in document order; their numbers are only labels. A
-// transposing part's notes are read at their sounding pitch. Nothing is
-// transcribed. The engraved layer must be registered.
+// signatures, repeats, endings and tempi, clefs and keys on the track
+// measures, and each note, lyric, dynamic, slur and text put straight into
+// the engraved layer at the position the file gives; the titles and creators
+// become the song's. Measures are read in document order; their numbers are
+// only labels. A transposing part's notes are read at their sounding pitch;
+// a drum note plays its instrument's key. A staff keeps two voices: a note of
+// a further voice that neither has room for goes to a staff of its own. A
+// tuplet the song cannot write keeps its notes as plain values. Nothing is
+// transcribed. The engraved layer must be registered. UTF-16 text is read.
 //
 // Outside input is bounded: the file's size (only a regular file is read),
 // the depth of its elements, the number of parts, staves and measures, the

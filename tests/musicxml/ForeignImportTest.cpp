@@ -278,7 +278,7 @@ TEST_F(ForeignImport, RepeatsDynamicsSlursTempiAndTitlesAreKept) {
         Pitched("G", 5, 4) +
         "<barline location=\"right\"><ending number=\"2\" type=\"discontinue\"/></barline></measure>"
         "<measure number=\"5\"><direction><direction-type><coda/></direction-type></direction>" +
-        Pitched("A", 5, 4) + "</measure>";
+        Pitched("A", 5, 4, "<notations><dynamics placement=\"above\"><ff/></dynamics></notations>") + "</measure>";
     ASSERT_TRUE(Load(Piano(first + second + third + fourth, head)).ok);
 
     EXPECT_EQ(song->GetTitleText(), "Little Suite");
@@ -306,9 +306,13 @@ TEST_F(ForeignImport, RepeatsDynamicsSlursTempiAndTitlesAreKept) {
     CTrack* piano = Tracks(*song)[0];
     CEngraveDynamicMark* mf = FindOrAddEngraveDynamicMarkAt(piano, 0, CSlice::FromTicks(0), nullptr, 0);
     CEngraveDynamicMark* pp = FindOrAddEngraveDynamicMarkAt(piano, 2, CSlice::FromTicks(960), nullptr, 0);
-    ASSERT_TRUE(mf && pp);
+    CEngraveDynamicMark* ff = FindOrAddEngraveDynamicMarkAt(piano, 4, CSlice::FromTicks(0), nullptr, 0);
+    ASSERT_TRUE(mf && pp && ff);
     EXPECT_EQ(mf->GetCode(), kDynamicMf);
+    EXPECT_EQ(mf->GetPlacement(), kDynamicBelowStaff);
     EXPECT_EQ(pp->GetCode(), 3);
+    EXPECT_EQ(ff->GetCode(), 8);
+    EXPECT_EQ(ff->GetPlacement(), 1) << "over its note";
     CEngraveRehearsalMark* rehearsal = FindOrAddEngraveRehearsalMarkAt(conductor, 1, CSlice::FromTicks(0), nullptr, 0);
     ASSERT_TRUE(rehearsal);
     EXPECT_EQ(rehearsal->GetText(), "A");
