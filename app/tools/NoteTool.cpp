@@ -393,7 +393,7 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         {CommandId::NoteOctaveUp, "Raise pitch one octave\tShift + NumPad '+', or p + PageUp"},
         {CommandId::NoteOctaveDown, "Lower pitch one octave\tShift + NumPad '-', p + DownPage"},
         {CToolMenu::kSubmenuEnd, nullptr},
-        {CToolMenu::kSubmenuStart, "A&ccidentals and spelling"},
+        {CToolMenu::kSubmenuStart, "Accid&entals and spelling"},
         {CommandId::NoteRemoveAccidental, "remove accidental\tra"},
         {CommandId::NoteDoubleFlat, "double flat\tdf, or db"},
         {CommandId::NoteFlat, "flat\tf, or b"},
@@ -448,7 +448,7 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         items.push_back({CToolMenu::kSubmenuEnd, nullptr});
     }
     const std::vector<SToolMenuItem> rest = {
-        {CToolMenu::kSubmenuStart, "Piano &roll"},
+        {CToolMenu::kSubmenuStart, "Pia&no roll"},
         {CommandId::PianoRollNone, "Do not display piano roll\tnpr"},
         {CommandId::PianoRollEditBoth, "Edit both as-notated and as-performed\tpn, or np"},
         {CommandId::PianoRollEditAsWritten, "Edit as-notated note attacks and durations\ten"},
@@ -456,9 +456,10 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         {CommandId::NotePianoRollToggle, "Attack and release (piano roll)\tShift + Y"},
         {CommandId::NoteRuler, "Set note ruler interval\tru"},
         {CToolMenu::kSubmenuEnd, nullptr},
-        {CToolMenu::kSubmenuStart, "Clea&n up"},
-        {CommandId::RegionRemoveRests, "Remove rests\trr"},
-        {CommandId::RegionRemoveOverlaps, "Remove overlaps of notes\tro"},
+        // The clean-up rows keep the Region menu's texts, under their heading.
+        {CToolMenu::kSubmenuStart, "&Remove"},
+        {CommandId::RegionRemoveRests, "      rests\trr"},
+        {CommandId::RegionRemoveOverlaps, "      overlaps of notes\tro"},
         {CToolMenu::kSubmenuStart, "Remove rests smaller than"},
         {CommandId::RegionRemoveRestsSmallerThan16th, "16th rest\tr16r"},
         {CommandId::RegionRemoveRestsSmallerThan8th, "8th rest\tr8r"},

@@ -251,6 +251,8 @@ public:
                 hash.addData(QByteArray::number(bar->minimum()) + ':' + QByteArray::number(bar->maximum()) + ':' +
                              QByteArray::number(bar->value()));
             hash.addData(QByteArray::number(view->width()) + 'x' + QByteArray::number(view->height()));
+            // A run shows as the moving play position and highlights.
+            hash.addData(view->IsPlaying() ? "playing" : "stopped");
             if (KE::CSong* song = view->GetSong()) {
                 const KE::test::FileBytes bytes = KE::test::SaveSong(*song);
                 hash.addData(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
