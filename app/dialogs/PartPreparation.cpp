@@ -302,11 +302,11 @@ bool CPartPreparation::PrepareChordChart(CCantrixView& view, const SPartPreparat
         const QString app = QApplication::applicationName();
         const QString text =
             QStringLiteral(
-                "%1 has detected that few or none of the lyrics in this song have karaoke line breaks.  You can "
-                "add line breaks by adding slash '/' characters before or after lyrics.  If you wish to add the "
-                "line breaks by hand, then answer 'No' to the question below, and choose the Text / Lyric editing "
-                "tool.\n\nWould you like %2 to add karaoke line breaks after punctuation marks (periods, commas, "
-                "question marks and exclamation points)?")
+                "%1 has detected that few or none of the lyrics in this song have Karaoke line breaks.  You can "
+                "add line breaks by adding slash '/' characters before or after lyrics.  If you wish to manually "
+                "add the line breaks, then respond 'No' to the question below, and choose the Text / Lyric editing "
+                "tool.\n\nWould you like %2 to automatically add Karaoke line breaks after punctuation marks "
+                "(periods, commas, question marks and exclamation points)?")
                 .arg(app, app);
         if (CPromptService::Current().Ask(text, EPromptButtons::YesNo, EPromptIcon::Question, &view) !=
             EPromptAnswer::Yes) {

@@ -278,7 +278,7 @@ TEST_F(PartPreparationTest, ChordChartAsksForLineBreaksOnlyWhenThereAreLyrics) {
     EXPECT_FALSE(CPartPreparation::PrepareChordChart(View(), choices));
     ASSERT_EQ(m_prompt.Prompts().size(), 1u);
     const QString question = m_prompt.Prompts()[0].text;
-    EXPECT_TRUE(question.contains("karaoke line breaks")) << question.toStdString();
+    EXPECT_TRUE(question.contains("Karaoke line breaks")) << question.toStdString();
     EXPECT_FALSE(question.contains("adding adding") || question.contains("after after")) << question.toStdString();
     EXPECT_EQ(UndoCount(), steps);
     // Neither lyrics nor chord names: nothing to chart, and no question about line breaks.
