@@ -129,6 +129,10 @@ public:
         for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(format, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
         QSettings().clear();
+        // A data folder of its own too: the MIDI set-up an earlier test's
+        // program wrote at idle would bring its ports and devices along.
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
         program = std::make_unique<CProgram>();
         program->UsePortSystem(&ports);
         program->App().SetInstanceSocket(dir.filePath(QStringLiteral("socket")));
@@ -141,6 +145,7 @@ public:
         watcher.reset();
         program.reset();
         Settle();
+        qputenv("XDG_DATA_HOME", m_oldDataHome);
     }
 
     // A MIDI file of two staves, eight measures unless asked for more, written
@@ -294,6 +299,7 @@ public:
 
 private:
     QString m_song;
+    QByteArray m_oldDataHome;
 };
 
 }  // namespace CX
