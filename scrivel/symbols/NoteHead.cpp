@@ -282,7 +282,7 @@ LONG CNoteHead::GetHeadGlyph() const {
     if (m_accidental >= 41 && m_accidental <= 45) return kDrumHeads[m_accidental - 41];
     CEngraveNoteLink* note = SeriesNote(this);
     LONG kind = note ? note->GetHeadShape() : CEngraveNoteLink::kNoHeadShape;
-    if (kind == CEngraveNoteLink::kNoHeadShape) kind = m_chord ? m_chord->m_headKind : kHeadFilled;
+    if (kind == CEngraveNoteLink::kNoHeadShape) kind = m_chord ? LONG{m_chord->m_headKind} : LONG{kHeadFilled};
     switch (kind) {
     case kHeadBreve:
         return 68;
