@@ -342,6 +342,7 @@ std::string sameTickLyricsMidi(int lyrics) {
 }
 
 void BM_SameTickLyrics(benchmark::State& state) {
+    registerLayers();
     const std::string path = sameTickLyricsMidi(int(state.range(0)));
     for (auto _ : state) {
         std::unique_ptr<KE::CSong> song;

@@ -478,18 +478,27 @@ void CImportMidiFile::finishTrack(STrackBuilder& entry, BankAndProgram bankAndPr
             if (!e->IsLyric()) continue;
             auto* lyric = static_cast<CEventLyric*>(e);
             // Each verse (line) of the lyric ends its own syllable.
-            std::string text = lyric->GetText();
+            // Built anew in one walk: thousands of verses at one tick are common in damaged files.
+            const std::string& text = lyric->GetText();
+            std::string kept;
             bool changed = false;
-            for (size_t end = text.find('\n'), start = 0;; start = end + 1, end = text.find('\n', start)) {
+            for (size_t start = 0;;) {
+                const size_t end = text.find('\n', start);
                 const size_t stop = end == std::string::npos ? text.size() : end;
-                if (stop - start > 1 && text[stop - 1] == '-') {
-                    text.erase(stop - 1, 1);
+                const bool hyphen = stop - start > 1 && text[stop - 1] == '-';
+                if (hyphen && !changed) {
+                    kept.reserve(text.size());
+                    kept.assign(text, 0, start);
                     changed = true;
-                    if (end != std::string::npos) --end;
+                }
+                if (changed) {
+                    kept.append(text, start, stop - start - (hyphen ? 1 : 0));
+                    if (end != std::string::npos) kept += '\n';
                 }
                 if (end == std::string::npos) break;
+                start = end + 1;
             }
-            if (changed) lyric->SetText(nullptr, text);
+            if (changed) lyric->SetText(nullptr, kept);
         }
     }
     addMeasuresUpTo(stream->GetTail()->GetTick(), EMeasuresUpTo::holding);
