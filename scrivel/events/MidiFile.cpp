@@ -169,6 +169,7 @@ void CMidiFile::readRiffHeader() {
     if (!Read4Raw(id) || std::memcmp(id, "RMID", 4)) fail(905, "Normal beginning of MIDI file not found");
     // The chunks after "RMID" (LIST and others may come first) must lie inside the RIFF size.
     std::int64_t left = std::int64_t(littleEndian32(size)) - 4;
+    std::int64_t skipped = 0;
     for (;;) {
         if (!Read4Raw(id) || !Read4Raw(size)) fail(906, kNoData);
         const std::int64_t length = littleEndian32(size);
@@ -176,8 +177,9 @@ void CMidiFile::readRiffHeader() {
         if (!std::memcmp(id, "data", 4)) break;
         const std::int64_t skip = length + (length & 1);  // chunks are padded to an even length
         left -= skip;
-        // Bounded by the RIFF size the file gives, however many chunks come first.
-        if (left < 0) fail(906, kNoData);
+        skipped += 8 + skip;
+        // Bounded by the RIFF size the file gives, and for an endless source by the limit.
+        if (left < 0 || skipped > kMaxSkippedRiffBytes) fail(906, kNoData);
         for (std::int64_t i = 0; i < skip; ++i)
             if (nextByte() < 0) fail(906, kNoData);
     }

@@ -275,7 +275,8 @@ TEST(MidiFileRead, EndlessInputEndsInAnError) {
         EndlessSource source(c.prefix, c.unit);
         auto [code, reads] = readEndless(source);
         EXPECT_EQ(code, c.code) << c.name;
-        EXPECT_LE(reads, bound) << c.name;
+        // Chunks before a RIFF file's data may take more room than other bytes skipped.
+        EXPECT_LE(reads, c.code == 906 ? CMidiFile::kMaxSkippedRiffBytes + 64 : bound) << c.name;
     }
 }
 
