@@ -322,6 +322,38 @@ void BM_RoadSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_RoadSteps)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(4)->Arg(16)->Iterations(3);
 
+// A karaoke file whose lyrics all stand at one tick, as a damaged or made-up
+// file may hold them: read and transcribed as songtool does. The import makes
+// them verses of one note; what that costs should follow the lyrics.
+std::string sameTickLyricsMidi(int lyrics) {
+    static std::map<int, std::string> written;
+    std::string& path = written[lyrics];
+    if (path.empty()) {
+        Bytes f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0};
+        putChunk(f, {{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}});
+        std::vector<SEvent> events(std::size_t(lyrics), SEvent{0, {0xFF, 0x05, 0x02, 'l', 'a'}});
+        events.push_back({0, {0x90, 60, 80}});
+        events.push_back({480, {0x80, 60, 0}});
+        putChunk(f, std::move(events));
+        path = (benchFolder() / ("lyrics-" + std::to_string(lyrics) + ".kar")).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+    }
+    return path;
+}
+
+void BM_SameTickLyrics(benchmark::State& state) {
+    registerLayers();
+    const std::string path = sameTickLyricsMidi(int(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<KE::CSong> song;
+        if (!songtool::ReadMidiForRoad(path, song)) std::abort();
+        if (!songtool::TranscribeForRoad(*song, songtool::RoadOptions{})) std::abort();
+        benchmark::DoNotOptimize(song.get());
+    }
+    state.counters["lyrics"] = double(state.range(0));
+}
+BENCHMARK(BM_SameTickLyrics)->Unit(benchmark::kMillisecond)->Arg(50000)->Arg(200000)->Iterations(1);
+
 void BM_TranscribeDriver(benchmark::State& state) {
     registerLayers();
     for (auto _ : state) {

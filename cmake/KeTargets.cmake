@@ -4,6 +4,8 @@ pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 # Downloaded zips of MIDI files are unpacked with libzip.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# Downloads sent gzip- or deflate-encoded are unpacked with zlib, within the size limit.
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 # The built-in web page window is optional: without Qt WebEngine, web
 # addresses go to the desktop browser.
 find_package(Qt6 QUIET OPTIONAL_COMPONENTS WebEngineWidgets)

@@ -1,6 +1,8 @@
 // Reads arbitrary bytes as an INI file (the program's Brenlo.ini, chord
 // styles). Untouched text writes back as read; after each edit, every
-// look-up agrees with a fresh read of the text the edit made.
+// look-up agrees with a fresh read of the text the edit made. The numbered
+// lists of the file (a count and its items, as the chord styles are kept)
+// are read as the program reads them: no count passes what the section holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include <QTemporaryDir>
+#include <fstream>
+
 #include "platform/core/IniFile.h"
+#include "scrivel/foundation/IniFileEnumSection.h"
 
 namespace {
 
@@ -21,6 +27,28 @@ void Agree(const CIniFile& edited, const std::vector<std::string>& sections, con
     if (edited.GetSectionNames() != fresh.GetSectionNames()) std::abort();
 }
 
+// Every "<prefix>Count" key of the first sections as a list, and the chord styles'.
+void ReadLists(const std::string_view text, const CIniFile& ini) {
+    static QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("Brenlo.ini")).toStdString();
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
+    std::vector<std::pair<std::string, std::string>> lists = {{"ChordStyleV2", "ChordStyle"}};
+    std::vector<std::string> sections = ini.GetSectionNames();
+    if (sections.size() > 4) sections.resize(4);
+    for (const std::string& s : sections)
+        for (const std::string& key : ini.GetKeyNames(s))
+            if (key.size() > 5 && key.compare(key.size() - 5, 5, "Count") == 0 && lists.size() < 8)
+                lists.emplace_back(s, key.substr(0, key.size() - 5));
+    for (const auto& [section, prefix] : lists) {
+        const KE::CIniFileEnumSection list(path, section, prefix);
+        const int count = list.GetCount();
+        if (count < 0 || size_t(count) > ini.GetKeyNames(section).size()) std::abort();
+        std::string item;
+        for (int i = 0; i < count; ++i) (void)list.ReadItem(i, item);
+        (void)list.Find("x");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CIniFile ini;
     ini.SetText(text);
     if (ini.GetText() != text) std::abort();
+    ReadLists(text, ini);
 
     std::vector<std::string> sections = ini.GetSectionNames();
     if (sections.size() > 8) sections.resize(8);

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 
 #include <map>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "app/devicewindow/SelectPortDlg.h"
 #include "app/shell/HelpService.h"
 #include "app/shell/PromptService.h"
+#include "platform/core/AtomicFile.h"
 #include "scrivel/devices/DeviceDescriptionLibrary.h"
 #include "scrivel/devices/ListMidiBank.h"
 #include "scrivel/devices/ListMidiDevice.h"
@@ -412,12 +413,12 @@ void CMidiDeviceConfigCommands::backUp() {
     // changed flag: the program's set-up file still has to be saved.
     std::vector<std::uint8_t> bytes;
     manager().Write(bytes);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
-        !file.commit())
-        CPromptService::Current().Ask(QStringLiteral("Cannot write %1").arg(path), EPromptButtons::Ok,
-                                      EPromptIcon::Error, m_window);
+    std::string error;
+    if (!CAtomicFile::Write(QFile::encodeName(path).toStdString(), bytes.data(), bytes.size(), &error))
+        CPromptService::Current().Ask(
+            QStringLiteral("Cannot write %1").arg(path) +
+                (error.empty() ? QString() : QStringLiteral("\n\n") + QString::fromStdString(error)),
+            EPromptButtons::Ok, EPromptIcon::Error, m_window);
 }
 
 void CMidiDeviceConfigCommands::restore() {

@@ -16,6 +16,7 @@
 #include "app/dialogs/PartListBox.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/PromptService.h"
+#include "platform/core/AtomicFile.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -254,20 +255,16 @@ bool BuildBiabStyleList(const std::string& folderText, int& count, std::string& 
     });
 
     const fs::path listPath = folder / "OndrelBiabStyleList.txt";
-    std::ofstream out(listPath, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "Cannot create " + listPath.string();
-        return false;
-    }
+    std::string out;
     for (const SBiabStyle* s : order) {
         if (s->filePath.empty()) continue;
-        out << s->category << '\t' << s->filePath << '\t' << (s->title.empty() ? s->fileTitle : s->title) << '\t'
-            << s->extra << '\n';
+        out += s->category + '\t' + s->filePath + '\t' + (s->title.empty() ? s->fileTitle : s->title) + '\t' +
+               s->extra + '\n';
         ++count;
     }
-    out.flush();
-    if (!out) {
-        error = "Cannot write " + listPath.string();
+    std::string reason;
+    if (!CAtomicFile::Write(listPath.string(), out, &reason)) {
+        error = "Cannot write " + listPath.string() + (reason.empty() ? std::string() : ": " + reason);
         return false;
     }
     return true;

@@ -33,6 +33,7 @@
 #include "app/shell/ShellView.h"
 #include "app/shell/ToolBarMgr.h"
 #include "app/view/CantrixView.h"
+#include "platform/core/AtomicFile.h"
 #include "scrivel/song/Song.h"
 
 namespace CX {
@@ -239,9 +240,10 @@ bool CChordChartView::SaveTo(const QString& path, QString& error) {
     const bool rich = QFileInfo(path).suffix() == QLatin1String("rtf");
     const QByteArray bytes = rich ? QByteArray::fromStdString(DocumentToRtf(*m_edit->document()))
                                   : m_edit->document()->toPlainText().replace(QChar::LineSeparator, '\n').toUtf8();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        error = file.errorString();
+    std::string reason;
+    if (!CAtomicFile::Write(QFile::encodeName(path).toStdString(), bytes.constData(), std::size_t(bytes.size()),
+                            &reason)) {
+        error = QString::fromStdString(reason);
         return false;
     }
     return true;

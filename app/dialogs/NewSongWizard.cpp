@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,6 +37,7 @@
 #include "app/view/PrintViewAdapter.h"
 #include "app/view/PrinterPageSetupMgr.h"
 #include "app/view/StaffCommands.h"
+#include "platform/core/AtomicFile.h"
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/engrave/EngravePageText.h"
 #include "scrivel/engrave/EngravePageTextList.h"
@@ -652,10 +653,7 @@ bool CNewSongWizard::rewriteTemplateWithDefaultPageSetup() {
         std::vector<std::uint8_t> bytes;
         copy->SaveToMemory(bytes);
         // The template is replaced only once the whole new file is written.
-        QSaveFile file(m_templatePath);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
-            !file.commit()) {
+        if (!CAtomicFile::Write(QFile::encodeName(m_templatePath).toStdString(), bytes.data(), bytes.size())) {
             CPromptService::Current().Ask(
                 QStringLiteral("The template %1 could not be updated with the default page setup.").arg(m_templatePath),
                 EPromptButtons::Ok, EPromptIcon::Warning);

@@ -4,10 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
+
+#include "platform/core/AtomicFile.h"
 
 namespace CX {
 
@@ -121,21 +122,12 @@ QByteArray CPlayListFile::Compose(const QString& folder, const std::vector<QStri
 }
 
 bool CPlayListFile::Write(const QString& path, const QString& folder, const std::vector<QString>& songs) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
     const QByteArray bytes = Compose(folder, songs);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return CAtomicFile::Write(QFile::encodeName(path).toStdString(), bytes.constData(), std::size_t(bytes.size()));
 }
 
 bool CPlayListFile::CreateEmpty(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    file.close();
-    return true;
+    return CAtomicFile::Write(QFile::encodeName(path).toStdString(), std::string_view());
 }
 
 QString CPlayListFile::ShownName(const QString& stored) {

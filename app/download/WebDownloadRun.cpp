@@ -1,14 +1,18 @@
 #include "app/download/WebDownloadRun.h"
 
+#include <zlib.h>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QSet>
+
 #include <climits>
 #include <utility>
+
+#include "platform/core/AtomicFile.h"
 
 namespace CX {
 
@@ -55,6 +59,9 @@ void CWebDownloadRun::Start(const QUrl& address, EKind kind) {
     // Redirects may not leave https, nor go to anything but http or https.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(10);
+    // Asked for by name, an encoded body comes as it was sent and is decoded
+    // here, within the size limit.
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
     m_reply = m_network->get(request);
     // The network thread reads no further ahead than this, so a server that
     // never stops sending cannot fill the memory faster than we count.
@@ -112,7 +119,7 @@ void CWebDownloadRun::onFinished() {
     m_reply = nullptr;
     if (m_progress) m_progress->reset();
     m_progress.reset();
-    const QByteArray data = std::exchange(m_data, QByteArray());
+    QByteArray data = std::exchange(m_data, QByteArray());
 
     if (m_tooLarge) {
         say(QString::fromLatin1(CWebDownload::kTooLarge)
@@ -131,6 +138,28 @@ void CWebDownloadRun::onFinished() {
         finish(false);
         return;
     }
+    if (const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        !encoding.isEmpty() && encoding != "identity") {
+        QByteArray decoded;
+        switch (DecodeContent(encoding, data, m_download.MaxBytes(), decoded)) {
+        case EDecoded::Ok:
+            data = std::move(decoded);
+            break;
+        case EDecoded::TooLarge:
+            say(QString::fromLatin1(CWebDownload::kTooLarge)
+                    .arg(m_address.toDisplayString())
+                    .arg(m_download.MaxBytes() / (1024 * 1024)));
+            finish(false);
+            return;
+        case EDecoded::Damaged:
+            say(QString::fromLatin1(m_kind == EKind::Zip ? CWebDownload::kCannotOpenZip
+                                                         : CWebDownload::kCannotOpenMidi) +
+                QStringLiteral("\n\nThe server sent data in an encoding (%1) that cannot be read.")
+                    .arg(QString::fromLatin1(encoding)));
+            finish(false);
+            return;
+        }
+    }
     const QString disposition = QString::fromUtf8(reply->rawHeader("Content-Disposition"));
     QString proposed = CWebDownload::SafeFileName(m_address, disposition);
     // A redirect may name the file only at its end.
@@ -141,15 +170,53 @@ void CWebDownloadRun::onFinished() {
     saveAndOpen(data, proposed);
 }
 
+CWebDownloadRun::EDecoded CWebDownloadRun::DecodeContent(const QByteArray& encoding, const QByteArray& data,
+                                                         qint64 limit, QByteArray& out) {
+    const bool gzip = encoding == "gzip" || encoding == "x-gzip";
+    if (!gzip && encoding != "deflate") return EDecoded::Damaged;
+    z_stream stream{};
+    // gzip, or deflate in its zlib wrapping (32: either header, found by zlib).
+    if (inflateInit2(&stream, gzip ? 15 + 16 : 15 + 32) != Z_OK) return EDecoded::Damaged;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    out.clear();
+    char buffer[64 * 1024];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) break;
+        const qint64 produced = qint64(sizeof buffer - stream.avail_out);
+        // Counted as it unpacks: a small body may stand for gigabytes.
+        if (out.size() + produced > limit) {
+            inflateEnd(&stream);
+            out.clear();
+            return EDecoded::TooLarge;
+        }
+        out.append(buffer, produced);
+        if (status == Z_OK && produced == 0 && stream.avail_in == 0) status = Z_BUF_ERROR;
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        out.clear();
+        return EDecoded::Damaged;
+    }
+    return EDecoded::Ok;
+}
+
 void CWebDownloadRun::saveAndOpen(const QByteArray& data, const QString& proposed) {
     const QString path = hooks().askSavePath ? hooks().askSavePath(proposed, m_kind) : QString();
     if (path.isEmpty()) {
         finish(false);
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        say(QStringLiteral("Cannot save the downloaded file as %1.").arg(path));
+    const bool existed = QFileInfo::exists(path);
+    std::string error;
+    if (!CAtomicFile::Write(QFile::encodeName(path).toStdString(), data.constData(), std::size_t(data.size()),
+                            &error)) {
+        say(QStringLiteral("Cannot save the downloaded file as %1.").arg(path) +
+            (error.empty() ? QString() : QStringLiteral("\n\n") + QString::fromStdString(error)));
         finish(false);
         return;
     }
@@ -158,7 +225,11 @@ void CWebDownloadRun::saveAndOpen(const QByteArray& data, const QString& propose
         startUnzip(path);
         return;
     }
-    finish(openMidi(path));
+    const bool opened = openMidi(path);
+    // A download that is no MIDI file is not left among the user's songs
+    // (a file it replaced is gone already: the user agreed to that).
+    if (!opened && !existed) QFile::remove(path);
+    finish(opened);
 }
 
 bool CWebDownloadRun::openMidi(const QString& path) {

@@ -30,6 +30,11 @@ public:
     void Start(const QUrl& address, CWebDownload::EKind kind) override;
     bool IsRunning() const override { return m_reply != nullptr || m_unpacking; }
     void Cancel() override;
+
+    // Undoes a gzip or deflate content encoding into `out`, no larger than
+    // `limit` bytes; Qt's own decoding is not bounded.
+    enum class EDecoded { Ok, TooLarge, Damaged };
+    static EDecoded DecodeContent(const QByteArray& encoding, const QByteArray& data, qint64 limit, QByteArray& out);
     QString SavedPath() const override { return m_saved; }
     QString OpenedPath() const override { return m_opened; }
 

@@ -4,11 +4,13 @@
 
 #include <sys/stat.h>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 #include <memory>
 
 #include "app/shell/WebAddress.h"
+#include "platform/core/AtomicFile.h"
 
 namespace CX {
 
@@ -54,6 +56,9 @@ CZipExtractor::EResult ReadEntries(zip_t* zip, qint64 maxBytes, std::vector<SEnt
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     if (count < 0) return CZipExtractor::EResult::Unreadable;
     qint64 total = 0;
+    // Entries of one name in different folders land in one folder: each
+    // keeps a name of its own ("song (2).mid").
+    QSet<QString> taken;
     for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -68,7 +73,12 @@ CZipExtractor::EResult ReadEntries(zip_t* zip, qint64 maxBytes, std::vector<SEnt
         const zip_uint64_t size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
         total += qint64(size);
         if (total > maxBytes) return CZipExtractor::EResult::TooLarge;
-        entries.push_back({i, WebAddress::MakeSafeName(QFileInfo(stored).fileName()), size});
+        QString name = WebAddress::MakeSafeName(QFileInfo(stored).fileName());
+        const QFileInfo parts(name);
+        for (int n = 2; taken.contains(name.toLower()); ++n)
+            name = parts.completeBaseName() + QStringLiteral(" (%1).").arg(n) + parts.suffix();
+        taken.insert(name.toLower());
+        entries.push_back({i, name, size});
     }
     return entries.empty() ? CZipExtractor::EResult::NoMidiFiles : CZipExtractor::EResult::Ok;
 }
@@ -107,19 +117,27 @@ CZipExtractor::EResult CZipExtractor::Extract(const QString& folder, QStringList
         if (QFileInfo::exists(path) && !(overwrite && overwrite(path))) continue;
         std::unique_ptr<zip_file_t, SFileCloser> file(zip_fopen_index(zip.get(), entry.index, 0));
         if (!file) return EResult::Unreadable;
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly)) return EResult::WriteFailed;
-        char buffer[4096];
-        for (;;) {
-            const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
-            if (n < 0) return EResult::Unreadable;
-            if (n == 0) break;
-            // The stored sizes may lie: the limit holds for what is really unpacked.
-            total += n;
-            if (total > m_maxBytes) return EResult::TooLarge;
-            if (out.write(buffer, n) != n) return EResult::WriteFailed;
-        }
-        if (!out.commit()) return EResult::WriteFailed;
+        EResult failure = EResult::WriteFailed;
+        const bool saved = CAtomicFile::Write(
+            QFile::encodeName(path).toStdString(), [&](const CAtomicFile::Append& append) {
+                char buffer[4096];
+                for (;;) {
+                    const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+                    if (n < 0) {
+                        failure = EResult::Unreadable;
+                        return false;
+                    }
+                    if (n == 0) return true;
+                    // The stored sizes may lie: the limit holds for what is really unpacked.
+                    total += n;
+                    if (total > m_maxBytes) {
+                        failure = EResult::TooLarge;
+                        return false;
+                    }
+                    if (!append(buffer, std::size_t(n))) return false;
+                }
+            });
+        if (!saved) return failure;
         written << entry.name;
     }
     return EResult::Ok;

@@ -43,6 +43,8 @@
 #include <QLibrary>
 #include <QOpenGLContext>
 
+#include <unistd.h>
+
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/WebPageOpener.h"
 
@@ -108,6 +110,13 @@ void ShareDrawingContexts() {
 // Loads the web page window's module from the program's own folder (never a
 // path from outside) and lets it take the addresses; false where it cannot.
 bool LoadWebPageModule(CMainFrame* frame) {
+    // Run as root the engine refuses to start without its sandbox, and takes
+    // the whole program (and its unsaved songs) with it.
+    if (!CWebPageOpener::BuiltInBrowserCanStart(unsigned(geteuid()), qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
+                                                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))) {
+        qWarning("The built-in browser does not run as root without QTWEBENGINE_DISABLE_SANDBOX");
+        return false;
+    }
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(CANTRIX_WEB_MODULE));
     if (!QFileInfo(path).isFile()) {
         qWarning("The web page window's module %s is missing", qPrintable(path));

@@ -1,9 +1,11 @@
 #include "app/shell/AppSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "app/shell/AutoSaveFreqDlg.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/UiUtil.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/PrivateProfile.h"
 #include "scrivel/chords/ChordNameDisplayOptions.h"
 #include "scrivel/devices/ListMidiBank.h"
@@ -250,6 +253,49 @@ void CAppSettings::LoadMusicFontOptions() {
         m_musicFontCharSet = 1;
     else
         m_musicFontCharSet = GetPrivateProfileInt("OndrelFont", "CharSet", 1, ini);
+}
+
+QString CAppSettings::KeepDamagedStore(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // What QSettings writes: sections, key=value lines (continued after a
+    // backslash), comments and blank lines, in UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    bool damaged = utf8.hasError() || bytes.contains('\0');
+    bool continued = false;
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        if (damaged) break;
+        const QString line = raw.trimmed();
+        const bool wasContinued = continued;
+        continued = line.endsWith(QLatin1Char('\\'));
+        if (wasContinued || line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) continue;
+        if (line.indexOf(QLatin1Char('=')) > 0) continue;
+        damaged = true;
+    }
+    if (!damaged) return {};
+    const QDir folder = info.dir();
+    QString kept = folder.filePath(info.completeBaseName() + QStringLiteral(".damaged.") + info.suffix());
+    // An earlier damaged copy is the user's too: never replaced.
+    for (int n = 2; (QFileInfo::exists(kept) || QFileInfo(kept).isSymLink()) && n < 1000; ++n)
+        kept = folder.filePath(info.completeBaseName() + QStringLiteral(".damaged.%1.").arg(n) + info.suffix());
+    std::string error;
+    if (!CAtomicFile::Write(QFile::encodeName(kept).toStdString(), bytes.constData(), std::size_t(bytes.size()),
+                            &error))
+        return QStringLiteral(
+                   "The settings file \"%1\" is damaged, and it cannot be kept aside as \"%2\": %3. "
+                   "The settings that could be read are used.")
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept), QString::fromStdString(error));
+    return QStringLiteral(
+               "The settings file \"%1\" is damaged. It is kept as \"%2\", and the settings that could "
+               "be read are used.")
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept));
 }
 
 void CAppSettings::LoadSettings() {

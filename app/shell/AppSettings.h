@@ -201,6 +201,11 @@ public:
     // Start-up, in this order, after the data folders exist.
     void LoadMusicFontOptions();
     void LoadSettings();
+    // A settings file with lines that are not settings (damaged bytes) is
+    // copied aside before the store rewrites it with what it could read: as
+    // "<name>.damaged.conf" beside it (".damaged.2.conf"... when taken). The
+    // message to show, empty when the file is sound, missing or not regular.
+    static QString KeepDamagedStore(const QString& path);
     void LoadPitchColors();
 
     // ---- plain values ----

@@ -61,6 +61,9 @@ void CAutoSave::RemoveView(CAutoSaveClient* view) {
     }
     m_lastSize.erase(view);
     RemoveFromAutoSaveQueue(view);
+    std::lock_guard lock(m_queueLock);
+    m_retry.erase(view);
+    std::erase_if(m_writerOutcomes, [view](const auto& failure) { return failure.first == view; });
 }
 
 int CAutoSave::GetTimerInterval(CAutoSaveClient* view) const {
@@ -78,7 +81,12 @@ void CAutoSave::RearmTimers() {
 }
 
 void CAutoSave::OnTimer(CAutoSaveClient* view) {
-    if (view && view->IsAutoSaveNeeded()) QueueAutoSave(view);
+    if (view && (view->IsAutoSaveNeeded() || IsRetryPending(view))) QueueAutoSave(view);
+}
+
+bool CAutoSave::IsRetryPending(CAutoSaveClient* view) const {
+    std::lock_guard lock(m_queueLock);
+    return m_retry.contains(view);
 }
 
 void CAutoSave::QueueAutoSave(CAutoSaveClient* view) {
@@ -97,6 +105,7 @@ bool CAutoSave::IsQueued(CAutoSaveClient* view) const {
 }
 
 bool CAutoSave::RunPendingAutoSave() {
+    reportOutcomes();
     CAutoSaveClient* view = nullptr;
     {
         std::lock_guard lock(m_queueLock);
@@ -117,11 +126,46 @@ QString CAutoSave::BaseName(const QString& documentPath) {
     const QFileInfo info(documentPath);
     const QByteArray hash =
         QCryptographicHash::hash(info.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-    return info.completeBaseName() + QLatin1Char('-') + QString::fromLatin1(hash);
+    // A file name holds 255 bytes: the title gives way to the copy's number
+    // and the hash, which keeps two long titles apart.
+    QString title = info.completeBaseName();
+    while (title.toUtf8().size() > kMaxTitleBytes) {
+        title.chop(1);
+        if (!title.isEmpty() && title.back().isHighSurrogate()) title.chop(1);
+    }
+    return title + QLatin1Char('-') + QString::fromLatin1(hash);
 }
 
 void CAutoSave::setStatus(const QString& text) {
     if (m_setStatus) m_setStatus(text);
+}
+
+void CAutoSave::noteFailure(CAutoSaveClient* view, const QString& message) {
+    if (view) {
+        std::lock_guard lock(m_queueLock);
+        m_retry.insert(view);
+    }
+    if (message == m_toldFailure) return;
+    m_toldFailure = message;
+    setStatus(message);
+}
+
+void CAutoSave::reportOutcomes() {
+    std::vector<std::pair<CAutoSaveClient*, QString>> outcomes;
+    {
+        std::lock_guard lock(m_queueLock);
+        outcomes.swap(m_writerOutcomes);
+    }
+    for (const auto& [view, why] : outcomes) {
+        if (why.isEmpty()) {
+            // A copy was made: the next failure is news again.
+            m_toldFailure.clear();
+            continue;
+        }
+        noteFailure(nullptr, QStringLiteral("Auto-save is failing (%1); it is tried again in %2 minutes.")
+                                 .arg(why)
+                                 .arg(GetFrequencyMinutes()));
+    }
 }
 
 void CAutoSave::StartAutoSave(CAutoSaveClient* view) {
@@ -142,11 +186,23 @@ void CAutoSave::StartAutoSave(CAutoSaveClient* view) {
     }
     job.folder = m_recoverFolder ? m_recoverFolder() : QString();
     if (job.folder.isEmpty() || !QFileInfo(job.folder).isDir()) {
-        setStatus(QStringLiteral("Cannot create %1 directory for AutoSave").arg(job.folder));
+        setStatus(before);
+        noteFailure(view, QStringLiteral("Cannot create %1 directory for AutoSave").arg(job.folder));
     } else if (!serialised) {
-        setStatus(QStringLiteral("AutoSave (file backup) failed, probably because of low memory."));
+        setStatus(before);
+        noteFailure(view, QStringLiteral("AutoSave (file backup) failed, probably because of low memory."));
     } else {
-        job.done = [this, view] { RemoveFromAutoSaveQueue(view); };
+        // The writer thread's outcome is read by the next idle step; a failed
+        // copy keeps the view for a retry at its next period.
+        job.done = [this, view](int result, const QString& why) {
+            std::lock_guard lock(m_queueLock);
+            m_queue.erase(std::remove(m_queue.begin(), m_queue.end(), view), m_queue.end());
+            if (result == 0)
+                m_retry.erase(view);
+            else
+                m_retry.insert(view);
+            m_writerOutcomes.emplace_back(view, result == 0 ? QString() : why);
+        };
         m_writer.Start(std::move(job));
         setStatus(before);
     }

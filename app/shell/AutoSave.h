@@ -10,6 +10,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "app/shell/AutoSaveWriter.h"
 
@@ -59,14 +62,25 @@ public:
     // The UI-thread half: the memory image and the job handed to the writer.
     void StartAutoSave(CAutoSaveClient* view);
 
-    // The base name of a document's copies: its title and a short hash of
-    // its full path, so that two songs of one title stay apart.
+    // The base name of a document's copies: its title (shortened so that
+    // every copy's name fits a file name) and a short hash of its full path,
+    // so that two songs of one title stay apart.
     static QString BaseName(const QString& documentPath);
+    // The longest title a copy's name keeps, in UTF-8 bytes.
+    static constexpr int kMaxTitleBytes = 200;
+    // Whether the view's last copy failed: its next period tries again even
+    // without a new edit.
+    bool IsRetryPending(CAutoSaveClient* view) const;
     CAutoSaveWriter& GetWriter() { return m_writer; }
 
 private:
     void armTimer(QTimer* timer) const;
     void setStatus(const QString& text);
+    // Records a failed copy for a retry and tells the user, once for each
+    // reason until a copy succeeds.
+    void noteFailure(CAutoSaveClient* view, const QString& message);
+    // The writer threads' outcomes, on the UI thread.
+    void reportOutcomes();
 
     CAppSettings& m_settings;
     std::function<QString()> m_recoverFolder;
@@ -78,6 +92,12 @@ private:
     std::map<CAutoSaveClient*, std::size_t> m_lastSize;
     mutable std::mutex m_queueLock;
     std::deque<CAutoSaveClient*> m_queue;
+    // Guarded by m_queueLock: views whose last copy failed, and what the
+    // writer threads found since the UI last looked.
+    std::set<CAutoSaveClient*> m_retry;
+    std::vector<std::pair<CAutoSaveClient*, QString>> m_writerOutcomes;
+    // The failure the user was last told of; empty after a success.
+    QString m_toldFailure;
     CAutoSaveWriter m_writer;
 };
 

@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,16 +28,21 @@ QString CAutoSaveWriter::CopyPath(const QString& folder, const QString& name, in
     return QDir(folder).filePath(QString::fromLatin1(kCopyFormat).arg(name).arg(n));
 }
 
-int CAutoSaveWriter::Write(const SJob& job) {
+int CAutoSaveWriter::Write(const SJob& job, QString* why) {
+    auto fail = [why](const QString& reason) {
+        if (why) *why = reason;
+        return 1;
+    };
     QTemporaryFile temporary(QDir(job.folder).filePath(job.name + QStringLiteral("-XXXXXX.tmp")));
     temporary.setAutoRemove(true);
-    if (!temporary.open()) return 1;
+    if (!temporary.open()) return fail(temporary.errorString());
     const char* data = reinterpret_cast<const char*>(job.image.data());
     const qint64 size = qint64(job.image.size());
     for (qint64 at = 0; at < size; at += kBlockSize)
-        if (temporary.write(data + at, std::min(kBlockSize, size - at)) < 0) return 1;
-    if (!temporary.flush()) return 1;
-    fsync(temporary.handle());
+        if (temporary.write(data + at, std::min(kBlockSize, size - at)) < 0) return fail(temporary.errorString());
+    if (!temporary.flush()) return fail(temporary.errorString());
+    // A full disk may only show when the blocks reach it.
+    if (fsync(temporary.handle()) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
     temporary.close();
 
     const int count = std::max(1, job.backupCount);
@@ -48,7 +57,7 @@ int CAutoSaveWriter::Write(const SJob& job) {
     // rename(2) puts the new copy in place whole, replacing the old one.
     const QString newest = CopyPath(job.folder, job.name, 1);
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(newest).constData()) != 0)
-        return 1;
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     temporary.setAutoRemove(false);
     return 0;
 }
@@ -72,13 +81,18 @@ void CAutoSaveWriter::run(SJob& job, std::uint64_t turn) {
         std::unique_lock lock(m_lock);
         m_nameFree.wait(lock, [&] { return m_turns[job.name].served == turn; });
     }
+    int result = 1;
+    QString why;
     try {
-        Write(job);
+        result = Write(job, &why);
+    } catch (const std::exception& e) {
+        why = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        // A failed copy leaves the older ones; the next change tries again.
+        why = QStringLiteral("unknown error");
     }
+    // A failed copy leaves the older ones; the caller tries again.
     job.image.clear();
-    if (job.done) job.done();
+    if (job.done) job.done(result, result == 0 ? QString() : why);
     std::lock_guard lock(m_lock);
     STurns& turns = m_turns[job.name];
     if (++turns.served == turns.issued) m_turns.erase(job.name);

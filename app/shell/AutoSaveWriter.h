@@ -24,8 +24,9 @@ public:
         QString folder;                   // the Recover folder
         QString name;                     // base of the copies' names
         int backupCount = 5;
-        // Runs on the writer thread once the job is over, whatever came of it.
-        std::function<void()> done;
+        // Runs on the writer thread once the job is over: 0 and an empty
+        // text when the copy was written, else 1 and why it failed.
+        std::function<void(int result, const QString& why)> done;
     };
     static constexpr const char* kCopyFormat = "%1-Recover-%2.ond";
 
@@ -42,8 +43,9 @@ public:
 
     // The copy number n of the name in the folder.
     static QString CopyPath(const QString& folder, const QString& name, int n);
-    // The whole job on the calling thread: 0 written, 1 no temporary file could be made.
-    static int Write(const SJob& job);
+    // The whole job on the calling thread: 0 written, 1 no copy could be
+    // made (`why`, when given, tells the reason).
+    static int Write(const SJob& job, QString* why = nullptr);
 
 private:
     struct SThread {

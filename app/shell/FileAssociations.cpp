@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/SettingsStore.h"
 
 namespace CX {
@@ -43,9 +44,8 @@ void removeUserDefault(const QString& mimeType, const QString& desktopFile) {
         }
         kept << line;
     }
-    QFile out(path);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        out.write(kept.join(QLatin1Char('\n')).toUtf8());
+    const QByteArray bytes = kept.join(QLatin1Char('\n')).toUtf8();
+    CAtomicFile::Write(QFile::encodeName(path).toStdString(), bytes.constData(), std::size_t(bytes.size()));
 }
 
 }  // namespace

@@ -146,6 +146,10 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
 
     if (!m_folders) m_folders = std::make_unique<CAppFolders>();
     GetPath(kPathIniFile);
+    // Before the first read: the store rewrites a damaged file with what it could parse.
+    if (const QString damaged = CAppSettings::KeepDamagedStore(QString::fromStdString(CSettingsStore().FilePath()));
+        !damaged.isEmpty())
+        CPromptService::Current().Ask(damaged, EPromptButtons::Ok, EPromptIcon::Warning);
     m_settings = std::make_unique<CAppSettings>(*m_folders);
     m_settings->LoadMusicFontOptions();
     m_settings->LoadSettings();
@@ -523,12 +527,17 @@ bool CQVApp::OnIdle(int count) {
         // Not while a run plays or records: the write would cost the run's
         // input and output their timing. The run's stop leaves it modified.
         if (setup.IsModified() && !setup.IsBeingReplaced() && !playing) {
-            const QString temporary = GetPath(5);
             const QString path = GetPath(4);
-            // Written whole beside the file, then put in its place.
-            if (setup.Save(temporary.toStdString())) {
-                QFile::remove(path);
-                QFile::rename(temporary, path);
+            // The one writer: whole beside the file, then renamed over it; a
+            // link is written through, anything but a regular file refused.
+            const KE::CEngineResult saved = setup.Save(QFile::encodeName(path).toStdString());
+            if (!saved) {
+                // Said once; tried again at the set-up's next change, not at every idle turn.
+                setup.SetModifiedFlag(false);
+                if (m_frame)
+                    m_frame->SetStatusText(
+                        QStringLiteral("The MIDI set-up was not saved: %1")
+                            .arg(QString::fromStdString(saved.detail.empty() ? saved.message : saved.detail)));
             }
         }
     }

@@ -126,9 +126,10 @@ CWebDownload::CWebDownload(QWidget* owner, QObject* parent) : QObject(parent), m
                                              EPromptButtons::YesNo, EPromptIcon::Question) == EPromptAnswer::Yes;
     };
     m_hooks.engineError = [] {
-        std::string message;
-        KE::GetLastEngineError(&message, nullptr);
-        return QString::fromStdString(message);
+        // The detail holds the tip the message points to.
+        std::string message, detail;
+        KE::GetLastEngineError(&message, &detail);
+        return QString::fromStdString(detail.empty() ? message : message + "\n\n" + detail);
     };
     m_hooks.statusText = [](const QString& text) {
         if (GetQVApp() && GetQVApp()->GetMainFrame()) GetQVApp()->GetMainFrame()->SetStatusText(text);

@@ -31,6 +31,14 @@ void CWebPageOpener::SetDesktopOpener(std::function<bool(const QString&)> open) 
 
 void CWebPageOpener::SetChoice(std::function<bool()> useBuiltIn) { Choice() = std::move(useBuiltIn); }
 
+bool CWebPageOpener::BuiltInBrowserCanStart(unsigned effectiveUid, const QByteArray& disableSandbox,
+                                            const QByteArray& chromiumFlags) {
+    if (effectiveUid != 0) return true;
+    const QByteArray off = disableSandbox.trimmed();
+    if (!off.isEmpty() && off != "0") return true;
+    return chromiumFlags.split(' ').contains("--no-sandbox");
+}
+
 bool CWebPageOpener::OpenUrl(const QString& address) {
     const QString scheme = QUrl(address).scheme().toLower();
     const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");

@@ -17,6 +17,11 @@ public:
     static void SetDesktopOpener(std::function<bool(const QString& address)> open);
     // Only http and https reach the built-in window; others go to the desktop's rules.
     static bool OpenUrl(const QString& address);
+    // Whether the browser engine can start for this user: run as root it
+    // ends the whole program unless its sandbox is turned off (by
+    // QTWEBENGINE_DISABLE_SANDBOX or --no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS).
+    static bool BuiltInBrowserCanStart(unsigned effectiveUid, const QByteArray& disableSandbox,
+                                       const QByteArray& chromiumFlags);
 };
 
 }  // namespace CX

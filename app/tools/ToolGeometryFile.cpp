@@ -2,11 +2,11 @@
 
 #include <QEvent>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
 
 #include "app/view/CantrixView.h"
+#include "platform/core/AtomicFile.h"
 #include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
@@ -159,9 +159,8 @@ std::vector<CToolGeometryFile::SSign> CToolGeometryFile::Signs(const CCantrixVie
 }
 
 bool CToolGeometryFile::Write(const CCantrixView& view, const QString& path, const QStringList& extra) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-    QTextStream out(&file);
+    QString text;
+    QTextStream out(&text);
     const QPoint origin = view.mapToGlobal(QPoint(0, 0));
     out << "view " << origin.x() << ' ' << origin.y() << ' ' << view.width() << ' ' << view.height() << '\n';
     for (const SStaffMeasure& m : StaffMeasures(view))
@@ -177,7 +176,8 @@ bool CToolGeometryFile::Write(const CCantrixView& view, const QString& path, con
     out << "selected " << (view.GetScore() ? view.GetScore()->GetSelectionCount() : 0) << '\n';
     for (const QString& line : extra) out << line << '\n';
     out.flush();
-    return file.commit();
+    const QByteArray bytes = text.toUtf8();
+    return CAtomicFile::Write(QFile::encodeName(path).toStdString(), bytes.constData(), std::size_t(bytes.size()));
 }
 
 namespace {

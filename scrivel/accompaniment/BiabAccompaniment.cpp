@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/core/AtomicFile.h"
 #include "scrivel/engrave/DefaultBrackets.h"
 #include "scrivel/engrave/EngraveBracket.h"
 #include "scrivel/events/EventNoteOn.h"
@@ -70,12 +71,7 @@ private:
     std::string m_path;
 };
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    return bool(out);
-}
+bool WriteFile(const std::string& path, const std::string& bytes) { return CAtomicFile::Write(path, bytes); }
 
 // The part's track name: a drum part keeps the program's name; a pitched
 // part keeps it when its General MIDI sound's name holds the name's words

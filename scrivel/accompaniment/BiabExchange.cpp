@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/core/AtomicFile.h"
 #include "scrivel/chords/ChordNameFormat.h"
 #include "scrivel/engrave/EngraveBiabStyle.h"
 #include "scrivel/engrave/EngraveChordName.h"
@@ -97,10 +98,7 @@ bool CBiabExchange::FormatInput(const SBiabInputRecord& record, std::string& byt
 bool CBiabExchange::PrepareBiabInput(const SBiabInputRecord& record, const std::string& path, std::string& message) {
     std::string bytes;
     if (!FormatInput(record, bytes, message)) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
+    if (!CAtomicFile::Write(path, bytes)) {
         message = "Cannot not create temporary file " + path;
         return false;
     }

@@ -184,7 +184,8 @@ std::unique_ptr<CMidiDeviceConfigManager> CMidiDeviceConfigManager::Read(const s
         manager->m_modified = false;
         return std::unique_ptr<CMidiDeviceConfigManager>(manager);
     } catch (const CArchiveException& e) {
-        if (error) *error = std::string(e.what()) + " (at byte " + std::to_string(ar.Position()) + ")";
+        // The archive's text already says where the reading stopped.
+        if (error) *error = e.what();
     } catch (const COndrelException& e) {
         if (error) *error = e.GetMessage();
     } catch (const std::bad_alloc&) {

@@ -74,7 +74,10 @@ void RemoveBlankTexts(CTrackMeasure& measure, int) {
     for (CTrackMeasureSlice* slice = measure.GetFirstSlice(); slice; slice = slice->GetNext()) {
         std::vector<CEngraveTextCell*> cells;
         for (CTrackMeasureSliceEngrave* o : slice->GetAttachedObjects())
-            if (auto* cell = dynamic_cast<CEngraveTextCell*>(o); cell && IsBlankText(cell->GetTextValue()))
+            // A sound change holds its program change whatever its text says:
+            // deleting it would take the event out of the song.
+            if (auto* cell = dynamic_cast<CEngraveTextCell*>(o);
+                cell && !dynamic_cast<CEngraveInstrumentSoundChange*>(cell) && IsBlankText(cell->GetTextValue()))
                 cells.push_back(cell);
         for (CEngraveTextCell* cell : cells) cell->Delete(nullptr, 1);
     }

@@ -1,6 +1,7 @@
 #include "scrivel/engrave/EngraveOrnament.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -133,12 +134,17 @@ CLocation CEngraveOrnament::GetAnchorLocation() const {
 
 LONG CEngraveOrnament::OffsetOfLocation(const CLocation& location, const CConductor* conductor) const {
     if (!conductor) conductor = RequireConductor();
-    return conductor->GetTickOfLocation(location) - conductor->GetTickOfLocation(GetAnchorLocation());
+    const std::int64_t offset = std::int64_t(conductor->GetTickOfLocation(location)) -
+                                conductor->GetTickOfLocation(GetAnchorLocation());
+    return LONG(std::clamp<std::int64_t>(offset, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
 }
 
 CLocation CEngraveOrnament::LocationAtOffset(LONG offset, const CConductor* conductor) const {
     if (!conductor) conductor = RequireConductor();
-    return conductor->GetLocationOfTick(conductor->GetTickOfLocation(GetAnchorLocation()) + offset);
+    // A damaged file's offset may point past any tick a song holds.
+    const std::int64_t tick = std::int64_t(conductor->GetTickOfLocation(GetAnchorLocation())) + offset;
+    return conductor->GetLocationOfTick(
+        LONG(std::clamp<std::int64_t>(tick, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max())));
 }
 
 CLocation CEngraveOrnament::GetStartLocation() const { return LocationAtOffset(m_nStartOffset); }

@@ -1,5 +1,6 @@
 #include "scrivel/engrave/TextLines.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace KE {
@@ -33,6 +34,17 @@ int CountCellLines(const std::string& text) {
     for (size_t p = 0; p < text.size(); ++p)
         if (IsLineBreakAt(text, p)) ++lines;
     return lines;
+}
+
+std::size_t LongestCellLine(const std::string& text) {
+    std::size_t longest = 0, start = 0;
+    for (size_t p = 0; p < text.size(); ++p) {
+        const size_t end = p;
+        if (!IsLineBreakAt(text, p)) continue;
+        longest = std::max(longest, end - start);
+        start = p + 1;
+    }
+    return std::max(longest, text.size() - start);
 }
 
 std::string GetTextLine(const std::string& text, int n) {

@@ -14,6 +14,8 @@ bool IsLineBreakAt(const std::string& text, size_t& position);
 std::string GetCellLine(const std::string& text, int n);
 // The number of lines (the empty text has one).
 int CountCellLines(const std::string& text);
+// The length in bytes of the longest line, in one walk over the text.
+std::size_t LongestCellLine(const std::string& text);
 // Line n of a text whose lines end with LF (a CR before the LF stays with
 // the line); empty when the text has fewer lines.
 std::string GetTextLine(const std::string& text, int n);

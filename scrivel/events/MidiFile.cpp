@@ -178,7 +178,8 @@ void CMidiFile::readRiffHeader() {
         const std::int64_t skip = length + (length & 1);  // chunks are padded to an even length
         left -= skip;
         skipped += 8 + skip;
-        if (left < 0 || skipped > kMaxSkippedBytes) fail(906, kNoData);
+        // Bounded by the RIFF size the file gives, and for an endless source by the limit.
+        if (left < 0 || skipped > kMaxSkippedRiffBytes) fail(906, kNoData);
         for (std::int64_t i = 0; i < skip; ++i)
             if (nextByte() < 0) fail(906, kNoData);
     }

@@ -19,6 +19,9 @@ public:
     // Bytes the reader skips at most while it looks for a chunk (the header,
     // the RIFF data chunk, the next track), so that an endless source ends in an error.
     static constexpr std::int64_t kMaxSkippedBytes = std::int64_t(1) << 20;
+    // Chunks a RIFF file holds before its data (lists, names, padding) are
+    // skipped up to this many bytes, within the size the RIFF header gives.
+    static constexpr std::int64_t kMaxSkippedRiffBytes = std::int64_t(16) << 20;
 
     CMidiFile();
     virtual ~CMidiFile();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "platform/core/PrivateProfile.h"
 #include "scrivel/foundation/Engine.h"
@@ -23,10 +24,13 @@ std::string CIniFileEnumSection::ItemKey(int index) const { return m_prefix + st
 int CIniFileEnumSection::GetCount() const {
     const int stated = GetPrivateProfileInt(m_section, m_prefix + "Count", 0, m_path);
     if (stated <= 0) return 0;
-    // The count is only what the file says: no item lies beyond the last one
-    // the section holds, so a walk over the items is bounded by the file.
+    // The count is only what the file holds: a list of n items takes at least
+    // n lines of the section, so an item numbered past the section's lines is
+    // not part of it, and a walk over the items is bounded by the file.
+    const std::vector<std::string> keys = GetPrivateProfileKeyNames(m_section, m_path);
+    const long long bound = std::min<long long>(stated, static_cast<long long>(keys.size()));
     int held = 0;
-    for (const std::string& key : GetPrivateProfileKeyNames(m_section, m_path)) {
+    for (const std::string& key : keys) {
         if (key.size() <= m_prefix.size() || key.size() > m_prefix.size() + 10) continue;
         if (!std::equal(m_prefix.begin(), m_prefix.end(), key.begin(), [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
@@ -35,9 +39,9 @@ int CIniFileEnumSection::GetCount() const {
         const std::string digits = key.substr(m_prefix.size());
         if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
         const long long index = std::stoll(digits);
-        if (index < stated && ItemKey(int(index)).size() == key.size()) held = std::max(held, int(index) + 1);
+        if (index < bound && ItemKey(int(index)).size() == key.size()) held = std::max(held, int(index) + 1);
     }
-    return std::min(stated, held);
+    return held;
 }
 
 bool CIniFileEnumSection::ReadItem(int index, std::string& text) const {

@@ -479,18 +479,27 @@ void CImportMidiFile::finishTrack(STrackBuilder& entry, BankAndProgram bankAndPr
             if (!e->IsLyric()) continue;
             auto* lyric = static_cast<CEventLyric*>(e);
             // Each verse (line) of the lyric ends its own syllable.
-            std::string text = lyric->GetText();
+            // Built anew in one walk: thousands of verses at one tick are common in damaged files.
+            const std::string& text = lyric->GetText();
+            std::string kept;
             bool changed = false;
-            for (size_t end = text.find('\n'), start = 0;; start = end + 1, end = text.find('\n', start)) {
+            for (size_t start = 0;;) {
+                const size_t end = text.find('\n', start);
                 const size_t stop = end == std::string::npos ? text.size() : end;
-                if (stop - start > 1 && text[stop - 1] == '-') {
-                    text.erase(stop - 1, 1);
+                const bool hyphen = stop - start > 1 && text[stop - 1] == '-';
+                if (hyphen && !changed) {
+                    kept.reserve(text.size());
+                    kept.assign(text, 0, start);
                     changed = true;
-                    if (end != std::string::npos) --end;
+                }
+                if (changed) {
+                    kept.append(text, start, stop - start - (hyphen ? 1 : 0));
+                    if (end != std::string::npos) kept += '\n';
                 }
                 if (end == std::string::npos) break;
+                start = end + 1;
             }
-            if (changed) lyric->SetText(nullptr, text);
+            if (changed) lyric->SetText(nullptr, kept);
         }
     }
     addMeasuresUpTo(stream->GetTail()->GetTick(), EMeasuresUpTo::holding);
@@ -694,16 +703,24 @@ void loadInto(CImportMidiFile& importer, CSong& song, const CMidiImportOptions& 
     if (options.makeTrackParts) parts->CreatePartPerTrack(nullptr, &song, options.trackPartTemplate, 1);
 }
 
-// The damage of a file cut short: what was read is kept, and the user is told.
-CEngineResult missingTracksWarning(const CImportMidiFile& importer, const std::string& shownName, bool quiet) {
+// The damage of a file cut short (what was read is kept) and a header of an
+// unknown format (read as format 1): the user is told.
+CEngineResult midiImportWarning(const CImportMidiFile& importer, const std::string& shownName, bool quiet) {
     const int missing = importer.GetMissingTrackChunks();
-    if (missing == 0) return CEngineResult::Success();
+    const int format = importer.GetFormat();
+    const bool unknownFormat = format < 0 || format > 2;
+    if (missing == 0 && !unknownFormat) return CEngineResult::Success();
     const std::string name = shownName.empty() ? std::string() : " \"" + shownName + "\"";
-    std::string text = "The MIDI file" + name + " is damaged: it ends before " + std::to_string(missing) +
-                       (missing == 1 ? " track" : " tracks") +
-                       " that its header announces. The tracks that could be read have been opened.";
+    std::string text;
+    if (unknownFormat)
+        text = "The MIDI file" + name + " gives format " + std::to_string(format) +
+               " in its header, which is not a MIDI file format (0, 1 or 2); it has been read as format 1.";
+    if (missing > 0)
+        text += std::string(text.empty() ? "" : " ") + "The MIDI file" + name + " is damaged: it ends before " +
+                std::to_string(missing) + (missing == 1 ? " track" : " tracks") +
+                " that its header announces. The tracks that could be read have been opened.";
     if (!quiet) ShowHostMessage(text.c_str());
-    return CEngineResult::Warning(kMidiFileTracksMissing, text);
+    return CEngineResult::Warning(missing > 0 ? kMidiFileTracksMissing : kMidiFileUnknownFormat, text);
 }
 
 // Reads through the importer set up by the caller; every failure becomes the result.
@@ -718,7 +735,7 @@ CEngineResult load(CSong& song, const CMidiImportOptions& options, bool* karaoke
         setInput(importer);
         loadInto(importer, song, options);
         if (karaoke) *karaoke = importer.GetKaraoke();
-        return missingTracksWarning(importer, shownName, options.quiet);
+        return midiImportWarning(importer, shownName, options.quiet);
     } catch (...) {
         return CEngineResult::FromCurrentException("MIDI file", kMidiFileReadError, kReadErrorText);
     }

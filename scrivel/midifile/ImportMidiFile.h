@@ -51,6 +51,9 @@ constexpr std::int32_t kMidiFileTracksMissing = 919;
 // and memory out of all proportion to its size.
 constexpr std::int32_t kMaxImportTracks = 1024;
 constexpr std::int32_t kMidiFileTooManyTracksError = 920;
+// The warning of a header whose format is none of 0, 1 and 2: the file is
+// read as format 1.
+constexpr std::int32_t kMidiFileUnknownFormat = 921;
 
 // How a MIDI file is read into a song.
 struct CMidiImportOptions {

@@ -1,6 +1,7 @@
 #include "scrivel/musicxml/MusicXmlImport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -1658,6 +1659,25 @@ CEngineResult LoadMusicXmlIntoSong(const char* data, size_t size, std::unique_pt
     }
     if (const std::string refused = CheckMusicXmlText(data, size); !refused.empty())
         return CEngineResult::Failure(kMusicXmlImportError, refused);
+    // The measures of a part are counted before the document is built, which
+    // costs far more than the count: a part over the limit is refused here.
+    {
+        const std::string_view text(data, size);
+        const auto tagAt = [&text](size_t at, std::string_view name) {
+            const size_t end = at + name.size();
+            return end < text.size() &&
+                   (text[end] == '>' || text[end] == '/' || std::isspace((unsigned char)text[end]));
+        };
+        long long measures = 0;
+        for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+            if (text.compare(at, 5, "<part") == 0 && tagAt(at, "<part"))
+                measures = 0;
+            else if (text.compare(at, 8, "<measure") == 0 && tagAt(at, "<measure") && ++measures > kMaxMusicXmlMeasures)
+                return CEngineResult::Failure(kMusicXmlImportError, "A part of the MusicXML score has more than " +
+                                                                        std::to_string(kMaxMusicXmlMeasures) +
+                                                                        " measures.");
+        }
+    }
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(data, size) != tinyxml2::XML_SUCCESS)
         return CEngineResult::Failure(kMusicXmlImportError, "The MusicXML file is not well-formed XML.",

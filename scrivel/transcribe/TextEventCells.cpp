@@ -39,9 +39,7 @@ bool ConvertLyricEventsToEngraved(CTrack& track, std::int32_t longestShown, CUnd
             const std::string text = lyric->GetText();
             cell->SetText(undo, text);
             // Verses stand on lines of their own, so the longest verse counts.
-            std::size_t longest = 0;
-            for (int line = 0, lines = CountCellLines(text); line < lines; ++line)
-                longest = std::max(longest, GetCellLine(text, line).size());
+            const std::size_t longest = LongestCellLine(text);
             if (static_cast<std::int64_t>(longest) > longestShown)
                 if (auto* textCell = dynamic_cast<CEngraveTextCell*>(cell)) textCell->SetHidden(undo, 1);
             lyric->Delete(undo);

@@ -175,6 +175,14 @@ void applyKeys(CSong& song, const CKeySignaturePlan& plan, const STranscribeSong
             if (!fixedKey || (i >= args.keyFirstMeasure && (args.keyLastMeasure < 0 || i <= args.keyLastMeasure)))
                 w->GetMeasure(i)->key = keysOf(track).GetKey(i);
     }
+    // The song's keys stay on the conductor's measures too: the key events
+    // consumed below are written again from there when the song becomes a
+    // MIDI file.
+    if (CConductor* conductor = song.GetConductor())
+        for (int i = 0; i < conductor->GetMeasureCount(); ++i)
+            if (!fixedKey || (i >= args.keyFirstMeasure && (args.keyLastMeasure < 0 || i <= args.keyLastMeasure)))
+                if (CTrackMeasure* m = conductor->GetMeasure(i, undo, CreateMissing::No))
+                    WriteTranscribedKey(*m, plan.GetKey(i), undo);
     for (CEventKeySig* e : plan.consumedEvents) e->Delete(undo);
     for (const auto& [track, keys] : own)
         for (CEventKeySig* e : keys.consumedEvents) e->Delete(undo);

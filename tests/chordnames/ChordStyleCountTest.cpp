@@ -23,6 +23,9 @@ TEST(ChordStyleCount, ACountFromTheFileIsBoundedByItsItems) {
         {"ChordStyleCount=-5\nChordStyle0=Easy\n", {}},
         {"ChordStyleCount=0x7fffffff\nChordStyle0=A\nChordStyle2=C\nOther=1\n", {"A", "", "C"}},
         {"ChordStyleCount=2\nChordStyle0=A\nChordStyle1=B\nChordStyle5=F\n", {"A", "B"}},
+        // An item numbered far past the section's lines is not part of the list.
+        {"ChordStyleCount=2000000000\nChordStyle0=Easy\nChordStyle1999999999=x\n", {"Easy"}},
+        {"ChordStyleCount=2000000000\nChordStyle0=A\nChordStyle3=D\n", {"A"}},
         {"ChordStyleCount=9\nchordstyle1=B\nChordStyle01=X\n", {"", "B"}},
     };
     for (const auto& c : cases) {

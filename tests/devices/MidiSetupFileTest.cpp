@@ -315,6 +315,9 @@ TEST_F(SetupFile, DamagedTruncatedAndHostileFilesAreRefusedWithAMessage) {
         std::string error;
         EXPECT_FALSE(CMidiDeviceConfigManager::Read(good.data(), n, &error)) << n;
         EXPECT_FALSE(error.empty()) << n;
+        // Where the reading stopped is said once.
+        const size_t at = error.find("(at byte ");
+        if (at != std::string::npos) EXPECT_EQ(error.find("(at byte ", at + 1), std::string::npos) << error;
     }
     struct SCase {
         const char* what;

@@ -6,6 +6,7 @@
 
 #include "EngraveFixture.h"
 #include "scrivel/engrave/EngraveArpeggio.h"
+#include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/EngraveMordent.h"
 #include "scrivel/engrave/EngraveTremelo.h"
 #include "scrivel/engrave/EngraveTrill.h"
@@ -191,4 +192,20 @@ TEST_F(OrnamentStorageTest, RecordsBefore518StoreTwoLocations) {
     EXPECT_EQ(trill->GetEndLocation(), L(1, 960));
     EXPECT_EQ(trill->GetAnchorLocation(), L(1, 0));
     EXPECT_EQ(trill->GetStartOffset(), 240);
+}
+
+// A damaged song whose ornament offsets pass any tick is refused, and taking
+// down what was read of it computes no tick out of range.
+TEST(OrnamentStorageFile, OffsetsPastAnyTickAreTakenDownCleanly) {
+    KE::RegisterEngraveLayer();
+    FILE* file = std::fopen(KE_TEST_DATA_DIR "/ornament_offset_overflow.ond", "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<std::uint8_t> bytes(8192);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    KE::CSongLoadOptions options;
+    options.quiet = true;
+    std::unique_ptr<KE::CSong> song;
+    EXPECT_FALSE(KE::CSong::LoadFromMemory(bytes.data(), bytes.size(), options, song));
+    EXPECT_EQ(song, nullptr);
 }

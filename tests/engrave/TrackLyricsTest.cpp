@@ -3,12 +3,14 @@
 // further verses; each undoes as one step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PagedScore.h"
+#include "scrivel/engrave/TextLines.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/score/Score.h"
@@ -326,3 +328,14 @@ TEST_F(ScoreLyrics, ShiftingSelectsTheMovedSyllables) {
 
 }  // namespace
 }  // namespace KE::test
+
+// The longest verse of a lyric cell, found in one walk, matches the verses
+// read one by one for every kind of line break.
+TEST(TextLines, TheLongestLineMatchesTheLinesOneByOne) {
+    for (const std::string text : {"", "la", "la\nlala", "lala\r\nla", "a\n\rbcd\r\r", "\n\n\nxyz", "abc\r\n", "\r"}) {
+        std::size_t expected = 0;
+        for (int line = 0; line < KE::CountCellLines(text); ++line)
+            expected = std::max(expected, KE::GetCellLine(text, line).size());
+        EXPECT_EQ(KE::LongestCellLine(text), expected) << text;
+    }
+}

@@ -441,6 +441,15 @@ TEST_F(Import, HostileFilesGiveAClearErrorAndNoSong) {
              return measures;
          }()),
          "more than 9999 measures"},
+        // Counted before the document is built: a file cut after them is refused for its measures.
+        {"10,000 measures, then cut",
+         [] {
+             std::string measures;
+             for (int i = 0; i < 10000; ++i) measures += "<measure number=\"" + std::to_string(i + 1) + "\"/>";
+             const std::string whole = OnePart(measures);
+             return whole.substr(0, whole.size() - 20);
+         }(),
+         "more than 9999 measures"},
         {"beat type 0",
          OnePart("<measure number=\"1\"><attributes><time><beats>4</beats><beat-type>0</beat-type></time>"
                  "</attributes></measure>"),

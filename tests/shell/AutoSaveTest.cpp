@@ -2,6 +2,8 @@
 // memory image made on the UI thread and the copies in the Recover folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QSpinBox>
@@ -184,6 +186,71 @@ TEST_F(AutoSaveTest, FailuresAreShownAndWaitForTheNextChange) {
     EXPECT_EQ(status, QStringLiteral("Cannot create %1 directory for AutoSave").arg(recover));
     EXPECT_FALSE(view.needed);
     autoSave.GetWriter().WaitForAll();
+}
+
+TEST_F(AutoSaveTest, AFailedCopyIsToldOnceAndTriedAgainAtTheNextPeriod) {
+    run.settings.Set(ESetting::AutoSaveBackupFileCount, 1);
+    View view;
+    autoSave.AddView(&view);
+    // The newest copy's name is taken by a folder: the writer cannot put its copy there.
+    const QString blocker = CAutoSaveWriter::CopyPath(recover, "NewSong", 1);
+    ASSERT_TRUE(QDir().mkpath(blocker));
+    view.Edit("one");
+    TimerAndIdle(view);
+    autoSave.RunPendingAutoSave();  // the next idle step reads the writer's outcome
+    // Notices of the failure; the status text put back after a later try is none.
+    const auto failing = [this] {
+        int notices = 0;
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            if (shown[i].startsWith("Auto-save is failing (") && (i == 0 || !shown[i - 1].startsWith("Auto-save NewSong")))
+                ++notices;
+        return notices;
+    };
+    EXPECT_EQ(failing(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(status.startsWith("Auto-save is failing (")) << status.toStdString();
+    EXPECT_TRUE(autoSave.IsRetryPending(&view));
+
+    // Without a new edit the next periods try again, and say nothing new.
+    TimerAndIdle(view);
+    autoSave.RunPendingAutoSave();
+    EXPECT_EQ(failing(), 1);
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    TimerAndIdle(view);
+    autoSave.RunPendingAutoSave();
+    EXPECT_EQ(TitleOf("NewSong", 1), "one");
+    EXPECT_FALSE(autoSave.IsRetryPending(&view));
+    // Done: the timer queues nothing more.
+    autoSave.OnTimer(&view);
+    EXPECT_FALSE(autoSave.IsQueued(&view));
+
+    // A later failure is news again.
+    view.Edit("two");
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir().mkpath(blocker));
+    TimerAndIdle(view);
+    autoSave.RunPendingAutoSave();
+    EXPECT_EQ(failing(), 2);
+    autoSave.RemoveView(&view);
+    EXPECT_FALSE(autoSave.IsRetryPending(&view));
+}
+
+TEST_F(AutoSaveTest, ACopyOfASongWithALongFileNameFitsAFileName) {
+    QString cjk;
+    for (int i = 0; i < 80; ++i) cjk += QChar(0x4E00 + i);
+    for (const QString& title : {QString(235, QLatin1Char('a')), cjk, cjk + QString::fromUtf8("\xF0\x9D\x84\x9E")}) {
+        View view(files.tmp.filePath(title + ".ond"));
+        const QString name = CAutoSave::BaseName(view.path);
+        EXPECT_LE(name.toUtf8().size(), CAutoSave::kMaxTitleBytes + 9);
+        EXPECT_FALSE(name.contains(QChar(QChar::ReplacementCharacter)));
+        view.Edit("long");
+        TimerAndIdle(view);
+        autoSave.RunPendingAutoSave();
+        EXPECT_EQ(TitleOf(name, 1), "long") << title.toStdString();
+        EXPECT_FALSE(autoSave.IsRetryPending(&view));
+    }
+    // Two long titles that differ only past the cut keep apart.
+    EXPECT_NE(CAutoSave::BaseName(files.tmp.filePath(QString(300, 'b') + "x.ond")),
+              CAutoSave::BaseName(files.tmp.filePath(QString(300, 'b') + "y.ond")));
 }
 
 TEST(AutoSaveOptionsTest, TheBoxesKeepToTheirRanges) {

@@ -84,7 +84,7 @@ TEST_F(AutoSaveWriterTest, JobsOfOneNameRunInTurnOnTheirOwnImages) {
         // Large images, so that the writers overlap.
         CAutoSaveWriter::SJob job = Job(std::string(1, char('a' + i)), kJobs);
         job.image = Bytes(std::string(1, char('a' + i)), 1 << 20);
-        job.done = [&done] { ++done; };
+        job.done = [&done](int, const QString&) { ++done; };
         writer.Start(std::move(job));
         // Another song at the same time.
         CAutoSaveWriter::SJob other = Job("x", 2, "Other");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <QApplication>
 #include <QDir>
@@ -48,7 +49,8 @@ void MakeManyZip(const QString& path, int count) {
 // Answers every request with one body, or with zeros in chunks for ever.
 class CTestSite : public QObject {
 public:
-    explicit CTestSite(QByteArray body, bool endless = false) : m_body(std::move(body)), m_endless(endless) {
+    explicit CTestSite(QByteArray body, bool endless = false, QByteArray headers = {})
+        : m_body(std::move(body)), m_endless(endless), m_headers(std::move(headers)) {
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = m_server.nextPendingConnection()) serve(s);
         });
@@ -72,7 +74,7 @@ private:
             s->setProperty("answered", true);
             if (!m_endless) {
                 s->write("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: " +
-                         QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+                         QByteArray::number(m_body.size()) + "\r\n" + m_headers + "\r\n" + m_body);
                 return;
             }
             s->write("HTTP/1.1 200 OK\r\nContent-Type: audio/midi\r\nTransfer-Encoding: chunked\r\n\r\n");
@@ -92,6 +94,7 @@ private:
     QTcpServer m_server;
     QByteArray m_body;
     bool m_endless;
+    QByteArray m_headers;
     qint64 m_sent = 0;
     int m_closed = 0;
 };
@@ -146,6 +149,85 @@ TEST_F(WebDownloadBounds, EndlessReplyStopsAtTheLimitWithAMessage) {
     QTest::qWait(100);
     EXPECT_EQ(site.Sent(), sent);
     EXPECT_LT(sent, qint64(64) << 20);
+}
+
+// gzip of the bytes (zlib's gzip wrapping).
+QByteArray Gzip(const QByteArray& bytes) {
+    z_stream s{};
+    EXPECT_EQ(deflateInit2(&s, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(int(deflateBound(&s, uLong(bytes.size()))), '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    s.avail_in = uInt(bytes.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+    out.resize(qsizetype(s.total_out));
+    deflateEnd(&s);
+    return out;
+}
+
+// A body sent gzip-encoded is unpacked within the size limit: a small body
+// that unpacks to far more is refused as too large, a damaged one is said.
+TEST_F(WebDownloadBounds, AnEncodedBodyIsUnpackedWithinTheLimit) {
+    const struct {
+        QByteArray body;
+        QByteArray headers;
+        const char* said;  // empty: opened
+    } cases[] = {
+        {Gzip(TinyMidi()), "Content-Encoding: gzip\r\n", ""},
+        {Gzip(QByteArray(40 << 20, '\0')), "Content-Encoding: gzip\r\n", "larger than 32 MB"},
+        {Gzip(TinyMidi()).left(20), "Content-Encoding: gzip\r\n", "cannot be read"},
+        {TinyMidi(), "Content-Encoding: br\r\n", "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        CTestSite site(c.body, false, c.headers);
+        auto d = MakeDownload();
+        const int before = done;
+        opened.clear();
+        ASSERT_TRUE(d->Start(QUrl(site.Url("/song.mid")), CWebDownload::EKind::Midi));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done > before; }, 20000)) << c.said;
+        if (*c.said) {
+            EXPECT_FALSE(lastOpened);
+            EXPECT_TRUE(LastPrompt().contains(c.said)) << LastPrompt().toStdString();
+            EXPECT_TRUE(SavedMidi().isEmpty());
+        } else {
+            EXPECT_TRUE(lastOpened);
+            QFile saved(saveDir.path() + "/song.mid");
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), TinyMidi());
+            saved.remove();
+        }
+    }
+}
+
+// Entries of one name in different folders each keep a name of their own.
+TEST(WebDownloadZipBounds, EntriesOfOneNameAreAllKept) {
+    QTemporaryDir tmp;
+    const QString zipPath = tmp.path() + "/dups.zip";
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    const QByteArray bodies[] = {"first", "second", "third", "fourth"};
+    const char* stored[] = {"a/song.mid", "b/song.mid", "c/SONG.mid", "song (2).mid"};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_GE(zip_file_add(z, stored[i],
+                               zip_source_buffer(z, bodies[i].constData(), zip_uint64_t(bodies[i].size()), 0), 0),
+                  0);
+    ASSERT_EQ(zip_close(z), 0);
+    CZipExtractor zip(zipPath);
+    QStringList names;
+    ASSERT_TRUE(zip.List(names));
+    EXPECT_EQ(names, (QStringList{"song.mid", "song (2).mid", "SONG (3).mid", "song (2) (2).mid"}));
+    const QString out = tmp.path() + "/out";
+    QDir().mkpath(out);
+    QStringList written;
+    ASSERT_EQ(zip.Extract(out, written), CZipExtractor::EResult::Ok);
+    EXPECT_EQ(written, names);
+    for (int i = 0; i < 4; ++i) {
+        QFile file(out + "/" + names[i]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bodies[i]);
+    }
 }
 
 TEST(WebDownloadZipBounds, EntriesAreCappedAndUnpackingCanStop) {

@@ -117,6 +117,27 @@ TEST(WebDownloadLinks, HistoryKeepsOneHundredWithoutRepeats) {
     EXPECT_FALSE(history.Entries().contains("http://a/"));
 }
 
+// Run as root the browser engine ends the program unless its sandbox is off:
+// the program then takes the desktop browser.
+TEST(WebDownloadLinks, TheBuiltInBrowserDoesNotStartAsRootWithItsSandbox) {
+    const struct {
+        unsigned uid;
+        QByteArray disable, flags;
+        bool starts;
+    } cases[] = {
+        {1000, "", "", true},
+        {0, "", "", false},
+        {0, "0", "", false},
+        {0, "1", "", true},
+        {0, "", "--no-sandbox", true},
+        {0, "", "--disable-gpu --no-sandbox", true},
+        {0, "", "--no-sandboxing", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CWebPageOpener::BuiltInBrowserCanStart(c.uid, c.disable, c.flags), c.starts)
+            << c.uid << " " << c.disable.toStdString() << " " << c.flags.toStdString();
+}
+
 TEST(WebDownloadLinks, AddressesGoToTheChosenBrowser) {
     QStringList builtIn, desktop;
     bool choice = true;
@@ -341,12 +362,12 @@ TEST_F(WebDownloadServer, CancelledSaveLeavesNoFile) {
 
 TEST_F(WebDownloadServer, BadInputIsReportedAndLosesNothing) {
     auto d = MakeDownload();
-    // A damaged file stays where it was saved.
+    // A damaged file is said and not left among the songs.
     ASSERT_TRUE(Run(*d, "/files/damaged.mid", CWebDownload::EKind::Midi));
     EXPECT_EQ(LastPrompt(),
               CWebDownload::BadDownloadText(saveDir.path() + "/damaged.mid", "Not a MIDI file (no MTrk chunk)"));
     EXPECT_TRUE(LastPrompt().contains("is not a correctly formatted MIDI file"));
-    EXPECT_TRUE(QFileInfo::exists(saveDir.path() + "/damaged.mid"));
+    EXPECT_FALSE(QFileInfo::exists(saveDir.path() + "/damaged.mid"));
 
     ASSERT_TRUE(Run(*d, "/files/broken.zip", CWebDownload::EKind::Zip));
     EXPECT_EQ(LastPrompt(), CWebDownload::kZipNotDetermined);

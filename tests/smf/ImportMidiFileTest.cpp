@@ -708,3 +708,16 @@ TEST(ImportMidiFile, TrackChunksAreReadUpToTheLimit) {
         EXPECT_EQ(message, "The MIDI file has more than 1024 tracks; at most 1024 tracks can be read.");
     }
 }
+
+// A header whose format is none of 0, 1 and 2 is read as format 1, and said.
+TEST(ImportMidiFile, AnUnknownFormatIsReadWithAWarning) {
+    const Bytes file = cat(
+        {header(7, 2, 480), track({{0, tempo(500000)}}), track({{0, on(0, 60)}, {480, off(0, 60)}})});
+    auto song = newSong();
+    KE::CEngineResult result = KE::LoadMidiFileIntoSong(file.data(), file.size(), *song, importOptions());
+    ASSERT_TRUE(result) << result.Text();
+    EXPECT_TRUE(result.HasWarning());
+    EXPECT_EQ(result.code, KE::kMidiFileUnknownFormat);
+    EXPECT_NE(result.message.find("format 7"), std::string::npos) << result.message;
+    EXPECT_EQ(tracksOf(*song).size(), 1u);
+}

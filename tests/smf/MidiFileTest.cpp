@@ -147,6 +147,13 @@ TEST(MidiFileRead, HeaderVariants) {
     const std::uint32_t riffSize = std::uint32_t(riffWithList.size() - 8 + body.size());
     for (int i = 0; i < 4; ++i) riffWithList[4 + i] = std::uint8_t(riffSize >> (8 * i));
     EXPECT_EQ(readAll(cat({riffWithList, body})), readAll(body));
+    // More chunks before the data than a megabyte: the RIFF size bounds the walk.
+    Bytes manyChunks = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D'};
+    for (int i = 0; i < 200000; ++i) manyChunks.insert(manyChunks.end(), {'j', 'u', 'n', 'k', 0, 0, 0, 0});
+    manyChunks.insert(manyChunks.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
+    const std::uint32_t manySize = std::uint32_t(manyChunks.size() - 8 + body.size());
+    for (int i = 0; i < 4; ++i) manyChunks[4 + i] = std::uint8_t(manySize >> (8 * i));
+    EXPECT_EQ(readAll(cat({manyChunks, body})), readAll(body));
     // 128 bytes of garbage before MThd: the search steps four bytes at a time.
     EXPECT_EQ(readAll(cat({Bytes(128, 'x'), body})), readAll(body));
     // a longer header has its extra bytes skipped
@@ -207,8 +214,8 @@ TEST(MidiFileRead, Errors) {
         {"meta longer than its chunk",
          cat({good, track({0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x00})}), 903},
         // A chunk that promises 4 GB and a meta event of 250 MB in a file of a few bytes.
-        {"meta longer than the file",
-         cat({good, track({0x00, 0xFF, 0x01, 0xF7, 0x80, 0x80, 0x00, 0x41}, 0x7FFFFFF0)}), 902},
+        {"meta longer than the file", cat({good, track({0x00, 0xFF, 0x01, 0xF7, 0x80, 0x80, 0x00, 0x41}, 0x7FFFFFF0)}),
+         902},
         {"five-byte delta", cat({good, track({0x81, 0x81, 0x81, 0x81, 0x01, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00})}),
          903},
     };
@@ -268,7 +275,8 @@ TEST(MidiFileRead, EndlessInputEndsInAnError) {
         EndlessSource source(c.prefix, c.unit);
         auto [code, reads] = readEndless(source);
         EXPECT_EQ(code, c.code) << c.name;
-        EXPECT_LE(reads, bound) << c.name;
+        // Chunks before a RIFF file's data may take more room than other bytes skipped.
+        EXPECT_LE(reads, c.code == 906 ? CMidiFile::kMaxSkippedRiffBytes + 64 : bound) << c.name;
     }
 }
 
