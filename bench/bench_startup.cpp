@@ -7,11 +7,13 @@
 // `taskset -c 7 xvfb-run -a bench_startup`; for the JACK case first
 // `jackd -n NAME -d dummy &`, `fluidsynth -a jack -m jack -i -s FONT.sf2 &`
 // and JACK_DEFAULT_SERVER=NAME. Each repetition is one start;
-// read the median, min and max rows.
+// read the median, min and max rows. A first start and a later one also run
+// with every sync of the program slowed (SlowSyncShim.cpp).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -357,6 +359,186 @@ void BM_StartToWindowShownWithJack(benchmark::State& state) {
     }
 }
 
+// A first start and a later one with the settings on a disk that syncs
+// slowly: every fsync and fdatasync of the program waits 20 ms first
+// (BENCH_SLOW_SYNC_MS), through the preloaded SLOW_SYNC_LIBRARY.
+#ifdef SLOW_SYNC_LIBRARY
+double StartOnceSlowSync(const Home& home) {
+    QProcess process;
+    QProcessEnvironment env = home.Environment();
+    env.insert("LD_PRELOAD", QStringLiteral(SLOW_SYNC_LIBRARY));
+    env.insert("SLOW_SYNC_MS", qEnvironmentVariable("BENCH_SLOW_SYNC_MS", QStringLiteral("20")));
+    process.setProcessEnvironment(env);
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(CANTRIX_PATH), {});
+    const bool shown = WaitForLine(process, out, "shown");
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    End(process);
+    return shown ? seconds : -1;
+}
+
+// 0: a later start, 1: the first start (an empty home each time).
+void BM_StartToWindowShownSlowSync(benchmark::State& state) {
+    App();
+    if (!HaveDisplay(state)) return;
+    const bool first = state.range(0) == 1;
+    std::unique_ptr<Home> home = std::make_unique<Home>();
+    if (!first) StartOnceSlowSync(*home);
+    for (auto _ : state) {
+        if (first) home = std::make_unique<Home>();
+        const double seconds = StartOnceSlowSync(*home);
+        if (seconds < 0) {
+            state.SkipWithError("the window was not shown");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+#endif
+
+struct SFirstPage {
+    double seconds = -1;
+    double peakMib = 0;
+    double cpuSeconds = 0;
+};
+
+// What /proc says of a running process: its peak resident memory and the
+// processor time it has used.
+void ReadProcess(qint64 pid, SFirstPage& into) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) into.peakMib = line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            into.cpuSeconds = (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
+    }
+}
+
+// `cantrix FILE` from a start: to the file's first page painted.
+SFirstPage StartWithFile(const Home& home, const QString& file) {
+    QProcess process;
+    process.setProcessEnvironment(home.Environment());
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(CANTRIX_PATH), {file});
+    SFirstPage result;
+    const bool shown = WaitForLine(process, out, "page shown");
+    if (shown) {
+        result.seconds = double(clock.nsecsElapsed()) / 1e9;
+        ReadProcess(process.processId(), result);
+    }
+    End(process);
+    return result;
+}
+
+// A MIDI file of 10,000 notes opened by a start of the program (`cantrix
+// FILE`), to its first page painted: the start, the reading, the
+// transcription and the first page's layout.
+void BM_MidiFileToFirstPageFromAStart(benchmark::State& state) {
+    App();
+    if (!HaveDisplay(state)) return;
+    Home home;
+    const QString song = home.folder.filePath(QStringLiteral("piece.mid"));
+    QFile file(song);
+    const QByteArray piece = PianoPiece(10000);
+    if (!file.open(QIODevice::WriteOnly) || file.write(piece) != piece.size()) {
+        state.SkipWithError("the MIDI file cannot be written");
+        return;
+    }
+    file.close();
+    StartWithFile(home, song);
+    for (auto _ : state) {
+        const SFirstPage page = StartWithFile(home, song);
+        if (page.seconds < 0) {
+            state.SkipWithError("the first page was not shown");
+            return;
+        }
+        state.SetIterationTime(page.seconds);
+        state.counters["cpu_ms"] = page.cpuSeconds * 1000;
+    }
+}
+
+// A small file of 1,024 tracks of one quarter note each. 0: a conductor
+// track and 1,023 tracks whose notes spread over 480 measures, one track
+// after the other (23.5 KB); 1: no conductor, every note in measure 488 on
+// middle C (23.6 KB), sounding together.
+QByteArray SparseTracks(bool together) {
+    const int kTracks = together ? 1024 : 1023;
+    constexpr int kMeasures = 480, kTogether = 487;
+    auto varLen = [](QByteArray& b, quint32 v) {
+        QByteArray groups;
+        do {
+            groups.prepend(char(v & 0x7F));
+            v >>= 7;
+        } while (v);
+        for (int i = 0; i < groups.size() - 1; ++i) groups[i] = char(groups[i] | 0x80);
+        b += groups;
+    };
+    auto chunk = [](const QByteArray& body) {
+        QByteArray c("MTrk");
+        for (int shift = 24; shift >= 0; shift -= 8) c += char((body.size() >> shift) & 0xFF);
+        return c + body;
+    };
+    const int chunks = together ? kTracks : kTracks + 1;
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x01", 10);
+    file += char(chunks >> 8);
+    file += char(chunks & 0xFF);
+    file += QByteArray("\x01\xE0", 2);
+    if (!together)
+        file += chunk(QByteArray("\x00\xFF\x51\x03\x07\xA1\x20\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xFF\x2F\x00", 19));
+    for (int i = 0; i < kTracks; ++i) {
+        const int measure = together ? kTogether : i * (kMeasures - 1) / (kTracks - 1);
+        const char channel = char(together ? i % 16 : i % 16 == 9 ? 10 : i % 16);
+        const char pitch = char(together ? 60 : 48 + (i * 7) % 36);
+        QByteArray body;
+        varLen(body, quint32(measure) * 1920);
+        body += char(0x90 | channel);
+        body += pitch;
+        body += char(80);
+        varLen(body, 480);
+        body += char(0x80 | channel);
+        body += pitch;
+        body += char(0);
+        body += QByteArray("\x00\xFF\x2F\x00", 4);
+        file += chunk(body);
+    }
+    return file;
+}
+
+// The window on a small file of many near-empty tracks: to the first page
+// painted, with the program's peak memory and processor time then.
+void BM_SparseTracksInTheWindow(benchmark::State& state) {
+    App();
+    if (!HaveDisplay(state)) return;
+    Home home;
+    const QString song = home.folder.filePath(QStringLiteral("sparse.mid"));
+    QFile file(song);
+    const QByteArray bytes = SparseTracks(state.range(0) == 1);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        state.SkipWithError("the MIDI file cannot be written");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        const SFirstPage page = StartWithFile(home, song);
+        if (page.seconds < 0) {
+            state.SkipWithError("the first page was not shown");
+            return;
+        }
+        state.SetIterationTime(page.seconds);
+        state.counters["peak_mib"] = page.peakMib;
+        state.counters["cpu_ms"] = page.cpuSeconds * 1000;
+    }
+}
+
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
@@ -379,3 +561,14 @@ BENCHMARK(BM_HandOverToTheFirstCopysOpen)->Apply(TenStarts);
 BENCHMARK(BM_HandOverCpuOfTheSecondProcess)->Apply(TenStarts);
 BENCHMARK(BM_MidiFileToFirstPageInARunningCopy)->Apply(TenStarts);
 BENCHMARK(BM_StartToWindowShownWithJack)->Apply(TenStarts);
+#ifdef SLOW_SYNC_LIBRARY
+BENCHMARK(BM_StartToWindowShownSlowSync)->Arg(0)->Arg(1)->Apply(TenStarts);
+#endif
+BENCHMARK(BM_MidiFileToFirstPageFromAStart)->Apply(TenStarts);
+BENCHMARK(BM_SparseTracksInTheWindow)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -736,7 +736,11 @@ void CCantrixMainFrame::UpdateIdleControls() {
     CMainFrame::UpdateIdleControls();
     if (IsDestroying()) return;
     if (IsMainToolBarVisible()) m_mainToolBar->OnIdleUpdate();
-    m_menuBar->RefreshPartCombo(GetActiveScoreView());
+    CShellView* view = GetActiveScoreView();
+    m_menuBar->RefreshPartCombo(view);
+    // Once a song's first page shows, its menus are readied for their first opening.
+    int page = 0, pages = 0;
+    if (view && view->GetPageInfo(page, pages) && pages > 0) m_menuBar->PrepareMenusAhead();
 }
 
 void CCantrixMainFrame::ShowBarsForActiveView() {

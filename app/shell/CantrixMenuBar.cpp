@@ -5,11 +5,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <set>
 #include <vector>
 
@@ -132,6 +134,46 @@ void CCantrixMenuBar::connectMenu(QMenu* menu) {
     });
     QObject::connect(menu, &QMenu::aboutToShow, m_frame, [this, menu] {
         for (QAction* action : menu->actions()) m_frame->UpdateCommandUI(action);
+    });
+}
+
+namespace {
+constexpr const char* kCantrixMenuPrepared = "cxPrepared";
+}
+
+QMenu* CCantrixMenuBar::nextMenuToPrepare() const {
+    std::vector<QMenu*> menus;
+    for (QAction* top : actions())
+        if (QMenu* menu = top->menu()) menus.push_back(menu);
+    for (size_t i = 0; i < menus.size(); ++i) {
+        QMenu* menu = menus[i];
+        if (!menu->property(kCantrixMenuPrepared).toBool() && !menu->isVisible()) return menu;
+        for (QAction* a : menu->actions())
+            if (a->menu()) menus.push_back(a->menu());
+    }
+    return nullptr;
+}
+
+void CCantrixMenuBar::PrepareMenusAhead() {
+    if (m_preparing) return;
+    QMenu* menu = nextMenuToPrepare();
+    if (!menu) return;
+    m_preparing = true;
+    menu->setProperty(kCantrixMenuPrepared, true);
+    // What a first popup does beyond a later one: the style's polish, the
+    // items' sizes, the native window, and the glyphs of its texts drawn once.
+    menu->ensurePolished();
+    const QSize size = menu->sizeHint();
+    (void)menu->winId();
+    if (!size.isEmpty()) {
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        menu->resize(size);
+        menu->render(&picture);
+    }
+    // The next menu in a later step: input in between is never held up long.
+    QTimer::singleShot(0, this, [this] {
+        m_preparing = false;
+        PrepareMenusAhead();
     });
 }
 

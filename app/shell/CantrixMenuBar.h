@@ -46,6 +46,10 @@ public:
     void RefreshToolMenu() const {
         if (m_toolMenuHook) m_toolMenuHook();
     }
+    // In idle time: readies the menus (and submenus) not yet opened or
+    // readied, one menu a step, so that a first opening costs no more than a
+    // later one. Menus made again later are readied in turn.
+    void PrepareMenusAhead();
 
 protected:
     bool event(QEvent* e) override;
@@ -56,12 +60,15 @@ private:
     void connectMenu(QMenu* menu);
     void OnPartChosen(int index);
     void fillPartCombo(const QStringList& names, int current);
+    // The next menu that was neither opened nor readied, else null.
+    QMenu* nextMenuToPrepare() const;
 
     CMainFrame* m_frame;
     bool m_songMenu = false;
     QComboBox* m_partCombo = nullptr;
     QPointer<CShellView> m_partView;
     std::function<void()> m_toolMenuHook;
+    bool m_preparing = false;
 };
 
 }  // namespace CX

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -32,6 +33,7 @@
 #include "app/shell/QVApp.h"
 #include "app/shell/ShellDocument.h"
 #include "app/shell/ShellView.h"
+#include "platform/core/SettingsChangeSet.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/score/RepaginationJob.h"
@@ -215,6 +217,15 @@ void CMainFrame::UpdateIdleControls() {
     if (m_destroying) return;
     CShellView* view = GetActiveScoreView();
     m_statusBar->UpdatePagePane(view);
+    // The hit test costs a walk of the page: an edit or a command that moves
+    // neither the mouse nor the page leaves the panes as they are.
+    const QPoint cursor = QCursor::pos();
+    const CShellView::SUnderMouse context = view ? view->UnderMouseContext() : CShellView::SUnderMouse{};
+    if (view && view == m_underMouseView && cursor == m_underMouseCursor && context == m_underMouse && !context.live)
+        return;
+    m_underMouseView = view;
+    m_underMouseCursor = cursor;
+    m_underMouse = context;
     m_statusBar->SetPaneText(CCustomStatusBar::kTrackPane, view ? view->TrackUnderMouseText() : QString());
     m_statusBar->SetPaneText(CCustomStatusBar::kLocationPane, view ? view->LocationUnderMouseText() : QString());
 }
@@ -692,6 +703,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
+    // The placement and what the closing windows keep are written as one.
+    CSettingsChangeSet settings;
     SavePlacement();
     m_mdi->closeAllSubWindows();
     for (QMdiSubWindow* sub : m_mdi->subWindowList())

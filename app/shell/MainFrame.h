@@ -233,6 +233,10 @@ private:
     CCustomStatusBar* m_statusBar = nullptr;
     QPointer<CShellView> m_overrideView;
     QPointer<CChildFrame> m_startPage;
+    // Where the location panes were last worked out: a hit test only when the mouse or the page moved.
+    QPointer<CShellView> m_underMouseView;
+    QPoint m_underMouseCursor;
+    CShellView::SUnderMouse m_underMouse;
     bool m_playbackRunning = false;
     bool m_karaokeLineBreaks = false;
     bool m_layoutSkip = false;

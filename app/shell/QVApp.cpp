@@ -121,6 +121,8 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
         return false;
     }
 
+    // The settings a start writes (dozens on the first) are written and synced once.
+    m_startSettings = std::make_unique<CSettingsChangeSet>();
     m_host.SetPathProvider([this](int kind) { return GetPath(kind); });
     CFileVersionInfo version;
     if (version.CreateFromModule()) m_host.SetFileVersion(version.GetFileVersionText());
@@ -220,6 +222,9 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
 
 void CQVApp::ExitInstance() {
     if (qApp) qApp->removeEventFilter(this);
+    m_startSettings.reset();
+    // What the frame, its bars and the settings keep as they go is written once, at the end.
+    CSettingsChangeSet settings;
     m_midiStartPending = false;
     m_idleTimer.stop();
     m_host.SetMainFrame(nullptr);
@@ -673,8 +678,10 @@ bool CQVApp::IsIdleMessage(QObject* receiver, const QEvent* event) const {
 }
 
 bool CQVApp::eventFilter(QObject* watched, QEvent* event) {
-    if (m_preparePortsOnPaint && event->type() == QEvent::Paint && m_frame && watched == m_frame->GetWindow())
-        QTimer::singleShot(0, this, [this] { startPreparingPorts(); });
+    if (event->type() == QEvent::Paint && m_frame && watched == m_frame->GetWindow()) {
+        if (m_preparePortsOnPaint) QTimer::singleShot(0, this, [this] { startPreparingPorts(); });
+        if (m_startSettings) QTimer::singleShot(0, this, [this] { m_startSettings.reset(); });
+    }
     // A key or click may start playback: the ports come first.
     if (m_midiStartPending) {
         const QEvent::Type type = event->type();

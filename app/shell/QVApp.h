@@ -22,6 +22,7 @@
 #include "app/shell/MidiConfigService.h"
 #include "app/shell/MidiNoteOnOffIndicatorWnd.h"
 #include "app/shell/SingleInstance.h"
+#include "platform/core/SettingsChangeSet.h"
 #include "platform/core/Types.h"
 
 class QEvent;
@@ -227,6 +228,8 @@ private:
     CPreparedMidiPortSystem* m_preparedPorts = nullptr;
     bool m_midiStartPending = false;
     bool m_preparePortsOnPaint = false;
+    // The start's settings changes, written as one once the window has painted.
+    std::unique_ptr<CSettingsChangeSet> m_startSettings;
     bool m_portsPreparing = false;
     KE::CMidiPortSystem* m_portSystem = nullptr;
     std::function<QString(int)> m_pathProvider;

@@ -45,6 +45,19 @@ public:
     // Texts of the status bar's location panes.
     virtual QString TrackUnderMouseText() const { return {}; }
     virtual QString LocationUnderMouseText() const { return {}; }
+    // Besides the mouse's place, what those texts depend on: the page shown,
+    // its scroll and zoom. `live` while they follow what moves by itself (a
+    // playback), so that they are asked for at every idle update.
+    struct SUnderMouse {
+        const void* page = nullptr;
+        int scrollX = 0;
+        int scrollY = 0;
+        double zoom = 0;
+        bool pageView = true;
+        bool live = true;
+        bool operator==(const SUnderMouse&) const = default;
+    };
+    virtual SUnderMouse UnderMouseContext() const { return {}; }
     // What the main toolbar's song clock shows while this view is active:
     // the last time its own playback or count-in showed.
     virtual int SongTimeSeconds() const { return 0; }

@@ -1537,6 +1537,10 @@ bool CQVView::GetLocationUnderMouse(QPoint point, KE::CTrack*& track, KE::CLocat
     return true;
 }
 
+CShellView::SUnderMouse CQVView::UnderMouseContext() const {
+    return {GetCurrentPage(), ScrollX(), ScrollY(), DevicePerLogical(), m_pageView, IsPlaying()};
+}
+
 QString CQVView::TrackUnderMouseText() const {
     KE::CTrack* track = nullptr;
     KE::CLocation location;

@@ -94,6 +94,7 @@ public:
     void ShowMeasure(int measure) override;
     bool GetPageInfo(int& index, int& count) const override;
     bool IsPageView() const override { return m_pageView; }
+    SUnderMouse UnderMouseContext() const override;
     void GoToPage(int index) override { GoToPage(index, false, kPageTop, true); }
 
     KE::CSong* GetSong() const { return m_song; }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -95,8 +96,13 @@ struct CStagedFile {
     std::string tempName;
 };
 
+// How a staged file reaches the disk: synced by itself, or (one of a set)
+// written out without a sync of its own, which the set's folder sync makes
+// durable together with the renames.
+enum class EStagedSync { Own, WithFolder };
+
 bool stage(const std::string& path, const std::function<bool(const CAtomicFile::Append& append)>& produce,
-           CStagedFile& staged, std::string* error) {
+           CStagedFile& staged, std::string* error, EStagedSync sync = EStagedSync::Own) {
     if (path.empty()) return fail(error, path, "no file name", EINVAL);
     fs::path target(path);
     std::error_code ec;
@@ -139,22 +145,31 @@ bool stage(const std::string& path, const std::function<bool(const CAtomicFile::
     const bool complete = produce(append);
     if (writeError) return fail(error, path, "write failed", writeError);
     if (!complete) return fail(error, path, "the content could not be made", ECANCELED);
-    if (::fsync(fd) != 0) return fail(error, path, "cannot flush to disk", errno);
+    // A file of a set has its data on the disk before the folder's sync commits it.
+    const bool written = sync == EStagedSync::WithFolder &&
+                         ::sync_file_range(
+                             fd, 0, 0,
+                             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+    if (!written && ::fsync(fd) != 0) return fail(error, path, "cannot flush to disk", errno);
     if (guard->Close() != 0) return fail(error, path, "write failed", errno);
     staged = CStagedFile{path, target, folder, std::move(guard), temp};
     return true;
 }
 
-bool commit(CStagedFile& staged, std::string* error) {
-    if (::rename(staged.tempName.c_str(), staged.target.c_str()) != 0)
-        return fail(error, staged.path, "cannot replace the file", errno);
-    staged.temp->Keep();
-    // Make the rename itself durable; a failure here no longer risks the data.
-    int dir = ::open(staged.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Makes the renames in a folder durable; a failure here no longer risks the data.
+void syncFolder(const fs::path& folder) {
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+bool commit(CStagedFile& staged, std::string* error, bool syncTheFolder = true) {
+    if (::rename(staged.tempName.c_str(), staged.target.c_str()) != 0)
+        return fail(error, staged.path, "cannot replace the file", errno);
+    staged.temp->Keep();
+    if (syncTheFolder) syncFolder(staged.folder);
     return true;
 }
 
@@ -166,16 +181,22 @@ bool CAtomicFile::Write(const std::string& path, const std::function<bool(const 
     return stage(path, produce, staged, error) && commit(staged, error);
 }
 
+// A page set of dozens of files costs one sync of each folder at the end,
+// not a sync per file and per rename.
 bool CAtomicFile::WriteSet(const std::vector<std::pair<std::string, std::string_view>>& files, std::string* error) {
     std::vector<CStagedFile> staged(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string_view bytes = files[i].second;
         if (!stage(
                 files[i].first, [&](const Append& append) { return append(bytes.data(), bytes.size()); }, staged[i],
-                error))
+                error, EStagedSync::WithFolder))
             return false;  // the staged temporaries go with `staged`
     }
-    for (CStagedFile& file : staged)
-        if (!commit(file, error)) return false;
+    std::vector<fs::path> folders;
+    for (CStagedFile& file : staged) {
+        if (!commit(file, error, false)) return false;
+        if (std::find(folders.begin(), folders.end(), file.folder) == folders.end()) folders.push_back(file.folder);
+    }
+    for (const fs::path& folder : folders) syncFolder(folder);
     return true;
 }

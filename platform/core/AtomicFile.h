@@ -35,7 +35,8 @@ public:
 
     // Writes a set of files (pages of one document) whole or not at all: every
     // file is written under a temporary name first, and only when all are
-    // written are they renamed over their targets.
+    // written are they renamed over their targets. Their data is written out
+    // first, and each folder is synced once after the renames.
     static bool WriteSet(const std::vector<std::pair<std::string, std::string_view>>& files,
                          std::string* error = nullptr);
 

@@ -102,10 +102,37 @@ std::unique_ptr<QSettings> CSettingsStore::open() const {
     return std::make_unique<QSettings>(QString::fromLatin1(kOrganization), qs(m_application));
 }
 
-int CSettingsStore::GetProfileInt(std::string_view section, std::string_view key, int def) const {
+// What open() refuses, without reading the store.
+bool CSettingsStore::usable() const {
+    const QString path = QString::fromStdString(FilePath());
+    if (!isUsableFile(path)) {
+        reportRefused(path);
+        return false;
+    }
+    return true;
+}
+
+bool CSettingsStore::writeKept(const std::function<void(QSettings&)>& apply) const {
     auto s = open();
-    if (!s) return def;
-    QVariant v = s->value(keyPath(section, key));
+    if (!s) return false;
+    apply(*s);
+    s->sync();
+    return s->status() == QSettings::NoError;
+}
+
+// A value kept by an open change set comes before the file's. False when
+// the store is unusable.
+bool CSettingsStore::read(const QString& key, QVariant& value) const {
+    if (CSettingsChangeSet::Find(*this, key, value)) return true;
+    auto s = open();
+    if (!s) return false;
+    value = s->value(key);
+    return true;
+}
+
+int CSettingsStore::GetProfileInt(std::string_view section, std::string_view key, int def) const {
+    QVariant v;
+    if (!read(keyPath(section, key), v)) return def;
     bool ok = false;
     int i = v.toInt(&ok);
     return ok ? i : def;
@@ -113,18 +140,16 @@ int CSettingsStore::GetProfileInt(std::string_view section, std::string_view key
 
 std::string CSettingsStore::GetProfileString(std::string_view section, std::string_view key,
                                              std::string_view def) const {
-    auto s = open();
-    if (!s) return std::string(def);
-    QVariant v = s->value(keyPath(section, key));
+    QVariant v;
+    if (!read(keyPath(section, key), v)) return std::string(def);
     if (!v.isValid() || v.metaType().id() == QMetaType::QByteArray) return std::string(def);
     return v.toString().toStdString();
 }
 
 bool CSettingsStore::GetProfileBinary(std::string_view section, std::string_view key, std::vector<BYTE>& out) const {
-    auto s = open();
     out.clear();
-    if (!s) return false;
-    QVariant v = s->value(keyPath(section, key));
+    QVariant v;
+    if (!read(keyPath(section, key), v)) return false;
     if (!v.isValid()) return false;
     QByteArray bytes = v.toByteArray();
     out.assign(bytes.begin(), bytes.end());
@@ -132,30 +157,28 @@ bool CSettingsStore::GetProfileBinary(std::string_view section, std::string_view
 }
 
 bool CSettingsStore::WriteProfileInt(std::string_view section, std::string_view key, int value) {
-    auto s = open();
-    if (!s) return false;
-    s->setValue(keyPath(section, key), value);
-    s->sync();
-    return s->status() == QSettings::NoError;
+    return write(CSettingsChangeSet::EChange::Set, keyPath(section, key), value);
 }
 
 bool CSettingsStore::WriteProfileString(std::string_view section, const char* key, const char* value) {
-    auto s = open();
-    if (!s) return false;
-    if (!key)
-        s->remove(qs(section));
-    else if (!value)
-        s->remove(keyPath(section, key));
-    else
-        s->setValue(keyPath(section, key), QString::fromUtf8(value));
-    s->sync();
-    return s->status() == QSettings::NoError;
+    if (!key) return write(CSettingsChangeSet::EChange::RemoveSection, qs(section), {});
+    if (!value) return write(CSettingsChangeSet::EChange::RemoveKey, keyPath(section, key), {});
+    return write(CSettingsChangeSet::EChange::Set, keyPath(section, key), QString::fromUtf8(value));
 }
 
 bool CSettingsStore::WriteProfileBinary(std::string_view section, std::string_view key, const void* data, size_t size) {
-    auto s = open();
-    if (!s) return false;
-    s->setValue(keyPath(section, key), QByteArray(static_cast<const char*>(data), qsizetype(size)));
-    s->sync();
-    return s->status() == QSettings::NoError;
+    return write(CSettingsChangeSet::EChange::Set, keyPath(section, key),
+                 QByteArray(static_cast<const char*>(data), qsizetype(size)));
+}
+
+// Kept while a change set is open, else written and synced at once.
+bool CSettingsStore::write(CSettingsChangeSet::EChange change, const QString& key, const QVariant& value) {
+    if (!usable()) return false;
+    if (CSettingsChangeSet::Keep(*this, change, key, value)) return true;
+    return writeKept([&](QSettings& s) {
+        if (change == CSettingsChangeSet::EChange::Set)
+            s.setValue(key, value);
+        else
+            s.remove(key);
+    });
 }

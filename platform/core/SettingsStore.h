@@ -6,16 +6,21 @@
 // A write goes to a temporary file in the store's folder that is renamed
 // over the store's file. A store whose file is anything but a regular file
 // (or a link to one) is neither read nor written: reads give the defaults,
-// writes fail and say so once on the standard error.
+// writes fail and say so once on the standard error. While a
+// CSettingsChangeSet is open, writes are kept and written when it ends.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/SettingsChangeSet.h"
 #include "platform/core/Types.h"
 
 class QSettings;
+class QString;
+class QVariant;
 
 class CSettingsStore {
 public:
@@ -48,7 +53,14 @@ public:
     bool WriteProfileBinary(std::string_view section, std::string_view key, const void* data, size_t size);
 
 private:
+    friend class CSettingsChangeSet;
+
     std::unique_ptr<QSettings> open() const;
+    bool usable() const;
+    bool read(const QString& key, QVariant& value) const;
+    bool write(CSettingsChangeSet::EChange change, const QString& key, const QVariant& value);
+    // Applies the changes and writes the file once; false when it could not be written.
+    bool writeKept(const std::function<void(QSettings&)>& apply) const;
 
     std::string m_application;
     std::string m_file;  // set: an INI file instead of the user's store

@@ -3,9 +3,12 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/SettingsChangeSet.h"
 #include "platform/core/SettingsStore.h"
 
 namespace {
@@ -58,6 +61,73 @@ TEST(SettingsStore, ProgramNameIsSettable) {
     CSettingsStore::SetApplicationName("CantrixTest");
     EXPECT_EQ(CSettingsStore::ApplicationName(), "CantrixTest");
     CSettingsStore::SetApplicationName("Cantrix");
+}
+
+std::string SettingsFileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(SettingsStore, ChangeSetWritesOnceAtItsEndAndIsReadMeanwhile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("Cantrix.conf").toStdString();
+    CSettingsStore store = CSettingsStore::AtFile(path);
+    ASSERT_TRUE(store.WriteProfileString("Songs", "Old", "kept"));
+    ASSERT_TRUE(store.WriteProfileString("Fonts", "Title", "Serif"));
+    const std::string before = SettingsFileText(path);
+    EXPECT_FALSE(CSettingsChangeSet::IsOpen());
+    {
+        CSettingsChangeSet outer;
+        {
+            CSettingsChangeSet inner;
+            EXPECT_TRUE(CSettingsChangeSet::IsOpen());
+            EXPECT_TRUE(store.WriteProfileInt("Setup", "Count", 4));
+            EXPECT_TRUE(store.WriteProfileInt("Setup", "Count", 5));
+            EXPECT_TRUE(store.WriteProfileString("Fonts", nullptr, nullptr));
+            EXPECT_TRUE(store.WriteProfileString("Fonts", "Lyrics", "Sans"));
+            const unsigned char blob[] = {0, 0xFF, '\n'};
+            EXPECT_TRUE(store.WriteProfileBinary("Bars", "State", blob, sizeof blob));
+            EXPECT_TRUE(store.WriteProfileString("Songs", "Old", nullptr));
+        }
+        // The inner set's end writes nothing while the outer one is open.
+        EXPECT_EQ(SettingsFileText(path), before);
+        // Every store on the file reads the kept values, removals included.
+        CSettingsStore other = CSettingsStore::AtFile(path);
+        EXPECT_EQ(other.GetProfileInt("Setup", "Count", 0), 5);
+        EXPECT_EQ(other.GetProfileString("Fonts", "Title", "none"), "none");
+        EXPECT_EQ(other.GetProfileString("Fonts", "Lyrics"), "Sans");
+        EXPECT_EQ(other.GetProfileString("Songs", "Old", "gone"), "gone");
+        std::vector<BYTE> bytes;
+        EXPECT_TRUE(other.GetProfileBinary("Bars", "State", bytes));
+        EXPECT_EQ(bytes, (std::vector<BYTE>{0, 0xFF, '\n'}));
+        EXPECT_TRUE(outer.Commit());
+        EXPECT_FALSE(CSettingsChangeSet::IsOpen());
+        EXPECT_NE(SettingsFileText(path), before);
+        // Once committed, writes go straight to the file again.
+        EXPECT_TRUE(store.WriteProfileInt("Setup", "After", 1));
+        EXPECT_NE(SettingsFileText(path).find("After=1"), std::string::npos);
+    }
+    CSettingsStore fresh = CSettingsStore::AtFile(path);
+    EXPECT_EQ(fresh.GetProfileInt("Setup", "Count", 0), 5);
+    EXPECT_EQ(fresh.GetProfileString("Fonts", "Title", "none"), "none");
+    EXPECT_EQ(fresh.GetProfileString("Fonts", "Lyrics"), "Sans");
+    EXPECT_EQ(fresh.GetProfileString("Songs", "Old", "gone"), "gone");
+    EXPECT_EQ(fresh.GetProfileInt("Setup", "After", 0), 1);
+}
+
+TEST(SettingsStore, ChangeSetRefusesWhatTheStoreRefuses) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("Cantrix.conf").toStdString();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    CSettingsStore store = CSettingsStore::AtFile(path);
+    CSettingsChangeSet changes;
+    EXPECT_FALSE(store.WriteProfileInt("Setup", "Count", 4));
+    EXPECT_EQ(store.GetProfileInt("Setup", "Count", 7), 7);
+    EXPECT_TRUE(changes.Commit());
 }
 
 }  // namespace

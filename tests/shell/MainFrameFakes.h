@@ -90,9 +90,16 @@ public:
     void GoToPage(int index) override { pageIndex = index; }
     QStringList PartNames() const override { return parts; }
     int CurrentPart() const override { return currentPart; }
+    QString TrackUnderMouseText() const override {
+        ++underMouseAsked;
+        return QStringLiteral("Piano");
+    }
+    SUnderMouse UnderMouseContext() const override { return underMouse; }
 
     QStringList parts{QStringLiteral("All parts"), QStringLiteral("Piano")};
     int currentPart = 0;
+    mutable int underMouseAsked = 0;
+    SUnderMouse underMouse;
     std::vector<int> commands;
     std::set<int> handles;
     std::vector<int> practice;

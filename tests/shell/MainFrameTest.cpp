@@ -156,6 +156,58 @@ TEST_F(UndoMenuTest, PartSelectorFollowsTheScoreView) {
     EXPECT_FALSE(frame.MenuBar()->IsSongMenu());
 }
 
+TEST_F(UndoMenuTest, PlaceUnderTheMouseIsHitTestedOnlyWhenSomethingMoved) {
+    auto* view = dynamic_cast<FakeView*>(frame.GetActiveScoreView());
+    ASSERT_NE(nullptr, view);
+    view->underMouse.live = false;
+    frame.UpdateIdleControls();
+    const int first = view->underMouseAsked;
+    EXPECT_GT(first, 0);
+    // Commands that move neither the mouse nor the page ask nothing again.
+    for (int i = 0; i < 5; ++i) frame.UpdateIdleControls();
+    EXPECT_EQ(first, view->underMouseAsked);
+    EXPECT_EQ("Piano", frame.GetStatusBar()->PaneText(CCustomStatusBar::kTrackPane));
+    // Another page, scroll or zoom: asked again, once.
+    view->underMouse.scrollY = 40;
+    frame.UpdateIdleControls();
+    frame.UpdateIdleControls();
+    EXPECT_EQ(first + 1, view->underMouseAsked);
+    // While a playback moves the place by itself: asked at every update.
+    view->underMouse.live = true;
+    frame.UpdateIdleControls();
+    frame.UpdateIdleControls();
+    EXPECT_EQ(first + 3, view->underMouseAsked);
+}
+
+TEST_F(UndoMenuTest, MenusAreReadiedInIdleStepsOnceAPageShows) {
+    auto* view = dynamic_cast<FakeView*>(frame.GetActiveScoreView());
+    ASSERT_NE(nullptr, view);
+    std::vector<QMenu*> menus;
+    for (QAction* top : frame.MenuBar()->actions())
+        if (top->menu()) menus.push_back(top->menu());
+    for (size_t i = 0; i < menus.size(); ++i)
+        for (QAction* a : menus[i]->actions())
+            if (a->menu()) menus.push_back(a->menu());
+    ASSERT_GT(menus.size(), 8u);
+    auto readied = [&] {
+        size_t n = 0;
+        for (QMenu* m : menus) n += m->testAttribute(Qt::WA_WState_Created) ? 1 : 0;
+        return n;
+    };
+    // No page yet: nothing is readied.
+    view->hasPages = false;
+    frame.UpdateIdleControls();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0u, readied());
+    // In steps once a page shows, until all are.
+    view->hasPages = true;
+    frame.UpdateIdleControls();
+    EXPECT_GE(readied(), 1u);
+    for (size_t step = 0; step < menus.size() && readied() < menus.size(); ++step) QCoreApplication::processEvents();
+    EXPECT_EQ(menus.size(), readied());
+    for (QMenu* m : menus) EXPECT_FALSE(m->isVisible());
+}
+
 TEST(MainFrameMessagesTest, EngineErrorsReachTheUserOnce) {
     CScriptedPrompt prompt;
     CCantrixMainFrame frame;
