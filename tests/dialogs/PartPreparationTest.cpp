@@ -243,8 +243,9 @@ TEST_F(PartPreparationTest, EasyNotesPartNamesItsHeadsHidesItsLyricsAndNarrowsIt
     plain.EngraveMeasureRange(Song(), nullptr, 0, -1, nullptr);
     const KE::SEngravedMeasure* first = plain.FindMeasure(choices.melodyTrack, 0);
     ASSERT_NE(first, nullptr);
-    for (const KE::SWrittenChord& c : first->written.chords)
+    for (const KE::SWrittenChord& c : first->written.chords) {
         if (!c.rest) EXPECT_LT(c.noteHeadKind, 229);
+    }
 }
 
 TEST_F(PartPreparationTest, ChordNamesAreTranscribedInsideTheStep) {
@@ -344,8 +345,9 @@ TEST_F(PartPreparationTest, PianoReductionMakesABracedHandPartAsOneStep) {
     for (KE::CTrack* track : before) EXPECT_TRUE(track->IsMuted()) << track->GetName();
     for (KE::CTrack* hand : hands)
         for (KE::CMidiEvent* e = hand->GetNextEvent(nullptr); e; e = hand->GetNextEvent(e))
-            if (auto* change = DYNAMIC_DOWNCAST(KE::CEventInstrumentSoundChange, e))
+            if (auto* change = DYNAMIC_DOWNCAST(KE::CEventInstrumentSoundChange, e)) {
                 EXPECT_EQ(change->GetTick(), 0) << hand->GetName();
+            }
     Song().GetActiveUndoManager()->Undo();
     EXPECT_EQ(PartCount(), parts);
     EXPECT_EQ(&Part(), old);
