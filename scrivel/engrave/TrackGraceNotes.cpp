@@ -142,6 +142,25 @@ void WriteGraceNotesBeforeBeat(CUndoManager* undo, CTrack& track, const CLocatio
     if (nested) undo->EndTransaction(0, 1);
 }
 
+// Grace notes from the song's first beat `at` to the main note at `main`
+// become a group on the beat; nothing sounds before them.
+void WriteGraceNotesOnSongStart(CUndoManager* undo, CTrack& track, const CLocation& at, const CLocation& main) {
+    for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(at); s && s->GetLocation() <= main; s = track.GetNextSlice(s))
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+            if (n->GetVoice() != kVoiceSingle || n->IsTieContinuation() || n->GetPrevPiece()) return;
+    const bool nested = undo != nullptr;
+    if (nested) undo->BeginTransaction("nested write grace notes on the beat", 0);
+    try {
+        CTrackGraceNotes::AddGraceNoteGroup(undo, track, at, main, kGraceOnBeat, kGraceStemAuto, 1);
+    } catch (const COndrelException&) {
+        if (!nested) throw;
+        undo->RollBackTransaction();
+        SetLastEngineError(0, "", "");
+        return;
+    }
+    if (nested) undo->EndTransaction(0, 1);
+}
+
 }  // namespace
 
 // A group hangs on its beat: before the beat that is after the grace notes,
@@ -381,9 +400,16 @@ void CTrackGraceNotes::ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, 
                 // Written on the beat the main note would be counted from
                 // the beat while it starts after it: the grace notes go
                 // before the beat and the main note onto it. Without room
-                // there they stay notes of their own value.
-                if (graceSized(i, j) && HasRoomBeforeBeat(track, conductor, anchor.at, candidates[j].at, d))
-                    WriteGraceNotesBeforeBeat(undo, track, anchor.at, candidates[j].at);
+                // there they stay notes of their own value, except on the
+                // song's first beat, which has no time before it: there they
+                // stay on the beat and the main note is counted from it
+                // rather than written as a 64th and tied pieces.
+                if (graceSized(i, j)) {
+                    if (HasRoomBeforeBeat(track, conductor, anchor.at, candidates[j].at, d))
+                        WriteGraceNotesBeforeBeat(undo, track, anchor.at, candidates[j].at);
+                    else if (a < d)
+                        WriteGraceNotesOnSongStart(undo, track, anchor.at, candidates[j].at);
+                }
                 made = true;
                 break;
             }

@@ -72,6 +72,13 @@ bool farOff(int clef, int shown) {
     }
 }
 
+// Whether the piece shows a note head of its own: struck there, or held
+// into the measure and written again at its start. A bass held for bars
+// under chords stands off the staff in every one of them.
+bool GrandStaffWrittenHere(const CWrittenSlice& slice, const CWrittenSegment& piece) {
+    return !piece.IsTied() || slice.GetTick() == 0;
+}
+
 }  // namespace
 
 bool IsOneStaffProgram(int program) {
@@ -100,8 +107,8 @@ int CountFarOffNotes(const CWrittenTrack& written, int writtenShift) {
             const int clef = ClefAt(m, s->GetTick());
             for (const CWrittenSegment* p : s->GetPieces()) {
                 const int pitch = p->GetPitch() + writtenShift;
-                if (!p->IsTied() && pitch >= kLowestNearUnderALine && pitch <= kHighestNearUnderALine &&
-                    farOff(clef, p->GetPitch() + shift))
+                if (GrandStaffWrittenHere(*s, *p) && pitch >= kLowestNearUnderALine &&
+                    pitch <= kHighestNearUnderALine && farOff(clef, p->GetPitch() + shift))
                     ++far;
             }
         }
@@ -122,7 +129,7 @@ SBeatSpread MeasureBeatSpread(const CWrittenTrack& written) {
         };
         for (const auto& s : m.GetSlices())
             for (const CWrittenSegment* p : s->GetPieces()) {
-                if (p->IsTied()) continue;
+                if (!GrandStaffWrittenHere(*s, *p)) continue;
                 const int pitch = p->GetPitch();
                 if (s->GetTick() / kBeatTicks != beat) {
                     close();

@@ -270,7 +270,8 @@ TEST_F(GraceNoteGroupTest, TranscriptionWritesGraceNotesOnTheBeatBeforeIt) {
     // there, the main note would be counted from the beat while it starts
     // after it. The grace note goes before the beat, taking its time from
     // the note before, and the main note onto the beat, still sounding where
-    // it was played.
+    // it was played. At the song's start there is no time before the beat:
+    // the grace note stays on it and the main note is counted from it.
     struct Case {
         const char* what;
         int measure;  // of the grace note; a note before it fills the measures before
@@ -295,7 +296,15 @@ TEST_F(GraceNoteGroupTest, TranscriptionWritesGraceNotesOnTheBeatBeforeIt) {
         played(m, 960, 64, L(m + 1, 0));
         CTrackGraceNotes::ConvertToAppoggiatura(nullptr, *track, L(0, 0), L(m, 1919));
         if (!c.grace) {
-            EXPECT_FALSE(CTrackGraceNotes::FindGroupAt(*track, L(m, 0))) << c.what;
+            auto* onBeat = CTrackGraceNotes::FindGroupAt(*track, L(m, 0));
+            if (c.late != 0 && m == 0) {
+                ASSERT_TRUE(onBeat) << c.what;
+                EXPECT_EQ(onBeat->GetGraceKind(), kGraceOnBeat) << c.what;
+                EXPECT_EQ(onBeat->GetStartLocation(), L(0, 0)) << c.what;
+                EXPECT_EQ(onBeat->GetEndLocation(), L(0, 40)) << c.what;
+            } else {
+                EXPECT_FALSE(onBeat) << c.what;
+            }
             ASSERT_TRUE(NoteAt(L(m, 40), 60)) << c.what;
             EXPECT_EQ(NoteAt(L(m, 0), 62)->GetWrittenEnd(), L(m, 40)) << c.what;
             continue;

@@ -99,14 +99,52 @@ TEST_F(GraceNoteTranscription, PlayedGraceNotesTakeNoTimeOfTheMeasure) {
         // overfill the measure: written before the beat, it fills it.
         {"a grace note played on the beat", {{72, 0, 950}, {79, 962, 990}, {76, 993, 1900}, {74, 1920, 3800}}, 1},
         {"a grace note played before the beat", {{72, 0, 440}, {74, 446, 471}, {72, 480, 1900}, {74, 1920, 3800}}, 1},
-        // With no room before the song's first beat it stays a note of its own.
-        {"a grace note played on the first beat", {{79, 2, 30}, {76, 33, 1900}, {74, 1920, 3800}}, 0},
+        // With no room before the song's first beat it stays on the beat.
+        {"a grace note played on the first beat", {{79, 2, 30}, {76, 33, 1900}, {74, 1920, 3800}}, 1},
     };
     for (const Case& c : cases) {
         Open(tx::PianoFile(4, 2, c.notes));
         EXPECT_EQ(graceGroups(*m_song), c.groups) << c.what;
         tx::ExpectEngravedMeasuresAddUp(*m_song, c.what);
         tx::ExpectEveryNoteWritten(*m_song);
+    }
+}
+
+TEST_F(GraceNoteTranscription, GraceNotesOnTheSongsFirstBeatLeaveTheMainNoteWhole) {
+    // Played just after the first beat with nothing before it: the grace
+    // notes are small notes on the beat and the main note is written from
+    // the beat as one value, not a 64th followed by tied notes.
+    struct Case {
+        const char* what;
+        std::vector<Played> notes;
+        int graceNotes;
+    };
+    const Case cases[] = {
+        {"one grace note", {{79, 2, 30}, {76, 33, 1900}, {74, 1920, 3800}}, 1},
+        {"two grace notes", {{79, 1, 28}, {77, 31, 58}, {76, 61, 1900}, {74, 1920, 3800}}, 2},
+    };
+    for (const Case& c : cases) {
+        Open(tx::PianoFile(4, 2, c.notes));
+        EXPECT_EQ(graceGroups(*m_song), 1) << c.what;
+        CMeasureEngravingPass pass;
+        pass.EngraveMeasureRange(*m_song, nullptr, 0, -1, nullptr);
+        const std::vector<CTrack*> tracks = smf::tracksOf(*m_song);
+        ASSERT_FALSE(tracks.empty()) << c.what;
+        const SEngravedMeasure* engraved = pass.FindMeasure(tracks[0], 0);
+        ASSERT_NE(engraved, nullptr) << c.what;
+        int small = 0;
+        std::vector<const SWrittenChord*> main;
+        for (const SWrittenChord& chord : engraved->written.chords)
+            if (chord.IsSmall())
+                ++small;
+            else if (!chord.rest)
+                main.push_back(&chord);
+        EXPECT_EQ(small, c.graceNotes) << c.what;
+        ASSERT_EQ(main.size(), 1u) << c.what << ": the main note without tied pieces";
+        EXPECT_EQ(main[0]->position + main[0]->startOffset, 0) << c.what;
+        EXPECT_EQ(main[0]->writtenDuration, 1920) << c.what;
+        EXPECT_EQ(main[0]->heads.front().pitch, 76) << c.what;
+        tx::ExpectEngravedMeasuresAddUp(*m_song, c.what);
     }
 }
 

@@ -124,6 +124,25 @@ TEST_F(GrandStaffChoice, ChordsThreeOctavesWideHighUpGoOnTwoStaves) {
     EXPECT_EQ(FarOff(*tracks[0]) + FarOff(*tracks[1]), 0);
 }
 
+TEST_F(GrandStaffChoice, ABassHeldForBarsUnderChordsGoesOnTwoStaves) {
+    // C1 struck every eight bars and held under chords of C3 E3 G3 C4 in
+    // eighths: written again in every bar, it stands five ledger lines
+    // under a single bass staff, and no octave line can take it without
+    // the chords. Its own staff takes it under "8va bassa".
+    std::vector<Played> notes;
+    for (int bar = 0; bar < 40; ++bar) {
+        if (bar % 8 == 0) notes.push_back({24, bar * 1920, (bar + 8) * 1920 - 20});
+        for (int e = 0; e < 8; ++e)
+            for (int pitch : {48, 52, 55, 60})
+                notes.push_back({pitch, bar * 1920 + e * 240, bar * 1920 + e * 240 + 220});
+    }
+    const std::vector<CTrack*> tracks = Open(0, notes);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[1]->GetName(), "Part LH");
+    EXPECT_EQ(FarOff(*tracks[0]), 0);
+    EXPECT_EQ(FarOff(*tracks[1]), 0);
+}
+
 TEST_F(GrandStaffChoice, AFewFarNotesOrAHighTuneStayOnOneStaff) {
     struct Case {
         const char* what;

@@ -98,11 +98,11 @@ TEST_F(RepeatedPitch, EveryStrikeStaysANoteThroughTranscriptionAndBack) {
          {{60, 960, 1900}, {64, 960, 1900}, {72, 960, 968}, {72, 972, 1900}},
          {"960:60+940", "960:64+940", "960:72+8", "972:72+928"},
          {"960", "990"}},
-        // No room before the first beat: the second strike follows a 64th later.
+        // No room before the first beat: the first strike is a grace note on it.
         {"at the song's start",
          {{72, 0, 8}, {72, 10, 480}, {64, 480, 960}},
          {"0:72+8", "10:72+470", "480:64+480"},
-         {"0", "30"}},
+         {"0", "30", "grace"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -93,7 +93,8 @@ void dumpMeasure(std::string& out, const CTrackMeasure& measure, const SWrittenM
         const SWrittenChord& chord = m.chords[size_t(c)];
         out += first ? "\n" : ",\n";
         first = false;
-        out += "           {\"voice\": " + num(chord.voice) + ", \"at\": " + num(chord.position);
+        // The main note of grace notes on the beat is written from the beat.
+        out += "           {\"voice\": " + num(chord.voice) + ", \"at\": " + num(chord.position + chord.startOffset);
         if (chord.wholeMeasureRest) {
             // Drawn as a whole rest whatever the meter; it fills the measure.
             out += ", \"value\": \"1/1\", \"dots\": 0, \"measureRest\": true, \"beam\": -1, \"rest\": true}";

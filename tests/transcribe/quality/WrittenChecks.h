@@ -41,8 +41,10 @@ inline void ExpectEngravedMeasuresAddUp(KE::CSong& song, const std::string& what
                 for (int c : m.TimeOrder()) {
                     const SWrittenChord& chord = m.chords[size_t(c)];
                     if (chord.IsSmall() || (chord.voice != kVoiceSingle && chord.voice != voice)) continue;
-                    EXPECT_EQ(chord.position, at) << what << ", measure " << i << " voice " << voice;
-                    at = chord.wholeMeasureRest ? m.length : chord.position + chord.writtenDuration;
+                    // The main note of grace notes on the beat is written from the beat.
+                    const LONG from = chord.position + chord.startOffset;
+                    EXPECT_EQ(from, at) << what << ", measure " << i << " voice " << voice;
+                    at = chord.wholeMeasureRest ? m.length : from + chord.writtenDuration;
                 }
                 EXPECT_EQ(at, m.length) << what << ", measure " << i << " voice " << voice;
             }
