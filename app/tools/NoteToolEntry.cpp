@@ -200,12 +200,12 @@ bool CNoteToolEntry::HitTest(QPoint devicePoint, SHit& hit) const {
         frame.step = step;
         const auto add = [&](long ticks) {
             if (ticks < 0 || ticks >= length) return;
-            frame.places.push_back({vm->GetXOfPosition(KE::CSlice::FromTicks(ticks)), ticks});
+            frame.places.push_back({vm->GetAbsoluteLeft() + vm->GetXOfPosition(KE::CSlice::FromTicks(ticks)), ticks});
         };
         for (long t = 0; t < length; t += step) add(t);
         for (const KE::CLocationHit& column : find.m_hits) add(column.position);
     }
-    const long x = long(p.x()) - vm->GetAbsoluteLeft();
+    const long x = p.x();
     long snapped = 0;
     long nearest = std::numeric_limits<long>::max();
     for (const auto& [placeX, ticks] : frame.places)

@@ -118,8 +118,8 @@ private:
     void Status(const QString& text) const;
 
     CCantrixView* m_view = nullptr;
-    // The places (x from the measure's left, time) of the measure the mouse
-    // is in, as it was laid out when the mouse came into it.
+    // The places (x on the page, time) of the measure the mouse is in, as it
+    // was laid out when the mouse came into it.
     struct SEntryFrame {
         KE::CTrack* track = nullptr;
         long measure = -1;
