@@ -669,12 +669,14 @@ void CNoteTool::ConstrainDragPoint(QPoint& point) {
 
 void CNoteTool::OnLeaveAddMode() {
     m_entry->graceEntry = false;
+    m_entry->ForgetEntryFrame();
     if (CCantrixView* view = ActiveView()) HideFeedback(view);
 }
 
 void CNoteTool::Activate() {
     // The keyboard's insertion point starts afresh with the tool.
     m_entry->keyboardInsertion = false;
+    m_entry->ForgetEntryFrame();
     CTool::Activate();
 }
 

@@ -3,6 +3,8 @@
 #include <QCursor>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 
 #include "app/view/CantrixView.h"
 #include "app/view/DisplayCommands.h"
@@ -18,6 +20,7 @@
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
+#include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
@@ -176,13 +179,40 @@ bool CNoteToolEntry::HitTest(QPoint devicePoint, SHit& hit) const {
         hit.normalSlice = true;
         return true;
     }
-    // The time snaps to the step, inside the measure.
+    // The time is the step or column drawn nearest the point. Measured on
+    // the page rather than between the columns, so that a measure with few
+    // columns (an empty one has one) still offers every step, up to its
+    // barline.
     KE::CConductor* conductor = song->GetConductor();
     const long step = StepLength();
-    const long inMeasure = find.m_slice.ToTicks();
     const long length = conductor->GetMeasureLengthSlice(int(find.m_measureNumber)).ToTicks();
-    long snapped = (inMeasure + step / 2) / step * step;
-    if (snapped >= length) snapped = inMeasure / step * step;
+    KE::CVerticalMeasure* vm = find.m_verticalMeasure;
+    if (!vm) return false;
+    // Each note entered re-spaces its measure, most often wider. The places
+    // stay those the measure had when the mouse came into it, so that the
+    // next click means the time it meant before the last one, and the ghost
+    // moves with the music.
+    SEntryFrame& frame = m_frame;
+    if (frame.track != find.m_track || frame.measure != find.m_measureNumber || frame.step != step) {
+        frame = SEntryFrame();
+        frame.track = find.m_track;
+        frame.measure = find.m_measureNumber;
+        frame.step = step;
+        const auto add = [&](long ticks) {
+            if (ticks < 0 || ticks >= length) return;
+            frame.places.push_back({vm->GetAbsoluteLeft() + vm->GetXOfPosition(KE::CSlice::FromTicks(ticks)), ticks});
+        };
+        for (long t = 0; t < length; t += step) add(t);
+        for (const KE::CLocationHit& column : find.m_hits) add(column.position);
+    }
+    const long x = p.x();
+    long snapped = 0;
+    long nearest = std::numeric_limits<long>::max();
+    for (const auto& [placeX, ticks] : frame.places)
+        if (std::abs(placeX - x) < nearest) {
+            nearest = std::abs(placeX - x);
+            snapped = ticks;
+        }
     hit.location = KE::CLocation(find.m_measureNumber, KE::CSlice::FromTicks(snapped));
     hit.normalSlice = true;
     return true;

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/shell/CommandId.h"
 #include "app/tools/GraceEntrySettings.h"
@@ -46,7 +48,10 @@ public:
     CNoteToolEntry() = default;
     explicit CNoteToolEntry(CCantrixView& view);
     // The tool follows the active view.
-    void SetView(CCantrixView& view) { m_view = &view; }
+    void SetView(CCantrixView& view) {
+        if (m_view != &view) ForgetEntryFrame();
+        m_view = &view;
+    }
     CCantrixView& View() const { return *m_view; }
 
     std::function<void(const QString& text, bool timed)> showStatus;
@@ -97,6 +102,9 @@ public:
     SHit insertion;
     bool HasInsertionPoint() const { return insertion.track != nullptr; }
     void SetInsertionFromHit(const SHit& hit);
+    // Forgets the measure's places kept while entering: the next hit reads
+    // the layout as it is.
+    void ForgetEntryFrame() { m_frame = SEntryFrame(); }
 
 private:
     // A single selected note becomes the insertion point (and is deselected).
@@ -110,6 +118,15 @@ private:
     void Status(const QString& text) const;
 
     CCantrixView* m_view = nullptr;
+    // The places (x on the page, time) of the measure the mouse is in, as it
+    // was laid out when the mouse came into it.
+    struct SEntryFrame {
+        KE::CTrack* track = nullptr;
+        long measure = -1;
+        long step = 0;
+        std::vector<std::pair<long, long>> places;
+    };
+    mutable SEntryFrame m_frame;
     // The slur a grace note entered with the slur setting asks the view for.
     struct SPendingSlur {
         KE::CTrack* track = nullptr;
