@@ -1770,11 +1770,30 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool playList, bool co
                 delete reinterpret_cast<KE::SMetronomeBeat*>(lParam);
             return;
         }
+        // A posted call that never runs (the view or the program ends first)
+        // still frees what the message carries.
+        struct SCarried {
+            UINT message;
+            LPARAM lParam;
+            void (*drop)(LPARAM);
+            bool taken = false;
+            ~SCarried() {
+                if (taken) return;
+                if (message == KE::kMsgMetronomeBeat)
+                    delete reinterpret_cast<KE::SMetronomeBeat*>(lParam);
+                else if (drop)
+                    drop(lParam);
+            }
+        };
+        auto carried = std::make_shared<SCarried>(SCarried{message, lParam, drop});
         QMetaObject::invokeMethod(
             self.data(),
-            [self, serial, message, wParam, lParam, drop] {
+            [self, serial, message, wParam, lParam, carried] {
                 std::unique_ptr<KE::SMetronomeBeat> beat;
-                if (message == KE::kMsgMetronomeBeat) beat.reset(reinterpret_cast<KE::SMetronomeBeat*>(lParam));
+                if (message == KE::kMsgMetronomeBeat) {
+                    beat.reset(reinterpret_cast<KE::SMetronomeBeat*>(lParam));
+                    carried->taken = true;
+                }
                 // Notices of an earlier run (its stop among them) are stale.
                 if (self && serial == self->m_runSerial) {
                     switch (message) {
@@ -1794,7 +1813,6 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool playList, bool co
                         break;
                     }
                 }
-                if (drop && message != KE::kMsgMetronomeBeat) drop(lParam);
             },
             Qt::QueuedConnection);
     };
