@@ -1773,9 +1773,9 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool playList, bool co
         // A posted call that never runs (the view or the program ends first)
         // still frees what the message carries.
         struct SCarried {
-            UINT message;
-            LPARAM lParam;
-            void (*drop)(LPARAM);
+            UINT message = 0;
+            LPARAM lParam = 0;
+            void (*drop)(LPARAM) = nullptr;
             bool taken = false;
             ~SCarried() {
                 if (taken) return;
@@ -1785,7 +1785,11 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool playList, bool co
                     drop(lParam);
             }
         };
-        auto carried = std::make_shared<SCarried>(SCarried{message, lParam, drop});
+        // Filled in place: a temporary's destructor would free the record.
+        auto carried = std::make_shared<SCarried>();
+        carried->message = message;
+        carried->lParam = lParam;
+        carried->drop = drop;
         QMetaObject::invokeMethod(
             self.data(),
             [self, serial, message, wParam, lParam, carried] {
