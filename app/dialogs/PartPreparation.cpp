@@ -293,6 +293,11 @@ bool CPartPreparation::Prepare(CCantrixView& view, const SPartPreparationChoices
         view.EndEdit(false);
         return false;
     }
+    // The new part opens without the staff controls' margin.
+    if (view.TrackControls().IsShown()) {
+        view.TrackControls().SetShown(false);
+        view.GetScore()->InvalidateSongLayout();
+    }
     view.Region().Clear();
     view.EndEdit(true);
     view.ShowStatusText(QString());

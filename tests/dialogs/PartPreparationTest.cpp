@@ -191,6 +191,8 @@ TEST_F(PartPreparationTest, SingAlongPartShowsTheMelodyAndNamesTheOldPart) {
 
 TEST_F(PartPreparationTest, UnsplitMelodyStaffIsShownAsItIs) {
     KE::CTrack* melody = Tracks().back();
+    const bool controls = View().TrackControls().IsShown();
+    View().TrackControls().SetShown(true);
     SPartPreparationChoices choices;
     choices.type = SPartPreparationChoices::kFakeBook;
     choices.melodyTrack = melody;
@@ -201,6 +203,8 @@ TEST_F(PartPreparationTest, UnsplitMelodyStaffIsShownAsItIs) {
     EXPECT_EQ(UndoName(), "Prepare Fake Book Lead Sheet");
     EXPECT_EQ(Shown(), std::vector<KE::CTrack*>{melody});
     EXPECT_EQ(Tracks().size(), tracks);
+    EXPECT_FALSE(View().TrackControls().IsShown());
+    View().TrackControls().SetShown(controls);  // the setting is program-wide
 }
 
 TEST_F(PartPreparationTest, EasyNotesNameTheNoteHeadsAndDropTheKey) {
