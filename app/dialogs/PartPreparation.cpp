@@ -8,8 +8,10 @@
 #include "app/dialogs/ChordChartView.h"
 #include "app/dialogs/ChordStyleDlg.h"
 #include "app/shell/HostRequestHandler.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/ProgressDlg.h"
 #include "app/shell/PromptService.h"
+#include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/SplitCommands.h"
@@ -20,7 +22,9 @@
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/PlayOrderList.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -129,25 +133,34 @@ KE::CTrack* showMelodyStaves(KE::CUndoManager* undo, KE::CSong& song, KE::CStaff
 
 // The lyric staff's lyrics go onto the melody where they stand, each then
 // joining a note at most 60 ticks away; a lyric track without notes (a
-// karaoke file's words) keeps every syllable this way.
-void copyLyricsToMelody(KE::CUndoManager* undo, KE::CSong& song, KE::CStaffArrangement& part,
+// karaoke file's words) keeps every syllable this way. True when copied.
+bool copyLyricsToMelody(KE::CUndoManager* undo, KE::CSong& song, KE::CStaffArrangement& part,
                         const SPartPreparationChoices& choices, KE::CTrack* melody) {
     KE::CTrack* lyrics = choices.lyricTrack;
-    if (!lyrics || !melody) return;
+    if (!lyrics || !melody) return false;
     // Lyrics on the melody staff itself came along with the split.
     const bool onMelodyStaff = lyrics == choices.melodyTrack || lyrics == melody;
     if (choices.includeLyrics) {
-        if (onMelodyStaff) return;
+        if (onMelodyStaff) return false;
         KE::CLocation start;
         start.InitAtMeasureStart(0);
         melody->AppendLyricVersesFrom(undo, lyrics, 0, start, songEnd(song));
         melody->ReattachStrayLyrics(undo, kLyricReach, kLyricReach, false);
-    } else if (onMelodyStaff && melody->HasLyrics()) {
+        return true;
+    }
+    if (onMelodyStaff && melody->HasLyrics()) {
         KE::CHideTypesOfObjects types;
         part.GetHiddenObjectTypes(types);
         types.m_HideLyrics = 1;
         part.SetHiddenObjectTypes(undo, types);
     }
+    return false;
+}
+
+CMainFrame* preparationFrameOf(CCantrixView& view) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(view.window())) return frame;
+    CQVApp* app = GetQVApp();
+    return app ? dynamic_cast<CMainFrame*>(app->GetMainWindow()) : nullptr;
 }
 
 void setPartFontSizes(KE::CScore& score, KE::CSong& song, KE::CStaffArrangement& part,
@@ -250,7 +263,9 @@ bool CPartPreparation::Prepare(CCantrixView& view, const SPartPreparationChoices
         if (runPartChordStep(view, *part, choices)) {
             HideAllButConductor(undo, *part);
             KE::CTrack* melody = showMelodyStaves(undo, *song, *part, choices);
-            copyLyricsToMelody(undo, *song, *part, choices, melody);
+            // The copied words show without their karaoke line-break marks.
+            if (copyLyricsToMelody(undo, *song, *part, choices, melody))
+                if (CMainFrame* frame = preparationFrameOf(view)) frame->ClearKaraokeLineBreaks();
             setPartFontSizes(*view.GetScore(), *song, *part, choices);
             if (choices.type == SPartPreparationChoices::kEasyNotes && melody) {
                 if (KE::CStaffDescription* staff = staffOf(*part, melody)) {
@@ -278,10 +293,39 @@ bool CPartPreparation::Prepare(CCantrixView& view, const SPartPreparationChoices
         view.EndEdit(false);
         return false;
     }
+    // The new part opens without the staff controls' margin.
+    if (view.TrackControls().IsShown()) {
+        view.TrackControls().SetShown(false);
+        view.GetScore()->InvalidateSongLayout();
+    }
     view.Region().Clear();
     view.EndEdit(true);
     view.ShowStatusText(QString());
     view.EngraveAndLayout(0, true);
+    return true;
+}
+
+bool CPartPreparation::ConfirmVersesHaveRepeats(CCantrixView& view, KE::CSong& song, KE::CTrack* lyricTrack) {
+    KE::CConductor* conductor = song.GetConductor();
+    if (!lyricTrack || !conductor) return true;
+    KE::CLocation start, end;
+    start.InitAtMeasureStart(0);
+    end.InitAtMeasureStart(10000);
+    // Up to two verses are charted without repeats.
+    if (lyricTrack->GetHighestVerse(start, end) < 2) return true;
+    KE::CPlayOrderList order;
+    conductor->BuildPlayOrder(nullptr, order, false, KE::kActiveChain);
+    if (order.GetCount() < 2) {
+        const QString text = QStringLiteral(
+            "This song has more than one verse, but is missing repeats.\nIt is recommended that you add repeats "
+            "before continuing.\n(You can select barlines and then add repeat marks.)\n\nDo you wish to "
+            "continue?");
+        if (CPromptService::Current().Ask(text, EPromptButtons::YesNoDefaultNo, EPromptIcon::Question, &view) !=
+            EPromptAnswer::Yes)
+            return false;
+    }
+    if (!conductor->MatchesCompiledOrder())
+        conductor->CompileBranchInstructions(song.GetActiveUndoManager(), /*copyToActive=*/true);
     return true;
 }
 
@@ -314,6 +358,10 @@ bool CPartPreparation::PrepareChordChart(CCantrixView& view, const SPartPreparat
             return false;
         }
         song->AddKaraokeLineBreaks();
+    }
+    if (!ConfirmVersesHaveRepeats(view, *song, choices.lyricTrack)) {
+        view.EndEdit(false);
+        return false;
     }
     KE::CStaffArrangement* temporary = CreateDerivedPart(undo, *song, current, "Temporary Partfor Chord Chart");
     song->SetCurrentStaffArrangement(undo, temporary);

@@ -66,6 +66,10 @@ public:
     // The chord chart: chord names transcribed into the song, then the chart
     // opened. False when cancelled or refused.
     static bool PrepareChordChart(CCantrixView& view, const SPartPreparationChoices& choices);
+    // Inside the chord chart's edit: a lyric staff of three or more verses
+    // wants repeats, so a song without them asks whether to go on (false: No).
+    // Branch instructions that left the repeat marks are compiled anew.
+    static bool ConfirmVersesHaveRepeats(CCantrixView& view, KE::CSong& song, KE::CTrack* lyricTrack);
 
     // ---- steps shared with the piano reduction (inside an open edit) ----
     // A copy of `part` named `name` (not made unique), or `part` itself when

@@ -16,6 +16,7 @@ QMessageBox::StandardButtons ButtonsOf(EPromptButtons buttons) {
     case EPromptButtons::OkCancel:
         return QMessageBox::Ok | QMessageBox::Cancel;
     case EPromptButtons::YesNo:
+    case EPromptButtons::YesNoDefaultNo:
         return QMessageBox::Yes | QMessageBox::No;
     case EPromptButtons::YesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
@@ -45,6 +46,7 @@ QMessageBox::Icon IconOf(EPromptIcon icon) {
 
 EPromptAnswer CPromptService::Ask(const QString& text, EPromptButtons buttons, EPromptIcon icon, QWidget* parent) {
     QMessageBox box(IconOf(icon), QApplication::applicationDisplayName(), text, ButtonsOf(buttons), parent);
+    if (buttons == EPromptButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return EPromptAnswer::Ok;

@@ -6,7 +6,8 @@ class QWidget;
 
 namespace CX {
 
-enum class EPromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+// YesNoDefaultNo: Yes and No, with No the button Enter presses.
+enum class EPromptButtons { Ok, OkCancel, YesNo, YesNoDefaultNo, YesNoCancel, RetryCancel };
 enum class EPromptIcon { None, Information, Warning, Error, Question };
 enum class EPromptAnswer { Ok, Cancel, Yes, No, Retry };
 

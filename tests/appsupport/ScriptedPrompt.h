@@ -9,7 +9,7 @@
 namespace CX {
 
 // Installs itself for its lifetime: records every prompt and gives the queued
-// answers in turn (the first button's answer once the queue is empty).
+// answers in turn (the default button's answer once the queue is empty).
 class CScriptedPrompt : public CPromptService {
 public:
     struct Shown {
@@ -38,6 +38,8 @@ public:
         case EPromptButtons::YesNo:
         case EPromptButtons::YesNoCancel:
             return EPromptAnswer::Yes;
+        case EPromptButtons::YesNoDefaultNo:
+            return EPromptAnswer::No;
         case EPromptButtons::RetryCancel:
             return EPromptAnswer::Retry;
         }

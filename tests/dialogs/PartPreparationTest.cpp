@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <QApplication>
+#include <QPointer>
+
+#include "app/dialogs/ChordChartView.h"
 #include "app/dialogs/PartPreparation.h"
 #include "app/dialogs/PianoReduction.h"
 #include "app/shell/HostRequestHandler.h"
@@ -16,8 +20,11 @@
 #include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/song/BranchInstruction.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/PlayOrderList.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/SongFile.h"
 #include "scrivel/song/TrackList.h"
@@ -32,6 +39,15 @@ namespace {
 
 class PartPreparationTest : public propdlg::PropertyDialogsTest {
 protected:
+    // A chart opens as a window of its own here; without the event loop that
+    // frees closed windows it would outlive the test.
+    void TearDown() override {
+        std::vector<QPointer<CChordChartView>> charts;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* chart = dynamic_cast<CChordChartView*>(w)) charts.emplace_back(chart);
+        for (const QPointer<CChordChartView>& chart : charts) delete chart.data();
+        propdlg::PropertyDialogsTest::TearDown();
+    }
     std::vector<std::uint8_t> Bytes() {
         std::vector<std::uint8_t> bytes;
         KE::CSongFile::Write(Song(), bytes);
@@ -175,6 +191,8 @@ TEST_F(PartPreparationTest, SingAlongPartShowsTheMelodyAndNamesTheOldPart) {
 
 TEST_F(PartPreparationTest, UnsplitMelodyStaffIsShownAsItIs) {
     KE::CTrack* melody = Tracks().back();
+    const bool controls = View().TrackControls().IsShown();
+    View().TrackControls().SetShown(true);
     SPartPreparationChoices choices;
     choices.type = SPartPreparationChoices::kFakeBook;
     choices.melodyTrack = melody;
@@ -185,6 +203,8 @@ TEST_F(PartPreparationTest, UnsplitMelodyStaffIsShownAsItIs) {
     EXPECT_EQ(UndoName(), "Prepare Fake Book Lead Sheet");
     EXPECT_EQ(Shown(), std::vector<KE::CTrack*>{melody});
     EXPECT_EQ(Tracks().size(), tracks);
+    EXPECT_FALSE(View().TrackControls().IsShown());
+    View().TrackControls().SetShown(controls);  // the setting is program-wide
 }
 
 TEST_F(PartPreparationTest, EasyNotesNameTheNoteHeadsAndDropTheKey) {
@@ -288,6 +308,104 @@ TEST_F(PartPreparationTest, ChordChartAsksForLineBreaksOnlyWhenThereAreLyrics) {
     ASSERT_EQ(m_prompt.Prompts().size(), 2u);
     EXPECT_EQ(m_prompt.Prompts().back().text, "Chord chart not created, because there are no lyrics.");
     EXPECT_EQ(PartCount(), parts);
+}
+
+// A chord chart of a song with several verses: the lyric staff's verse count
+// and the song's repeats decide whether it asks before going on.
+class ChordChartVersesTest : public PartPreparationTest {
+protected:
+    void SetUp() override {
+        PartPreparationTest::SetUp();
+        host.Register();
+        lyrics = Song().GetTrackList()->FindLyricTrack();
+        ASSERT_NE(lyrics, nullptr);
+        choices.type = SPartPreparationChoices::kChordChart;
+        choices.chordNameOption = 0;
+        choices.analysedTracks = Tracks();
+        choices.lyricTrack = lyrics;
+    }
+    // The first lyric gets verses up to `count`.
+    void SetVerses(int count) {
+        KE::CTrackSliceIterator it;
+        it.Init(lyrics, 1);
+        while (KE::CTrackMeasureSlice* slice = it.Next())
+            if (KE::CEngraveLyric* lyric = KE::FindOrAddEngraveLyric(slice, nullptr, 0)) {
+                for (int v = lyric->CountVerses(); v < count; ++v) lyric->SetLine(nullptr, v, "la");
+                return;
+            }
+        FAIL() << "no lyric";
+    }
+    int Segments() {
+        KE::CPlayOrderList order;
+        Song().GetConductor()->BuildPlayOrder(nullptr, order, false, KE::kActiveChain);
+        return order.GetCount();
+    }
+    bool Chords() { return KE::CChordSymbols::HasChordNames(*Song().GetConductor()); }
+    static inline const QString kRepeatsQuestion = QStringLiteral(
+        "This song has more than one verse, but is missing repeats.\nIt is recommended that you add repeats before "
+        "continuing.\n(You can select barlines and then add repeat marks.)\n\nDo you wish to continue?");
+    // The questions asked, the line-break one left out.
+    std::vector<QString> RepeatQuestions() {
+        std::vector<QString> asked;
+        for (const CScriptedPrompt::Shown& p : m_prompt.Prompts())
+            if (!p.text.contains("Karaoke line breaks")) asked.push_back(p.text);
+        return asked;
+    }
+    CHostRequestHandler host;
+    KE::CTrack* lyrics = nullptr;
+    SPartPreparationChoices choices;
+};
+
+TEST_F(ChordChartVersesTest, ThreeVersesWithoutRepeatsAskAndNoRollsBack) {
+    SetVerses(3);
+    ASSERT_LT(Segments(), 2) << "the minuet plays straight through";
+    ASSERT_FALSE(Chords());
+    const int steps = UndoCount();
+    // Yes to the line breaks, then the repeats question's default.
+    m_prompt.Queue(EPromptAnswer::Yes);
+    EXPECT_FALSE(CPartPreparation::PrepareChordChart(View(), choices));
+    ASSERT_EQ(RepeatQuestions(), std::vector<QString>{kRepeatsQuestion});
+    EXPECT_EQ(m_prompt.Prompts().back().buttons, EPromptButtons::YesNoDefaultNo);
+    EXPECT_FALSE(Chords());
+    EXPECT_EQ(UndoCount(), steps);
+    // Yes goes on to the chord names.
+    m_prompt.Queue(EPromptAnswer::Yes);
+    m_prompt.Queue(EPromptAnswer::Yes);
+    EXPECT_TRUE(CPartPreparation::PrepareChordChart(View(), choices));
+    EXPECT_EQ(RepeatQuestions().size(), 2u);
+    EXPECT_TRUE(Chords());
+    EXPECT_EQ(UndoCount(), steps + 1);
+}
+
+TEST_F(ChordChartVersesTest, TwoVersesWithoutRepeatsGoOnWithoutAsking) {
+    SetVerses(2);
+    ASSERT_LT(Segments(), 2);
+    m_prompt.Queue(EPromptAnswer::Yes);
+    EXPECT_TRUE(CPartPreparation::PrepareChordChart(View(), choices));
+    EXPECT_TRUE(RepeatQuestions().empty());
+    EXPECT_TRUE(Chords());
+}
+
+TEST_F(ChordChartVersesTest, RepeatsSkipTheQuestionAndHandEditedInstructionsFollowTheMarksAgain) {
+    SetVerses(3);
+    KE::CConductor* conductor = Song().GetConductor();
+    conductor->SetRepeatStartAt(1, true, true);
+    conductor->SetRepeatEndAt(2, true, true);
+    ASSERT_GE(Segments(), 2);
+    conductor->ClearInstructionChains(nullptr, KE::kActiveChain);
+    KE::CBranchInstruction* jump = conductor->AddBranchInstruction(nullptr, KE::kActiveChain, nullptr, 0, 3, 0,
+                                                                   "Da Capo", 0, 0);
+    conductor->AddBranchInstruction(nullptr, KE::kActiveChain, jump, 0, 3, KE::kContinueAtSongEnd, "Fine", 1, 1);
+    ASSERT_EQ(conductor->MatchesCompiledOrder(), 0);
+    m_prompt.Queue(EPromptAnswer::Yes);
+    EXPECT_TRUE(CPartPreparation::PrepareChordChart(View(), choices));
+    EXPECT_TRUE(RepeatQuestions().empty());
+    EXPECT_TRUE(Chords());
+    EXPECT_EQ(conductor->MatchesCompiledOrder(), 1);
+    // Undo takes the recompiled instructions back with the chord names.
+    Song().GetActiveUndoManager()->Undo();
+    EXPECT_FALSE(Chords());
+    EXPECT_EQ(conductor->MatchesCompiledOrder(), 0);
 }
 
 TEST_F(PartPreparationTest, ChordChartOfChordsWithoutLyricsSetsThemOverBarSlashes) {

@@ -24,6 +24,7 @@
 #include "app/dialogs/ChordChartView.h"
 #include "app/dialogs/HideEmptyStavesDlg.h"
 #include "app/dialogs/IntegerValueDlg.h"
+#include "app/dialogs/PartPreparation.h"
 #include "app/dialogs/PartWizard.h"
 #include "app/dialogs/SelectRangeDlg.h"
 #include "app/dialogs/SongInfoDlg.h"
@@ -32,12 +33,14 @@
 #include "app/shell/ChildFrame.h"
 #include "app/shell/CommandId.h"
 #include "app/shell/QVApp.h"
+#include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "undo/UndoManager.h"
@@ -344,6 +347,34 @@ TEST_F(RegionPartCommandsTest, PartMenuPreparesPartsAndOpensTheChordChartAsADocu
     EXPECT_TRUE(chart->windowTitle().startsWith(QLatin1String("ChordChart (")));
     EXPECT_TRUE(chart->Editor()->toPlainText().contains(QLatin1String("Twin")));
     EXPECT_FALSE(chart->isWindow());
+}
+
+TEST_F(RegionPartCommandsTest, PartTakingAnotherStaffsLyricsHidesKaraokeLineBreaks) {
+    ASSERT_TRUE(StartOn(SmallSong(8)));
+    SettleLayout();
+    ASSERT_TRUE(PasteLyrics());
+    KE::CTrack* lyrics = Song().GetTrackList()->FindLyricTrack();
+    KE::CTrack* melody = nullptr;
+    KE::CStaffArrangement* part = Song().GetCurrentStaffArrangement();
+    KE::POSITION pos = nullptr;
+    for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, false); s && !melody;
+         s = part->GetNextStaffDescription(pos, false))
+        if (s->GetTrack() && !s->GetTrack()->IsConductor() && s->GetTrack() != lyrics) melody = s->GetTrack();
+    ASSERT_NE(melody, nullptr);
+    if (!program->Frame()->KaraokeLineBreaks()) Run(CommandId::ViewKaraokeLineBreaks);
+    ASSERT_TRUE(program->Frame()->KaraokeLineBreaks());
+    auto* view = dynamic_cast<CCantrixView*>(ActiveView());
+    ASSERT_NE(view, nullptr);
+    SPartPreparationChoices choices;
+    choices.type = SPartPreparationChoices::kSingAlong;
+    choices.includeLyrics = true;
+    choices.lyricTrack = lyrics;
+    choices.melodyTrack = melody;
+    choices.melodyOption = 2;
+    choices.chordNameOption = 1;
+    ASSERT_TRUE(CPartPreparation::Prepare(*view, choices, SPartPreparationChoices::kSingAlong));
+    EXPECT_TRUE(melody->HasLyrics());
+    EXPECT_FALSE(program->Frame()->KaraokeLineBreaks());
 }
 
 TEST_F(RegionPartCommandsTest, KaraokeFileOffersTheSingAlongPart) {
