@@ -191,7 +191,7 @@ const std::vector<STypedCommand>* CGraceNoteTool::GetTypedCommands() const {
 }
 
 std::vector<SToolMenuItem> CGraceNoteTool::GetMenuItems() const {
-    return {
+    std::vector<SToolMenuItem> items = {
         {CommandId::MouseSelectMode, "Select mode\tEnter, Esc, or Right Click"},
         {CommandId::MouseAddMode, "Add mode\tEnter, Esc, or Right Click"},
         {0, nullptr},
@@ -220,27 +220,9 @@ std::vector<SToolMenuItem> CGraceNoteTool::GetMenuItems() const {
         {CommandId::GraceTranscribe, "&Transcribe grace notes\ttgn"},
         {0, nullptr},
         {CommandId::OrnamentAccidentalDialog, "Edit accidental for trill, turn, or mordent (ac)"},
-        {CToolMenu::kSubmenuStart, "&Pitch"},
-        {CommandId::NoteRaise, "Raise pitch\tNumPad '+', or p + Up Arrow, or Ctrl + Up Arrow"},
-        {CommandId::NoteLower, "Lower pitch\tNumPad '-', or p + Down Arrow, or Ctrl + Down Arrow"},
-        {CommandId::NoteOctaveUp, "Raise pitch one octave\tShift + NumPad '+', or p + PageUp"},
-        {CommandId::NoteOctaveDown, "Lower pitch one octave\tShift + NumPad '-', p + DownPage"},
-        {CToolMenu::kSubmenuEnd, nullptr},
-        {CToolMenu::kSubmenuStart, "Accid&entals and spelling"},
-        {CommandId::NoteRemoveAccidental, "remove accidental\tra"},
-        {CommandId::NoteDoubleFlat, "double flat\tdf, or db"},
-        {CommandId::NoteFlat, "flat\tf, or b"},
-        {CommandId::NoteNatural, "natural\tna"},
-        {CommandId::NoteSharp, "sharp\tss, or #"},
-        {CommandId::NoteDoubleSharp, "double sharp\tds, or d#, or x"},
-        {0, nullptr},
-        {CommandId::NoteAddCourtesy, "Add courtesy accidental\tca, or ("},
-        {CommandId::NoteRemoveCourtesy, "Remove courtesy accidental\trc"},
-        {0, nullptr},
-        {CommandId::NoteRespell, "Default spelling of accidentals\tsp"},
-        {CommandId::NoteEnharmonicUp, "Raise enharmonic spelling\te + Up Arrow"},
-        {CommandId::NoteEnharmonicDown, "Lower enharmonic spelling\te + Down Arrow"},
-        {CToolMenu::kSubmenuEnd, nullptr},
+    };
+    CNoteTool::AppendPitchMenuRows(items);
+    const std::vector<SToolMenuItem> afterPitch = {
         {CToolMenu::kSubmenuStart, "&Voice"},
         {CommandId::NoteSingleVoice, "Single voice\tsv"},
         {CommandId::NoteUpperVoice, "Upper voice\tuv"},
@@ -268,6 +250,8 @@ std::vector<SToolMenuItem> CGraceNoteTool::GetMenuItems() const {
         {0, nullptr},
         {CommandId::PaletteAddNotes, "Add notes\tShift + N"},
     };
+    items.insert(items.end(), afterPitch.begin(), afterPitch.end());
+    return items;
 }
 
 // The note tool's commands the grace-note menu lists act on grace notes as

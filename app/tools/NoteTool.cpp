@@ -300,6 +300,34 @@ const char* CNoteTool::TimingMenuText(int command, int mode) {
     return kTexts[row][std::clamp(mode, 0, 2)];
 }
 
+// The pitch and spelling rows the note and grace-note menus share.
+void CNoteTool::AppendPitchMenuRows(std::vector<SToolMenuItem>& items) {
+    static const std::vector<SToolMenuItem> rows = {
+        {CToolMenu::kSubmenuStart, "&Pitch"},
+        {CommandId::NoteRaise, "Raise pitch\tNumPad '+', or p + Up Arrow, or Ctrl + Up Arrow"},
+        {CommandId::NoteLower, "Lower pitch\tNumPad '-', or p + Down Arrow, or Ctrl + Down Arrow"},
+        {CommandId::NoteOctaveUp, "Raise pitch one octave\tShift + NumPad '+', or p + PageUp"},
+        {CommandId::NoteOctaveDown, "Lower pitch one octave\tShift + NumPad '-', p + DownPage"},
+        {CToolMenu::kSubmenuEnd, nullptr},
+        {CToolMenu::kSubmenuStart, "Accid&entals and spelling"},
+        {CommandId::NoteRemoveAccidental, "remove accidental\tra"},
+        {CommandId::NoteDoubleFlat, "double flat\tdf, or db"},
+        {CommandId::NoteFlat, "flat\tf, or b"},
+        {CommandId::NoteNatural, "natural\tna"},
+        {CommandId::NoteSharp, "sharp\tss, or #"},
+        {CommandId::NoteDoubleSharp, "double sharp\tds, or d#, or x"},
+        {0, nullptr},
+        {CommandId::NoteAddCourtesy, "Add courtesy accidental\tca, or ("},
+        {CommandId::NoteRemoveCourtesy, "Remove courtesy accidental\trc"},
+        {0, nullptr},
+        {CommandId::NoteRespell, "Default spelling of accidentals\tsp"},
+        {CommandId::NoteEnharmonicUp, "Raise enharmonic spelling\te + Up Arrow"},
+        {CommandId::NoteEnharmonicDown, "Lower enharmonic spelling\te + Down Arrow"},
+        {CToolMenu::kSubmenuEnd, nullptr},
+    };
+    items.insert(items.end(), rows.begin(), rows.end());
+}
+
 std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
     const int mode = PianoRollMode();
     auto timing = [mode](int command) { return SToolMenuItem{command, TimingMenuText(command, mode)}; };
@@ -387,27 +415,10 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         {CommandId::NoteAddTie, "Add t&ie to selected note\tti or ="},
         {CommandId::NoteCollapseTie, "C&ollapse (or uncollapse) tie\tct"},
         {0, nullptr},
-        {CToolMenu::kSubmenuStart, "&Pitch"},
-        {CommandId::NoteRaise, "Raise pitch\tNumPad '+', or p + Up Arrow, or Ctrl + Up Arrow"},
-        {CommandId::NoteLower, "Lower pitch\tNumPad '-', or p + Down Arrow, or Ctrl + Down Arrow"},
-        {CommandId::NoteOctaveUp, "Raise pitch one octave\tShift + NumPad '+', or p + PageUp"},
-        {CommandId::NoteOctaveDown, "Lower pitch one octave\tShift + NumPad '-', p + DownPage"},
-        {CToolMenu::kSubmenuEnd, nullptr},
-        {CToolMenu::kSubmenuStart, "Accid&entals and spelling"},
-        {CommandId::NoteRemoveAccidental, "remove accidental\tra"},
-        {CommandId::NoteDoubleFlat, "double flat\tdf, or db"},
-        {CommandId::NoteFlat, "flat\tf, or b"},
-        {CommandId::NoteNatural, "natural\tna"},
-        {CommandId::NoteSharp, "sharp\tss, or #"},
-        {CommandId::NoteDoubleSharp, "double sharp\tds, or d#, or x"},
-        {0, nullptr},
-        {CommandId::NoteAddCourtesy, "Add courtesy accidental\tca, or ("},
-        {CommandId::NoteRemoveCourtesy, "Remove courtesy accidental\trc"},
-        {0, nullptr},
-        {CommandId::NoteRespell, "Default spelling of accidentals\tsp"},
-        {CommandId::NoteEnharmonicUp, "Raise enharmonic spelling\te + Up Arrow"},
-        {CommandId::NoteEnharmonicDown, "Lower enharmonic spelling\te + Down Arrow"},
-        {CToolMenu::kSubmenuEnd, nullptr},
+    };
+    items.insert(items.end(), common.begin(), common.end());
+    AppendPitchMenuRows(items);
+    const std::vector<SToolMenuItem> afterPitch = {
         {CommandId::ToolAccent, "Accent mark\tShift + A"},
         {CToolMenu::kSubmenuStart, "Note &head"},
         {CommandId::NoteHeadNormal, "Normal note head\thn"},
@@ -437,7 +448,7 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         {CommandId::NoteLoudnessToggle, "&Loudness (velocity)\tShift + V"},
         {0, nullptr},
     };
-    items.insert(items.end(), common.begin(), common.end());
+    items.insert(items.end(), afterPitch.begin(), afterPitch.end());
     if (select) {
         items.push_back({CommandId::NoteCombineChord, "&Combine chord\tcc"});
         items.push_back({CToolMenu::kSubmenuStart, "&Timing"});

@@ -39,6 +39,7 @@ public:
     QString GetName(bool withAccelerator) const override;
     int GetMenuResourceId() const override;
     std::vector<SToolMenuItem> GetMenuItems() const override;
+    static void AppendPitchMenuRows(std::vector<SToolMenuItem>& items);
     // The menu text of a timing command in a piano-roll mode (0 as-notated,
     // 1 as-performed, 2 both); null for other commands.
     static const char* TimingMenuText(int command, int mode);
