@@ -213,6 +213,12 @@ CShellView* CMainFrame::GetActiveScoreView(bool /*throughChordChart*/) const {
     return view && view->Kind() == EViewKind::Score ? view : nullptr;
 }
 
+void CMainFrame::StopEveryPlayback() {
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (auto* child = dynamic_cast<CChildFrame*>(sub); child && child->View())
+            child->View()->OnCommand(CommandId::ToolbarStop);
+}
+
 void CMainFrame::UpdateIdleControls() {
     if (m_destroying) return;
     CShellView* view = GetActiveScoreView();

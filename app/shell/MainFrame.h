@@ -68,6 +68,7 @@ public:
         if (CShellView* view = GetActiveScoreView()) view->RefreshIfNoPage();
     }
     void UpdateIdleControls() override;
+    void StopEveryPlayback() override;
     bool OpenDocumentFile(const QString& path) override { return OpenDocument(path); }
     // Receives what other threads post: commands (WM_COMMAND) and the end of
     // a layout run.

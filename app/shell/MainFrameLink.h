@@ -33,6 +33,8 @@ public:
     // The status bar: its text is empty or "Ready" while idle.
     virtual QString GetStatusText() const { return {}; }
     virtual void SetStatusText(const QString& text) { (void)text; }
+    // Every view that plays stops as its Stop command does.
+    virtual void StopEveryPlayback() {}
     // Redraws every view of the active document after a rolled-back edit.
     virtual void RedrawActiveDocument() {}
     // The idle step for an active score view that shows no page yet.
