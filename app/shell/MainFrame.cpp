@@ -145,6 +145,8 @@ QString CMainFrame::GetStatusText() const { return m_statusBar->BarText(); }
 
 void CMainFrame::SetStatusText(const QString& text) { m_statusBar->SetMessage(text); }
 
+void CMainFrame::ShowStatusWarning(const QString& text) { m_statusBar->ShowTimedMessage(text, nullptr, 2); }
+
 void CMainFrame::RedrawActiveDocument() {
     if (CShellView* view = ActiveView()) view->update();
 }

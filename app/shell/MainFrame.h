@@ -63,6 +63,7 @@ public:
     QWidget* GetWindow() override { return this; }
     QString GetStatusText() const override;
     void SetStatusText(const QString& text) override;
+    void ShowStatusWarning(const QString& text) override;
     void RedrawActiveDocument() override;
     void RefreshActiveViewWithoutPage() override {
         if (CShellView* view = GetActiveScoreView()) view->RefreshIfNoPage();

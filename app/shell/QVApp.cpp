@@ -571,10 +571,11 @@ void CQVApp::HandleMidiPortChanges() {
         if (!m_frame) continue;
         const QString stopped = wasPlaying ? QStringLiteral(" Playback stopped.") : QString();
         if (change.kind == KE::EMidiPortChange::serverGone)
-            m_frame->SetStatusText(QStringLiteral("The MIDI server has stopped: MIDI output is lost.%1").arg(stopped));
+            m_frame->ShowStatusWarning(
+                QStringLiteral("The MIDI server has stopped: MIDI output is lost.%1").arg(stopped));
         else
-            m_frame->SetStatusText(QStringLiteral("The MIDI port \"%1\" has gone away.%2")
-                                       .arg(QString::fromStdString(change.name), stopped));
+            m_frame->ShowStatusWarning(QStringLiteral("The MIDI port \"%1\" has gone away.%2")
+                                           .arg(QString::fromStdString(change.name), stopped));
     }
 }
 

@@ -196,6 +196,8 @@ struct CRtMidiPortSystem::SJackWatch {
     ~SJackWatch() {
         if (client) jack_client_close(client);
     }
+    // A client's end need not announce its ports' end, so both are heard.
+    static void ClientRegistered(const char*, int, void* self) { static_cast<SJackWatch*>(self)->changed = true; }
     static void Registered(jack_port_id_t, int, void* self) { static_cast<SJackWatch*>(self)->changed = true; }
     static void ShutDown(void* self) { static_cast<SJackWatch*>(self)->shutDown = true; }
     // The MIDI inputs of other programs, by the names the set-up keeps.
@@ -221,6 +223,7 @@ void CRtMidiPortSystem::watchJack() {
     if (!watch->client) return;
     jack_on_shutdown(watch->client, &SJackWatch::ShutDown, watch.get());
     if (jack_set_port_registration_callback(watch->client, &SJackWatch::Registered, watch.get()) != 0 ||
+        jack_set_client_registration_callback(watch->client, &SJackWatch::ClientRegistered, watch.get()) != 0 ||
         jack_activate(watch->client) != 0)
         return;
     watch->known = watch->List();

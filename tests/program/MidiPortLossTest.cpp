@@ -50,6 +50,8 @@ TEST_F(MidiPortLossTest, ALostPortStopsTheRunOnceAndPlaysAgainWhenItComesBack) {
     ports.Remove(kSynth);
     program->App().HandleMidiPortChanges();
     EXPECT_FALSE(Engine().IsPlaying());
+    // What the stop posts does not cover the message.
+    Settle(200);
     ASSERT_NE(ActiveView(), nullptr);
     EXPECT_FALSE(ActiveView()->IsPlaying());
     EXPECT_TRUE(Status().contains(QStringLiteral("\"Loopback Synth\" has gone away"))) << Status().toStdString();
@@ -88,7 +90,9 @@ TEST_F(MidiPortLossTest, ALostServerStopsTheRunAndALossWhileStoppedIsSaidAlone) 
     program->App().HandleMidiPortChanges();
     ports.Remove(kSynth);
     program->App().HandleMidiPortChanges();
-    EXPECT_EQ(Status(), QStringLiteral("The MIDI port \"Loopback Synth\" has gone away."));
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("The MIDI port \"Loopback Synth\" has gone away.")))
+        << Status().toStdString();
+    EXPECT_FALSE(Status().contains(QStringLiteral("Playback stopped"))) << Status().toStdString();
     // A port the set-up does not use comes and goes unsaid.
     ports.AddOutput(QStringLiteral("Other").toStdString());
     ports.Remove("Other");
