@@ -87,6 +87,9 @@ CQVApp::CQVApp() : m_clipboard(std::make_unique<KE::CClipboard>()) {
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(0);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { runIdle(); });
+    m_portChangeTimer.setInterval(1000);
+    m_portChangeTimer.setProperty("cxQuietTimer", true);
+    connect(&m_portChangeTimer, &QTimer::timeout, this, [this] { HandleMidiPortChanges(); });
 }
 
 CQVApp::~CQVApp() {
@@ -228,6 +231,7 @@ void CQVApp::ExitInstance() {
     CSettingsChangeSet settings;
     m_midiStartPending = false;
     m_idleTimer.stop();
+    m_portChangeTimer.stop();
     m_host.SetMainFrame(nullptr);
     m_host.Unregister();
     // A song still playing stops before its document goes: the engine's
@@ -348,6 +352,7 @@ void CQVApp::CreateMidiSystem() {
     KE::CMidiPortManager* ports = KE::CMidiPortManager::CreateMidiPortManager(std::move(setup), m_portSystem);
     m_midi = std::make_unique<CHostMidiProcedures>(ports ? &ports->GetEngine() : nullptr, ports);
     m_midi->SetPitchToCommand(m_pitchCommands, m_commandKey);
+    m_portChangeTimer.start();
 }
 
 void CQVApp::SetEnablePitchToCommand(bool on) {

@@ -247,6 +247,9 @@ private:
     QFile m_traceFile;
     QElapsedTimer m_clock;
     QTimer m_idleTimer;
+    // Asks the port system for lost ports while nothing else wakes the
+    // program (a stopped song, no input): a port that returns is connected then.
+    QTimer m_portChangeTimer;
     int m_idleCount = 0;
     std::function<bool()> m_idleStep;
     std::function<int()> m_memoryLoad;
