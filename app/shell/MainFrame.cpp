@@ -145,6 +145,8 @@ QString CMainFrame::GetStatusText() const { return m_statusBar->BarText(); }
 
 void CMainFrame::SetStatusText(const QString& text) { m_statusBar->SetMessage(text); }
 
+void CMainFrame::ShowStatusWarning(const QString& text) { m_statusBar->ShowTimedMessage(text, nullptr, 2); }
+
 void CMainFrame::RedrawActiveDocument() {
     if (CShellView* view = ActiveView()) view->update();
 }
@@ -211,6 +213,12 @@ CShellView* CMainFrame::GetActiveScoreView(bool /*throughChordChart*/) const {
     CShellView* view = ActiveView();
     // The chord chart's own score view is not reached yet.
     return view && view->Kind() == EViewKind::Score ? view : nullptr;
+}
+
+void CMainFrame::StopEveryPlayback() {
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (auto* child = dynamic_cast<CChildFrame*>(sub); child && child->View())
+            child->View()->OnCommand(CommandId::ToolbarStop);
 }
 
 void CMainFrame::UpdateIdleControls() {

@@ -63,11 +63,13 @@ public:
     QWidget* GetWindow() override { return this; }
     QString GetStatusText() const override;
     void SetStatusText(const QString& text) override;
+    void ShowStatusWarning(const QString& text) override;
     void RedrawActiveDocument() override;
     void RefreshActiveViewWithoutPage() override {
         if (CShellView* view = GetActiveScoreView()) view->RefreshIfNoPage();
     }
     void UpdateIdleControls() override;
+    void StopEveryPlayback() override;
     bool OpenDocumentFile(const QString& path) override { return OpenDocument(path); }
     // Receives what other threads post: commands (WM_COMMAND) and the end of
     // a layout run.

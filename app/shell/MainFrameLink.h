@@ -33,6 +33,11 @@ public:
     // The status bar: its text is empty or "Ready" while idle.
     virtual QString GetStatusText() const { return {}; }
     virtual void SetStatusText(const QString& text) { (void)text; }
+    // A message that keeps its place in the status bar until it fades or is
+    // dismissed: passing hints do not cover it.
+    virtual void ShowStatusWarning(const QString& text) { SetStatusText(text); }
+    // Every view that plays stops as its Stop command does.
+    virtual void StopEveryPlayback() {}
     // Redraws every view of the active document after a rolled-back edit.
     virtual void RedrawActiveDocument() {}
     // The idle step for an active score view that shows no page yet.

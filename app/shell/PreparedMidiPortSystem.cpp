@@ -126,4 +126,12 @@ std::unique_ptr<KE::CMidiInPort> CPreparedMidiPortSystem::OpenInput(const std::s
     return m_ports->OpenInput(name, std::move(callback));
 }
 
+std::vector<KE::SMidiPortChange> CPreparedMidiPortSystem::TakePortChanges() {
+    {
+        std::lock_guard guard(m_lock);
+        if (m_starting) return {};
+    }
+    return m_ports->TakePortChanges();
+}
+
 }  // namespace CX

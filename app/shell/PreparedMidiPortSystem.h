@@ -39,6 +39,8 @@ public:
     std::vector<KE::SMidiPortInfo> GetInputPorts() override;
     std::unique_ptr<KE::CMidiOutPort> OpenOutput(const std::string& name) override;
     std::unique_ptr<KE::CMidiInPort> OpenInput(const std::string& name, KE::MidiInCallback callback) override;
+    // None until the start's choice is made: the port system is the worker's until then.
+    std::vector<KE::SMidiPortChange> TakePortChanges() override;
 
 private:
     void work(const std::function<bool(const std::string&)>& wantOutput);

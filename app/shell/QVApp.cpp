@@ -39,6 +39,7 @@
 #include "platform/midi/LoopbackMidiPortSystem.h"
 #include "platform/midi/RtMidiPortSystem.h"
 #include "scrivel/devices/ListMidiDeviceConnection.h"
+#include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/devices/MidiDeviceConnection.h"
@@ -86,6 +87,9 @@ CQVApp::CQVApp() : m_clipboard(std::make_unique<KE::CClipboard>()) {
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(0);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { runIdle(); });
+    m_portChangeTimer.setInterval(1000);
+    m_portChangeTimer.setProperty("cxQuietTimer", true);
+    connect(&m_portChangeTimer, &QTimer::timeout, this, [this] { HandleMidiPortChanges(); });
 }
 
 CQVApp::~CQVApp() {
@@ -227,6 +231,7 @@ void CQVApp::ExitInstance() {
     CSettingsChangeSet settings;
     m_midiStartPending = false;
     m_idleTimer.stop();
+    m_portChangeTimer.stop();
     m_host.SetMainFrame(nullptr);
     m_host.Unregister();
     // A song still playing stops before its document goes: the engine's
@@ -347,6 +352,7 @@ void CQVApp::CreateMidiSystem() {
     KE::CMidiPortManager* ports = KE::CMidiPortManager::CreateMidiPortManager(std::move(setup), m_portSystem);
     m_midi = std::make_unique<CHostMidiProcedures>(ports ? &ports->GetEngine() : nullptr, ports);
     m_midi->SetPitchToCommand(m_pitchCommands, m_commandKey);
+    m_portChangeTimer.start();
 }
 
 void CQVApp::SetEnablePitchToCommand(bool on) {
@@ -522,8 +528,65 @@ void CQVApp::ResolveDevicesOfOpenSongs(KE::CMidiDeviceConfig* config) {
     }
 }
 
+void CQVApp::HandleMidiPortChanges() {
+    KE::CMidiPortManager* manager = KE::CMidiPortManager::GetMidiPortManager();
+    KE::CMidiPortSystem* system = manager ? manager->GetPortSystem() : nullptr;
+    if (!system) return;
+    const std::vector<KE::SMidiPortChange> changes = system->TakePortChanges();
+    if (changes.empty()) return;
+    KE::CMidiDeviceConfig* config = manager->GetConfigManager().GetCurrentConfig();
+    KE::CListMidiDeviceConnection* connections = config ? config->GetConnections() : nullptr;
+    if (!connections) return;
+    // The set-up's ports with an output that the change concerns.
+    auto portsOf = [&](const KE::SMidiPortChange& change) {
+        std::set<KE::CWindowsMidiPort*> found;
+        for (KE::CMidiDeviceConnection* c : *connections) {
+            KE::CWindowsMidiPort* port = c->GetPort();
+            if (!port || !port->HasOutput() || !c->IsOutputUsable()) continue;
+            if (change.kind == KE::EMidiPortChange::serverGone
+                    ? port->GetOutputPort() != nullptr
+                    : port->GetName() == KE::CWindowsMidiPort::NormalisePortName(change.name))
+                found.insert(port);
+        }
+        return found;
+    };
+    // Stopped as the Stop command does, notes silenced; whatever no view owns
+    // (a device test, an audition) is stopped at the engine.
+    auto stopPlayback = [&] {
+        if (m_frame) m_frame->StopEveryPlayback();
+        if (manager->GetEngine().IsPlaying()) manager->GetEngine().Stop(true);
+    };
+    for (const KE::SMidiPortChange& change : changes) {
+        const std::set<KE::CWindowsMidiPort*> ports = portsOf(change);
+        if (ports.empty()) continue;
+        if (change.kind == KE::EMidiPortChange::back) {
+            // The old output sends into nothing; a new one is connected to the
+            // port of that name. Never under a running engine's sends.
+            if (manager->GetEngine().IsPlaying()) stopPlayback();
+            for (KE::CMidiDeviceConnection* c : *connections)
+                if (KE::CMidiDevice* device = c->GetDevice();
+                    device && ports.count(c->GetPort()) && device->GetOutputPort() == c->GetPort()->GetOutputPort())
+                    device->SetOutputPort(nullptr);
+            for (KE::CWindowsMidiPort* port : ports) port->Close();
+            manager->OpenPorts();
+            continue;
+        }
+        const bool wasPlaying = manager->GetEngine().IsPlaying();
+        if (wasPlaying) stopPlayback();
+        if (!m_frame) continue;
+        const QString stopped = wasPlaying ? QStringLiteral(" Playback stopped.") : QString();
+        if (change.kind == KE::EMidiPortChange::serverGone)
+            m_frame->ShowStatusWarning(
+                QStringLiteral("The MIDI server has stopped: MIDI output is lost.%1").arg(stopped));
+        else
+            m_frame->ShowStatusWarning(QStringLiteral("The MIDI port \"%1\" has gone away.%2")
+                                           .arg(QString::fromStdString(change.name), stopped));
+    }
+}
+
 bool CQVApp::OnIdle(int count) {
     (void)count;
+    HandleMidiPortChanges();
     // Playback is fed by the record/play engine's own timer, never from here.
     const KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager();
     const bool playing = ports && ports->GetEngine().IsPlaying();

@@ -192,6 +192,10 @@ public:
     // ---- idle ----
     // One idle step; whether it wants another.
     virtual bool OnIdle(int count);
+    // What the port system reports of ports that went away or came back: a
+    // lost output of the set-up stops playback and is said once in the
+    // status bar; one that comes back under its name is opened again.
+    void HandleMidiPortChanges();
     // Whether the event restarts the idle steps: not the status bar's message
     // timers (objects marked with the property "cxQuietTimer"), not the idle timer itself.
     bool IsIdleMessage(QObject* receiver, const QEvent* event) const;
@@ -243,6 +247,9 @@ private:
     QFile m_traceFile;
     QElapsedTimer m_clock;
     QTimer m_idleTimer;
+    // Asks the port system for lost ports while nothing else wakes the
+    // program (a stopped song, no input): a port that returns is connected then.
+    QTimer m_portChangeTimer;
     int m_idleCount = 0;
     std::function<bool()> m_idleStep;
     std::function<int()> m_memoryLoad;

@@ -82,6 +82,10 @@ QString CStandInMainFrame::GetStatusText() const { return m_frame->GetStatusBar(
 
 void CStandInMainFrame::SetStatusText(const QString& text) { m_frame->GetStatusBar()->SetBarText(text); }
 
+void CStandInMainFrame::ShowStatusWarning(const QString& text) { m_frame->ShowStatusWarning(text); }
+
+void CStandInMainFrame::StopEveryPlayback() { m_frame->StopEveryPlayback(); }
+
 void CStandInMainFrame::RedrawActiveDocument() {
     if (CShellView* view = m_frame->GetActiveScoreView()) view->update();
 }

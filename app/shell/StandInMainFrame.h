@@ -35,6 +35,8 @@ public:
     KE::CSong* GetActiveSong() override;
     QString GetStatusText() const override;
     void SetStatusText(const QString& text) override;
+    void ShowStatusWarning(const QString& text) override;
+    void StopEveryPlayback() override;
     void RedrawActiveDocument() override;
     // The application's idle work reaches the frame it links to.
     void RefreshActiveViewWithoutPage() override;

@@ -1,6 +1,7 @@
 #include "platform/midi/LoopbackMidiPortSystem.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace KE {
 
@@ -24,6 +25,8 @@ struct CLoopbackMidiPortSystem::SState {
     std::map<int, SInput> openInputs;
     int nextInput = 0;
     CLoopbackMidiPortSystem::SentHook sentHook;
+    std::vector<SMidiPortChange> changes;
+    std::set<std::string> removedOutputs;
 
     static bool listed(const std::vector<SMidiPortInfo>& ports, const std::string& name) {
         return std::any_of(ports.begin(), ports.end(), [&](const SMidiPortInfo& p) { return p.name == name; });
@@ -94,6 +97,7 @@ CLoopbackMidiPortSystem::~CLoopbackMidiPortSystem() = default;
 void CLoopbackMidiPortSystem::AddOutput(const std::string& name, EMidiPortKind kind) {
     std::lock_guard lock(m_state->mutex);
     addPort(m_state->outputs, name, kind);
+    if (m_state->removedOutputs.erase(name)) m_state->changes.push_back({EMidiPortChange::back, name});
 }
 
 void CLoopbackMidiPortSystem::SetSentHook(SentHook hook) {
@@ -108,8 +112,25 @@ void CLoopbackMidiPortSystem::AddInput(const std::string& name, EMidiPortKind ki
 
 void CLoopbackMidiPortSystem::Remove(const std::string& name) {
     std::lock_guard lock(m_state->mutex);
+    if (SState::listed(m_state->outputs, name)) {
+        m_state->removedOutputs.insert(name);
+        m_state->changes.push_back({EMidiPortChange::gone, name});
+    }
     removePort(m_state->outputs, name);
     removePort(m_state->inputs, name);
+}
+
+void CLoopbackMidiPortSystem::LoseServer() {
+    std::lock_guard lock(m_state->mutex);
+    for (const SMidiPortInfo& port : m_state->outputs) m_state->removedOutputs.insert(port.name);
+    m_state->outputs.clear();
+    m_state->inputs.clear();
+    m_state->changes.push_back({EMidiPortChange::serverGone, {}});
+}
+
+std::vector<SMidiPortChange> CLoopbackMidiPortSystem::TakePortChanges() {
+    std::lock_guard lock(m_state->mutex);
+    return std::exchange(m_state->changes, {});
 }
 
 void CLoopbackMidiPortSystem::FailOpen(const std::string& name, const std::string& reason, bool busy) {

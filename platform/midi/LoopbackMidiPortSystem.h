@@ -29,6 +29,8 @@ public:
     void AddInput(const std::string& name, EMidiPortKind kind = EMidiPortKind::external);
     // The port vanishes from both lists; its open ports fail to send and receive nothing more.
     void Remove(const std::string& name);
+    // The server ends: every port vanishes and the loss is reported.
+    void LoseServer();
     // Opening the port fails with the reason (busy: held by another program);
     // an empty reason lets it open again.
     void FailOpen(const std::string& name, const std::string& reason, bool busy = false);
@@ -55,6 +57,8 @@ public:
     std::vector<SMidiPortInfo> GetInputPorts() override;
     std::unique_ptr<CMidiOutPort> OpenOutput(const std::string& name) override;
     std::unique_ptr<CMidiInPort> OpenInput(const std::string& name, MidiInCallback callback) override;
+    // An output that vanishes is reported gone, one that is added again after that back.
+    std::vector<SMidiPortChange> TakePortChanges() override;
 
     // Shared with the open ports, which may outlive the system.
     struct SState;

@@ -8,6 +8,7 @@
 
 #include "platform/midi/MidiInPort.h"
 #include "platform/midi/MidiOutPort.h"
+#include "platform/midi/MidiPortChange.h"
 #include "platform/midi/MidiPortInfo.h"
 
 namespace KE {
@@ -27,6 +28,10 @@ public:
     // The input port of exactly that name, opened, handing what arrives to
     // the callback; CMidiPortError as for outputs.
     virtual std::unique_ptr<CMidiInPort> OpenInput(const std::string& name, MidiInCallback callback);
+    // The input ports of other programs that went away or came back, and a
+    // lost server, since the last call, oldest first. Asked on the main
+    // thread at idle turns; none where the system cannot tell.
+    virtual std::vector<SMidiPortChange> TakePortChanges() { return {}; }
 };
 
 }  // namespace KE

@@ -4,9 +4,12 @@
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 #include <regex>
+#include <set>
 
 namespace KE {
 
@@ -182,6 +185,72 @@ void openByName(T& client, bool jack, SRtError& error, const std::string& name) 
 
 }  // namespace
 
+// JACK calls back on its own thread: the callbacks only raise flags, and the
+// main thread lists the ports when it next asks.
+struct CRtMidiPortSystem::SJackWatch {
+    jack_client_t* client = nullptr;
+    std::atomic<bool> changed{false};
+    std::atomic<bool> shutDown{false};
+    std::set<std::string> known;
+
+    ~SJackWatch() {
+        if (client) jack_client_close(client);
+    }
+    // A client's end need not announce its ports' end, so both are heard.
+    static void ClientRegistered(const char*, int, void* self) { static_cast<SJackWatch*>(self)->changed = true; }
+    static void Registered(jack_port_id_t, int, void* self) { static_cast<SJackWatch*>(self)->changed = true; }
+    static void ShutDown(void* self) { static_cast<SJackWatch*>(self)->shutDown = true; }
+    // The MIDI inputs of other programs, by the names the set-up keeps.
+    std::set<std::string> List() const {
+        std::set<std::string> names;
+        const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+        for (const char** p = ports; p && *p; ++p)
+            if (!isOwnPort(*p) && !IsMidiThrough(*p)) names.insert(StablePortName(*p));
+        if (ports) jack_free(ports);
+        return names;
+    }
+};
+
+CRtMidiPortSystem::CRtMidiPortSystem() = default;
+
+CRtMidiPortSystem::~CRtMidiPortSystem() = default;
+
+void CRtMidiPortSystem::watchJack() {
+    if (m_watch || m_api != EApi::jack) return;
+    auto watch = std::make_unique<SJackWatch>();
+    jack_status_t status{};
+    watch->client = jack_client_open((std::string(kClientName) + "-watch").c_str(), JackNoStartServer, &status);
+    if (!watch->client) return;
+    jack_on_shutdown(watch->client, &SJackWatch::ShutDown, watch.get());
+    if (jack_set_port_registration_callback(watch->client, &SJackWatch::Registered, watch.get()) != 0 ||
+        jack_set_client_registration_callback(watch->client, &SJackWatch::ClientRegistered, watch.get()) != 0 ||
+        jack_activate(watch->client) != 0)
+        return;
+    watch->known = watch->List();
+    m_watch = std::move(watch);
+}
+
+std::vector<SMidiPortChange> CRtMidiPortSystem::TakePortChanges() {
+    // Never decides the system here: an idle turn must not probe for a server.
+    watchJack();
+    if (!m_watch) return {};
+    if (m_watch->shutDown) {
+        m_watch.reset();
+        // The next listing looks for a server again.
+        m_api = EApi::undecided;
+        return {{EMidiPortChange::serverGone, {}}};
+    }
+    if (!m_watch->changed.exchange(false)) return {};
+    std::set<std::string> now = m_watch->List();
+    std::vector<SMidiPortChange> changes;
+    for (const std::string& name : m_watch->known)
+        if (!now.count(name)) changes.push_back({EMidiPortChange::gone, name});
+    for (const std::string& name : now)
+        if (!m_watch->known.count(name)) changes.push_back({EMidiPortChange::back, name});
+    m_watch->known = std::move(now);
+    return changes;
+}
+
 std::string CRtMidiPortSystem::StablePortName(const std::string& systemName) {
     static const std::regex address(R"(\s+\d+:\d+$)");
     // "(12345)", "(12345:0)", and the ALSA client number a2j writes as "[20]".
@@ -258,6 +327,8 @@ std::unique_ptr<CMidiOutPort> CRtMidiPortSystem::OpenOutput(const std::string& n
     auto error = std::make_unique<SRtError>();
     auto out = newClient<RtMidiOut>(rtApi(api == EApi::jack), *error);
     openByName(*out, api == EApi::jack, *error, name);
+    // Watched from the first output on, so that its loss is known.
+    watchJack();
     return std::make_unique<CRtMidiOutPort>(std::move(out), std::move(error), name);
 }
 

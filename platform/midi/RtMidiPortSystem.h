@@ -4,6 +4,7 @@
 // JACK_DEFAULT_SERVER names). ALSA's and JACK's own complaints about a
 // missing sequencer or server stay off the terminal. ALSA's "Midi Through"
 // and this program's own ports are not listed.
+#include <memory>
 #include <string>
 
 #include "platform/midi/MidiPortSystem.h"
@@ -12,11 +13,16 @@ namespace KE {
 
 class CRtMidiPortSystem : public CMidiPortSystem {
 public:
+    CRtMidiPortSystem();
+    ~CRtMidiPortSystem() override;
     std::vector<std::string> GetOutputPortNames() override;
     std::vector<SMidiPortInfo> GetOutputPorts() override;
     std::vector<SMidiPortInfo> GetInputPorts() override;
     std::unique_ptr<CMidiOutPort> OpenOutput(const std::string& name) override;
     std::unique_ptr<CMidiInPort> OpenInput(const std::string& name, MidiInCallback callback) override;
+    // Under JACK only: RtMidi says nothing of a lost port, and ALSA's
+    // announcements would need a sequencer client of their own.
+    std::vector<SMidiPortChange> TakePortChanges() override;
 
     // "ALSA", "JACK", or empty when neither is there (asked again at the next call then).
     std::string GetApiName();
@@ -36,6 +42,10 @@ private:
     enum class EApi { undecided, none, alsa, jack };
     EApi chooseApi();
     EApi m_api = EApi::undecided;
+    // A JACK client without ports that hears of ports and of the server's end.
+    struct SJackWatch;
+    void watchJack();
+    std::unique_ptr<SJackWatch> m_watch;
 };
 
 }  // namespace KE

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -74,6 +75,29 @@ TEST_F(JackPorts, PortsAreListedAndOpenedByName) {
     in = ports.OpenInput("ketest:keys_out", {});
     for (const SMidiPortInfo& port : ports.GetOutputPorts()) EXPECT_EQ(port.name.rfind("Ondrel", 0), std::string::npos);
     EXPECT_THROW(ports.OpenOutput("ketest:no_such_port"), CMidiPortError);
+}
+
+// A synthesizer that ends and starts again is reported gone, then back, by
+// the name the set-up keeps; a later look with nothing new reports nothing.
+TEST_F(JackPorts, ASynthesizerThatEndsAndReturnsIsReported) {
+    auto client = std::make_unique<CJackTestClient>();
+    ASSERT_TRUE(client->IsOpen());
+    CRtMidiPortSystem ports;
+    std::unique_ptr<CMidiOutPort> out = ports.OpenOutput("ketest:synth_in");
+    ASSERT_NE(out, nullptr);
+    auto reported = [&](EMidiPortChange kind) {
+        return Eventually([&] {
+            for (const SMidiPortChange& change : ports.TakePortChanges())
+                if (change.kind == kind && change.name == "ketest:synth_in") return true;
+            return false;
+        });
+    };
+    client.reset();
+    EXPECT_TRUE(reported(EMidiPortChange::gone));
+    client = std::make_unique<CJackTestClient>();
+    ASSERT_TRUE(client->IsOpen());
+    EXPECT_TRUE(reported(EMidiPortChange::back));
+    EXPECT_TRUE(ports.TakePortChanges().empty());
 }
 
 TEST_F(JackPorts, ARunningFluidSynthBecomesTheDefaultSoftwareSynthesizer) {
