@@ -119,20 +119,14 @@ void JoinPiecesLeftBehind(CUndoManager* undo, CTrack& track, const CLocation& at
     }
 }
 
-// Grace notes from `at` (on a beat) to the main note at `main` become grace
-// notes before that beat, and the main note moves onto it; the room was checked.
-void WriteGraceNotesBeforeBeat(CUndoManager* undo, CTrack& track, const CLocation& at, const CLocation& main) {
+// Runs one grace-note write as a nested step of `undo`'s transaction: a write
+// the engine refuses is rolled back alone; without an undo manager it throws.
+template <class Write>
+void WriteGraceNotesAsNestedStep(CUndoManager* undo, const char* name, Write write) {
     const bool nested = undo != nullptr;
-    if (nested) undo->BeginTransaction("nested write grace notes before the beat", 0);
+    if (nested) undo->BeginTransaction(name, 0);
     try {
-        if (CTrackMeasureSlice* slice = track.GetSliceAtLocation(main, undo, SliceCreation::None))
-            slice->CarrySoundingNotes(undo);
-        if (CTrackGraceNotes::AddGraceNoteGroup(undo, track, at, main, kGraceOnBeat, kGraceStemAuto, 1))
-            if (CTrackMeasureSlice* slice = track.GetSliceAtLocation(at, nullptr, SliceCreation::None))
-                if (auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(slice->FindGraceNoteGroup())) {
-                    group->SetKind(undo, kGraceBeforeBeat, nullptr);
-                    JoinPiecesLeftBehind(undo, track, at, main);
-                }
+        write();
     } catch (const COndrelException&) {
         if (!nested) throw;
         undo->RollBackTransaction();
@@ -142,23 +136,30 @@ void WriteGraceNotesBeforeBeat(CUndoManager* undo, CTrack& track, const CLocatio
     if (nested) undo->EndTransaction(0, 1);
 }
 
+// Grace notes from `at` (on a beat) to the main note at `main` become grace
+// notes before that beat, and the main note moves onto it; the room was checked.
+void WriteGraceNotesBeforeBeat(CUndoManager* undo, CTrack& track, const CLocation& at, const CLocation& main) {
+    WriteGraceNotesAsNestedStep(undo, "nested write grace notes before the beat", [&] {
+        if (CTrackMeasureSlice* slice = track.GetSliceAtLocation(main, undo, SliceCreation::None))
+            slice->CarrySoundingNotes(undo);
+        if (CTrackGraceNotes::AddGraceNoteGroup(undo, track, at, main, kGraceOnBeat, kGraceStemAuto, 1))
+            if (CTrackMeasureSlice* slice = track.GetSliceAtLocation(at, nullptr, SliceCreation::None))
+                if (auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(slice->FindGraceNoteGroup())) {
+                    group->SetKind(undo, kGraceBeforeBeat, nullptr);
+                    JoinPiecesLeftBehind(undo, track, at, main);
+                }
+    });
+}
+
 // Grace notes from the song's first beat `at` to the main note at `main`
 // become a group on the beat; nothing sounds before them.
 void WriteGraceNotesOnSongStart(CUndoManager* undo, CTrack& track, const CLocation& at, const CLocation& main) {
     for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(at); s && s->GetLocation() <= main; s = track.GetNextSlice(s))
         for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
             if (n->GetVoice() != kVoiceSingle || n->IsTieContinuation() || n->GetPrevPiece()) return;
-    const bool nested = undo != nullptr;
-    if (nested) undo->BeginTransaction("nested write grace notes on the beat", 0);
-    try {
+    WriteGraceNotesAsNestedStep(undo, "nested write grace notes on the beat", [&] {
         CTrackGraceNotes::AddGraceNoteGroup(undo, track, at, main, kGraceOnBeat, kGraceStemAuto, 1);
-    } catch (const COndrelException&) {
-        if (!nested) throw;
-        undo->RollBackTransaction();
-        SetLastEngineError(0, "", "");
-        return;
-    }
-    if (nested) undo->EndTransaction(0, 1);
+    });
 }
 
 }  // namespace
