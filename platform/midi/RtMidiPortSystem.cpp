@@ -11,6 +11,9 @@
 #include <regex>
 #include <set>
 
+#include "platform/midi/AlsaPortWatch.h"
+#include "platform/midi/KnownMidiPorts.h"
+
 namespace KE {
 
 namespace {
@@ -67,6 +70,12 @@ std::string clientOf(const std::string& systemName) { return systemName.substr(0
 bool isOwnPort(const std::string& systemName) {
     const std::string client = clientOf(systemName);
     return client == kClientName || client.rfind(std::string(kClientName) + "-", 0) == 0;
+}
+
+// The name the set-up keeps for a listed port; empty for ports never offered.
+std::string keptName(const std::string& systemName) {
+    if (isOwnPort(systemName) || CRtMidiPortSystem::IsMidiThrough(systemName)) return {};
+    return CRtMidiPortSystem::StablePortName(systemName);
 }
 
 // ALSA port types: hardware ports lead outside; synthesizers run inside.
@@ -191,7 +200,7 @@ struct CRtMidiPortSystem::SJackWatch {
     jack_client_t* client = nullptr;
     std::atomic<bool> changed{false};
     std::atomic<bool> shutDown{false};
-    std::set<std::string> known;
+    CKnownMidiPorts known;
 
     ~SJackWatch() {
         if (client) jack_client_close(client);
@@ -205,7 +214,7 @@ struct CRtMidiPortSystem::SJackWatch {
         std::set<std::string> names;
         const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
         for (const char** p = ports; p && *p; ++p)
-            if (!isOwnPort(*p) && !IsMidiThrough(*p)) names.insert(StablePortName(*p));
+            if (std::string kept = keptName(*p); !kept.empty()) names.insert(std::move(kept));
         if (ports) jack_free(ports);
         return names;
     }
@@ -226,12 +235,21 @@ void CRtMidiPortSystem::watchJack() {
         jack_set_client_registration_callback(watch->client, &SJackWatch::ClientRegistered, watch.get()) != 0 ||
         jack_activate(watch->client) != 0)
         return;
-    watch->known = watch->List();
+    watch->known = CKnownMidiPorts(watch->List());
     m_watch = std::move(watch);
+}
+
+void CRtMidiPortSystem::watchAlsa() {
+    if (m_alsaWatchTried || m_api != EApi::alsa) return;
+    // Tried once: a sequencer that is there but refuses a client stays so.
+    m_alsaWatchTried = true;
+    m_alsaWatch = CAlsaPortWatch::Open(std::string(kClientName) + "-watch", &keptName);
 }
 
 std::vector<SMidiPortChange> CRtMidiPortSystem::TakePortChanges() {
     // Never decides the system here: an idle turn must not probe for a server.
+    watchAlsa();
+    if (m_alsaWatch) return m_alsaWatch->TakeChanges();
     watchJack();
     if (!m_watch) return {};
     if (m_watch->shutDown) {
@@ -241,14 +259,7 @@ std::vector<SMidiPortChange> CRtMidiPortSystem::TakePortChanges() {
         return {{EMidiPortChange::serverGone, {}}};
     }
     if (!m_watch->changed.exchange(false)) return {};
-    std::set<std::string> now = m_watch->List();
-    std::vector<SMidiPortChange> changes;
-    for (const std::string& name : m_watch->known)
-        if (!now.count(name)) changes.push_back({EMidiPortChange::gone, name});
-    for (const std::string& name : now)
-        if (!m_watch->known.count(name)) changes.push_back({EMidiPortChange::back, name});
-    m_watch->known = std::move(now);
-    return changes;
+    return m_watch->known.Update(m_watch->List());
 }
 
 std::string CRtMidiPortSystem::StablePortName(const std::string& systemName) {
@@ -328,6 +339,7 @@ std::unique_ptr<CMidiOutPort> CRtMidiPortSystem::OpenOutput(const std::string& n
     auto out = newClient<RtMidiOut>(rtApi(api == EApi::jack), *error);
     openByName(*out, api == EApi::jack, *error, name);
     // Watched from the first output on, so that its loss is known.
+    watchAlsa();
     watchJack();
     return std::make_unique<CRtMidiOutPort>(std::move(out), std::move(error), name);
 }

@@ -11,6 +11,8 @@
 
 namespace KE {
 
+class CAlsaPortWatch;
+
 class CRtMidiPortSystem : public CMidiPortSystem {
 public:
     CRtMidiPortSystem();
@@ -20,8 +22,8 @@ public:
     std::vector<SMidiPortInfo> GetInputPorts() override;
     std::unique_ptr<CMidiOutPort> OpenOutput(const std::string& name) override;
     std::unique_ptr<CMidiInPort> OpenInput(const std::string& name, MidiInCallback callback) override;
-    // Under JACK only: RtMidi says nothing of a lost port, and ALSA's
-    // announcements would need a sequencer client of their own.
+    // RtMidi says nothing of a lost port: a client of its own hears of ports
+    // coming and going, from the first output opened on.
     std::vector<SMidiPortChange> TakePortChanges() override;
 
     // "ALSA", "JACK", or empty when neither is there (asked again at the next call then).
@@ -46,6 +48,10 @@ private:
     struct SJackWatch;
     void watchJack();
     std::unique_ptr<SJackWatch> m_watch;
+    // The ALSA sequencer's announcements, heard by a client of its own.
+    void watchAlsa();
+    std::unique_ptr<CAlsaPortWatch> m_alsaWatch;
+    bool m_alsaWatchTried = false;
 };
 
 }  // namespace KE
