@@ -42,6 +42,9 @@ public:
     // The staff row a spanning piece is stacked in; 0 puts it in no row: it
     // then only widens its staff's top and bottom outlines where it stands.
     virtual LONG GetSpanningRow(const COndrel& piece);
+    // Before a staff's free texts widen its outlines: texts that would cover
+    // one another are moved apart. Nothing here.
+    virtual void SpaceFreeTexts(CStaff& staff, CLayoutDC* dc) {}
     virtual void LayOutBeams(CMeasure& measure, CLayoutDC* dc);
     // The drawn adjustment barlines of a system's measures, one for each
     // stored mark, numbered on from `number` (the run's running count).

@@ -204,6 +204,7 @@ void CStaff::StackContents(CLayoutDC* dc, LONG rightEnd, LONG lineSpan, LONG min
     m_top.Merge(CBlockRegion(0, rightEnd, std::max(spaceAbove, minimumStaffHeight / 2)));
     m_bottom.Merge(CBlockRegion(0, rightEnd, lineSpan + std::max(spaceBelow, minimumStaffHeight / 2)));
     m_bottom.Merge(CBlockRegion(0, rightEnd, lineSpan));
+    if (hooks) hooks->SpaceFreeTexts(*this, dc);
     AddFreeTexts(dc);
     SetExtents(m_top.GetMaxExtent(), m_bottom.GetMaxExtent());
 }

@@ -485,6 +485,20 @@ private:
     void CountUnwrittenTuplet(const XMLElement& note);
     // The ties of the part being read: each piece to the one it continues, and back.
     std::map<CEngraveNote*, CEngraveNote*> m_tiedTo, m_tiedFrom;
+    // A note of the part being read whose tie waits for the note it stops on,
+    // with where it went (which may not be where the file wrote it) and the
+    // staff and voice the file gave it. Kept by the tick it ends and its pitch.
+    struct OpenTie {
+        CEngraveNote* note = nullptr;
+        MusicXmlStaffMap::Staff* staff = nullptr;
+        long long fileStaff = 1;
+        std::string fileVoice;
+    };
+    std::map<std::pair<LONG, int>, std::vector<OpenTie>> m_openTies;
+    // Takes the open tie that a note at the tick continues: the one of the
+    // note's own voice and staff in the file first. Null note when none.
+    OpenTie TakeOpenTie(LONG tick, int pitch, long long fileStaff, const std::string& fileVoice);
+    static void TieTypesOf(const XMLElement& note, bool& start, bool& stop);
 };
 
 void CImporter::Run(const tinyxml2::XMLDocument& document) {
@@ -577,7 +591,38 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
     // An ending the part leaves open runs to its last measure.
     if (index > 0) CloseEnding(LONG(index - 1), true);
     m_slurs.clear();
+    m_openTies.clear();
     JoinTies();
+}
+
+CImporter::OpenTie CImporter::TakeOpenTie(LONG tick, int pitch, long long fileStaff, const std::string& fileVoice) {
+    auto it = m_openTies.find({tick, pitch});
+    if (it == m_openTies.end()) return {};
+    std::vector<OpenTie>& open = it->second;
+    const auto rank = [&](const OpenTie& t) {
+        return (t.fileVoice == fileVoice ? 0 : 2) + (t.fileStaff == fileStaff ? 0 : 1);
+    };
+    auto best = std::min_element(open.begin(), open.end(),
+                                 [&](const OpenTie& a, const OpenTie& b) { return rank(a) < rank(b); });
+    const OpenTie taken = *best;
+    open.erase(best);
+    if (open.empty()) m_openTies.erase(it);
+    return taken;
+}
+
+void CImporter::TieTypesOf(const XMLElement& note, bool& start, bool& stop) {
+    // The sounding tie and the drawn one say the same; files often write only one.
+    start = stop = false;
+    const auto read = [&](const XMLElement* parent, const char* name) {
+        for (const XMLElement* t = parent ? parent->FirstChildElement(name) : nullptr; t;
+             t = t->NextSiblingElement(name)) {
+            const char* type = t->Attribute("type");
+            start = start || (type && std::strcmp(type, "start") == 0);
+            stop = stop || (type && std::strcmp(type, "stop") == 0);
+        }
+    };
+    read(&note, "tie");
+    read(note.FirstChildElement("notations"), "tied");
 }
 
 void CImporter::AddTie(CEngraveNote* earlier, CEngraveNote* later) {
@@ -1043,21 +1088,24 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
     const LONG measureStart = cm->GetStartTick();
     long long offset = start * kTicksPerQuarter / m_divisions;
     long long ticks = duration * kTicksPerQuarter / m_divisions;
-    // A note tied on from a note of the staff's overflow staff, or back,
-    // stays with that note, in its voice: the tie holds them together.
-    if (!inChord && pitched && midi >= 0 && midi <= 127 && offset < length && (staff->overflow || staff->overflowOf)) {
-        bool tiedOn = false;
-        if (const XMLElement* notations = note.FirstChildElement("notations"))
-            for (const XMLElement* t = notations->FirstChildElement("tied"); t; t = t->NextSiblingElement("tied"))
-                tiedOn = tiedOn || (t->Attribute("type") && std::strcmp(t->Attribute("type"), "stop") == 0);
-        MusicXmlStaffMap::Staff* other = staff->overflowOf ? staff->overflowOf : staff->overflow;
-        const CLocation here(index, CSlice::FromTicks(LONG(offset)));
-        if (tiedOn && !staff->staffTrack->FindNoteEndingAt(here, int(midi), kVoiceAny))
-            if (CTrackMeasureNote* from = other->staffTrack->FindNoteEndingAt(here, int(midi), kVoiceAny)) {
-                m_voicesMoved += other->overflowOf ? 1 : -1;
-                staff = other;
-                voice = from->GetVoice();
-            }
+    // A note a tie stops on continues the note the tie started from, on the
+    // staff and in the voice that note went to: a tie holds a note of a
+    // further voice, a chord's note or a note written on another staff of
+    // the part to the note it continues.
+    bool tieStart = false, tieStop = false;
+    TieTypesOf(note, tieStart, tieStop);
+    const std::string fileVoice = ChildText(&note, "voice");
+    MusicXmlStaffMap::Staff* const home = staff;
+    const int homeVoice = voice;
+    OpenTie tiedFrom;
+    if (tieStop && pitched && midi >= 0 && midi <= 127 && offset < length && ticks > 0) {
+        tiedFrom = TakeOpenTie(measureStart + LONG(offset), int(midi), staffNumber, fileVoice);
+        if (tiedFrom.note && tiedFrom.staff != staff) {
+            if (tiedFrom.staff->overflowOf == staff) ++m_voicesMoved;
+            if (staff->overflowOf == tiedFrom.staff) --m_voicesMoved;
+            staff = tiedFrom.staff;
+            voice = tiedFrom.note->GetVoice();
+        }
     }
     CTrack* track = staff->staffTrack;
     const bool inMeasure = offset < length && ticks > 0;
@@ -1109,18 +1157,21 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
                 if (spelling >= 0) added->SetSpellingLetter(nullptr, spelling, 0);
                 last.notes.push_back(added);
             }
-            bool tieStop = false;
-            if (const XMLElement* notations = note.FirstChildElement("notations"))
-                for (const XMLElement* t = notations->FirstChildElement("tied"); t; t = t->NextSiblingElement("tied"))
-                    tieStop = tieStop || (t->Attribute("type") && std::strcmp(t->Attribute("type"), "stop") == 0);
-            last.tied = last.tied || tieStop || note.FirstChildElement("tie");
+            last.tied = last.tied || tieStop || tieStart;
             if (added && tieStop) {
-                const CLocation here(index, CSlice::FromTicks(LONG(offset)));
-                // A tie may come from the other voice of the staff.
-                CTrackMeasureNote* from = track->FindNoteEndingAt(here, int(midi), voice);
-                if (!from) from = track->FindNoteEndingAt(here, int(midi), kVoiceAny);
-                if (auto* earlier = dynamic_cast<CEngraveNote*>(from)) AddTie(earlier, added);
+                CEngraveNote* earlier = tiedFrom.note;
+                // A stop whose start the file left out (or whose note was left
+                // out) continues a note of the staff ending here, in any voice.
+                if (!earlier) {
+                    const CLocation here(index, CSlice::FromTicks(LONG(offset)));
+                    CTrackMeasureNote* from = track->FindNoteEndingAt(here, int(midi), voice);
+                    if (!from) from = track->FindNoteEndingAt(here, int(midi), kVoiceAny);
+                    earlier = dynamic_cast<CEngraveNote*>(from);
+                }
+                if (earlier) AddTie(earlier, added);
             }
+            if (added && tieStart)
+                m_openTies[{measureStart + end, int(midi)}].push_back({added, staff, staffNumber, fileVoice});
             ReadNotations(note, track, index, LONG(offset));
             if (!inChord) {
                 AddLyrics(note, track, index, LONG(offset));
@@ -1132,6 +1183,12 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         ReadTupletMember(note, track->GetMeasure(int(index), nullptr, CreateMissing::Yes), voice, LONG(offset),
                          LONG(std::min<long long>(ticks, length - offset)));
     if (inChord) return;
+    // The chord's further notes stay on the staff the file writes them on,
+    // unless the tie took its first note to an overflow staff of that staff, or back.
+    if (staff != home && staff != home->overflow && staff != home->overflowOf) {
+        staff = home;
+        voice = homeVoice;
+    }
     chord = {start, voice, staff, chord.shift};
     position = std::min(kMaxDuration, start + duration);
     if (position > staff->cursor) staff->cursor = position;

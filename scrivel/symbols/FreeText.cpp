@@ -65,8 +65,10 @@ void CFreeText::SetBoxMargin(LONG margin) { Engraved()->SetBoxMargin(GetSongUndo
 CPoint CFreeText::GetPositionInMeasure(COndrelDC*) const {
     CVerticalMeasure* vm = m_measure ? m_measure->GetVerticalMeasure() : nullptr;
     const LONG anchor = vm ? vm->GetXOfPosition(GetAnchorSlice()) : 0;
-    return CPoint(Engraved()->GetOffsetX() + anchor, Engraved()->GetOffsetY());
+    return CPoint(Engraved()->GetOffsetX() + anchor, Engraved()->GetOffsetY() - m_layoutRaise);
 }
+
+bool CFreeText::IsAtItsAnchor() const { return Engraved()->GetOffsetX() == 0 && Engraved()->GetOffsetY() == 0; }
 
 CFreeText* CFreeText::AddFreeText(CScore& score, CTrack* track, const CLocation& location, bool symbol) {
     CScoreSong* song = score.GetSongOfScore();
@@ -152,7 +154,8 @@ void CFreeText::MoveBy(LONG dx, LONG dy, COndrelDC* dc, LONG& outFlag, DWORD) {
             return;
         }
     }
-    SetTextOffset(m_engraved->GetOffsetX() + dx, m_engraved->GetOffsetY() + dy);
+    // Off the music the text keeps the place it was drawn at, raised or not.
+    SetTextOffset(m_engraved->GetOffsetX() + dx, m_engraved->GetOffsetY() - m_layoutRaise + dy);
 }
 
 void CFreeText::SetEngrave(CEngraveLink* engrave) {

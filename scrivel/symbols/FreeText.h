@@ -31,6 +31,11 @@ public:
     void SetBoxMargin(LONG margin);
     // The text's place relative to its measure.
     CPoint GetPositionInMeasure(COndrelDC* dc) const;
+    // Whether the text stands at its anchor, where nobody moved it.
+    bool IsAtItsAnchor() const;
+    // How far the staff's layout raised the text clear of others (not stored).
+    LONG GetLayoutRaise() const { return m_layoutRaise; }
+    void SetLayoutRaise(LONG raise) { m_layoutRaise = raise; }
 
     // A new engraved free text (or symbol) at the location and its drawn
     // object, selected when the selection takes it; null while the measure
@@ -74,6 +79,7 @@ protected:
 private:
     CMeasure* m_measure;
     CEngraveFreeTextLink* m_engraved = nullptr;
+    LONG m_layoutRaise = 0;
 };
 
 class CSymbol : public CFreeText {

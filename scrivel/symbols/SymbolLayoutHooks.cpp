@@ -3,6 +3,8 @@
 #include "scrivel/symbols/AdjustmentBarline.h"
 #include "scrivel/symbols/VerticalMeasureLayoutObject.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "scrivel/layout/LayoutDC.h"
@@ -23,6 +25,7 @@
 #include "scrivel/symbols/Clef.h"
 #include "scrivel/symbols/Ending.h"
 #include "scrivel/symbols/EngraveServices.h"
+#include "scrivel/symbols/FreeText.h"
 #include "scrivel/symbols/KeySig.h"
 #include "scrivel/symbols/PageText.h"
 #include "scrivel/symbols/SpanningObject.h"
@@ -175,6 +178,51 @@ LONG CSymbolLayoutHooks::GetHeadingRoom(CPage& page, bool pageView, CLayoutDC* d
 LONG CSymbolLayoutHooks::GetSpanningRow(const COndrel& piece) {
     const auto* spanning = dynamic_cast<const CSpanningObject*>(&piece);
     return spanning ? spanning->GetKindRow() : 0;
+}
+
+void CSymbolLayoutHooks::SpaceFreeTexts(CStaff& staff, CLayoutDC* dc) {
+    // Clear space kept between two texts, in layout units (a staff step is 32).
+    constexpr LONG kGap = 16;
+    std::vector<CRect> placed;
+    std::vector<std::pair<CRect, CFreeText*>> raised;
+    for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot) {
+        CMeasure* m = staff.GetMeasureAtSlot(slot);
+        if (!m) continue;
+        for (COndrel* object : m->GetFreeTexts()) {
+            auto* text = dynamic_cast<CFreeText*>(object);
+            if (!text || !text->GetEngravedFreeText()) continue;
+            text->SetLayoutRaise(0);
+            CRect r;
+            text->GetBounds(r, dc, 0, false);
+            if (r.IsRectEmpty()) continue;
+            r.OffsetRect(m->GetLeftX(), 0);
+            if (text->IsAtItsAnchor())
+                raised.emplace_back(r, text);
+            else
+                placed.push_back(r);
+        }
+    }
+    // From the left, as the music is read: the later text goes above.
+    std::stable_sort(raised.begin(), raised.end(),
+                     [](const auto& a, const auto& b) { return a.first.left < b.first.left; });
+    for (auto& [r, text] : raised) {
+        // Each move puts the text's bottom above a text it met: the raise only
+        // grows, so the search ends.
+        LONG raise = 0;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const CRect& other : placed) {
+                const CRect at(r.left, r.top - raise, r.right, r.bottom - raise);
+                if (at.left < other.right + kGap && other.left < at.right + kGap && at.top < other.bottom + kGap &&
+                    other.top < at.bottom + kGap) {
+                    raise = r.bottom - (other.top - kGap);
+                    moved = true;
+                }
+            }
+        }
+        text->SetLayoutRaise(raise);
+        placed.emplace_back(r.left, r.top - raise, r.right, r.bottom - raise);
+    }
 }
 
 void CSymbolLayoutHooks::RebuildAdjustmentBarlines(CSystem& system, LONG& number) {

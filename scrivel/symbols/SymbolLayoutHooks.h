@@ -16,6 +16,10 @@ public:
     void ContinueSpanningObjects(CSystem& system, CSystem* previous, CLayoutDC* dc) override;
     void CreateSpanningPieces(CSystem& system, CLayoutDC* dc) override;
     LONG GetSpanningRow(const COndrel& piece) override;
+    // A free text left at its anchor (as a file read gives it) that would
+    // cover a text before it is raised above that text; texts the user
+    // placed stay where they are.
+    void SpaceFreeTexts(CStaff& staff, CLayoutDC* dc) override;
     void RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc) override;
     // Builds the page's texts to measure them; they are built again once the
     // page is filled.

@@ -200,6 +200,62 @@ TEST_F(ForeignImport, AFurtherVoiceWithNoRoomGetsAStaffOfItsOwn) {
     EXPECT_EQ(Played(tracks[1]), (std::vector<Sounding>{{0, 43, 1920}, {0, 47, 1920}}));
 }
 
+// A tie joins the note it starts from wherever the reading put that note:
+// on the staff of its own a further voice went to (the stop a chord's note),
+// in the voice that started it where another voice ends on the same pitch
+// untied, and on the other staff of the part.
+TEST_F(ForeignImport, ATieJoinsTheNoteItStartsFromWhereverItWent) {
+    const std::string start = "<tie type=\"start\"/><notations><tied type=\"start\"/></notations>";
+    const std::string stop = "<tie type=\"stop\"/><notations><tied type=\"stop\"/></notations>";
+    const auto v = [](int voice, const std::string& more = "") {
+        return "<voice>" + std::to_string(voice) + "</voice>" + more;
+    };
+    const std::string meter =
+        "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>";
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::vector<std::vector<Sounding>> played;  // per track
+    };
+    const Case cases[] = {
+        {"chord note tied from a further voice's staff",
+         Piano("<measure number=\"1\">" + meter + "</attributes>" + Pitched("E", 5, 1, v(1)) +
+               Pitched("F", 5, 3, v(1)) + Backup(4) + Pitched("C", 4, 2, v(2)) + Pitched("D", 4, 2, v(2)) + Backup(4) +
+               Pitched("G", 4, 4, v(3, start)) + "</measure><measure number=\"2\">" + Pitched("E", 5, 4, v(1)) +
+               Backup(4) + Pitched("C", 4, 4, v(2)) + Backup(4) + Pitched("B", 4, 4, v(3)) +
+               Pitched("G", 4, 4, "<chord/>" + v(3, stop)) + "</measure>"),
+         {{{0, 60, 960},
+           {0, 76, 480},
+           {480, 77, 1920},
+           {960, 62, 1920},
+           {1920, 60, 3840},
+           {1920, 71, 3840},
+           {1920, 76, 3840}},
+          {{0, 67, 3840}}}},
+        {"the voice that started the tie, not the one ending untied",
+         Piano("<measure number=\"1\">" + meter + "</attributes>" + Rest(2, v(1)) + Pitched("D", 4, 2, v(1, start)) +
+               Backup(4) + Pitched("C", 4, 1, v(2)) + Pitched("D", 4, 3, v(2)) + "</measure><measure number=\"2\">" +
+               Pitched("D", 4, 4, v(1, stop)) + "</measure>"),
+         {{{0, 60, 480}, {480, 62, 1920}, {960, 62, 3840}}}},
+        {"the other staff of the part; the chord's other note stays",
+         Piano("<measure number=\"1\">" + meter +
+               "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\">"
+               "<sign>F</sign><line>4</line></clef></attributes>" +
+               Pitched("C", 4, 4, v(1, start + "<staff>1</staff>")) + Backup(4) +
+               Pitched("C", 3, 4, v(5, "<staff>2</staff>")) + "</measure><measure number=\"2\">" +
+               Pitched("C", 4, 4, v(5, stop + "<staff>2</staff>")) +
+               Pitched("E", 3, 4, "<chord/>" + v(5, "<staff>2</staff>")) + "</measure>"),
+         {{{0, 60, 3840}}, {{0, 48, 1920}, {1920, 52, 3840}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(c.xml).ok);
+        std::vector<std::vector<Sounding>> played;
+        for (CTrack* track : Tracks(*song)) played.push_back(Played(track));
+        EXPECT_EQ(played, c.played);
+    }
+}
+
 // Every note of a tuplet is kept at the time the file gives it. The song
 // writes triplets and quintuplets, and sextuplets as triplets; others are
 // written as plain notes, and the user is told.

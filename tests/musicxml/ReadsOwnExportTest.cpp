@@ -80,7 +80,9 @@ TEST(ReadsOwnExport, MeterNumeratorsUpToTheirByte) {
         std::unique_ptr<CSong> song;
         const CEngineResult read = LoadMusicXmlIntoSong(xml.data(), xml.size(), song);
         EXPECT_EQ(read.ok, c.reads) << c.beats << "/" << c.type << ": " << read.Text();
-        if (!c.reads) EXPECT_NE(read.Text().find(c.beats), std::string::npos) << read.Text();
+        if (!c.reads) {
+            EXPECT_NE(read.Text().find(c.beats), std::string::npos) << read.Text();
+        }
     }
 }
 
