@@ -180,11 +180,13 @@ void DrawPage(CScore& score, LONG pageIndex, QPainter& painter, double deviceWid
         // A quarter page of room below the edge for what a staff draws
         // beyond the outline its stacking gave it.
         const LONG pageHeight = score.GetPageHeight();
-        const LONG staffCut = pageHeight > 0 ? pageHeight + pageHeight / 4 : std::numeric_limits<LONG>::max();
+        // A window-view page grows by its overhang, and so does the room.
+        auto* own = dynamic_cast<CPage*>(page);
+        const LONG pageBottom = pageHeight + (own ? own->GetOverhang() : 0);
+        const LONG staffCut = pageHeight > 0 ? pageBottom + pageHeight / 4 : std::numeric_limits<LONG>::max();
         CDrawShownSystems walk(dc.get(), band, staffCut);
         // A system too tall for its page goes on over the pages after it:
         // each page draws its piece, the staves of the others left out.
-        auto* own = dynamic_cast<CPage*>(page);
         const LONG piece = page->GetPagePiece();
         auto* home = own && piece > 0 ? dynamic_cast<CPage*>(score.GetPage(pageIndex - piece)) : own;
         CSystem* tall = home ? home->GetLastSystem() : nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QFile>
+#include <QPainter>
 #include <QPdfWriter>
 
 #include "LayoutFixture.h"
@@ -162,15 +163,26 @@ TEST_F(Drawing, ASystemTallerThanThePageGoesOnOverPages) {
     EXPECT_EQ(fx.PageCount(), pages);
     EXPECT_EQ(fx.Page(pages - 1)->GetPagePiece(), pages - 1);
 
-    // The window view: one page, grown by the overhang.
+    // The window view: one page, grown by the overhang, that shows every staff.
     CRepaginationOptions window;
     window.pageView = false;
     window.sizeChanged = true;
     auto dc = CreateMeasuringContext(150);
     fx.LayOutWith(std::move(dc), window);
     ASSERT_EQ(fx.PageCount(), 1);
-    EXPECT_GT(fx.Page(0)->GetOverhang(), 0);
-    EXPECT_EQ(fx.Page(0)->GetTopSystem()->GetPagePieceCount(), 1);
+    CPage* page = fx.Page(0);
+    ASSERT_GT(page->GetOverhang(), 0);
+    system = page->GetTopSystem();
+    EXPECT_EQ(system->GetPagePieceCount(), 1);
+    const QImage sized = RenderPage(fx.Score(), 0, 150);
+    const double perLogical = double(sized.height()) / fx.Score().GetPageHeight();
+    QImage grown(sized.width(), int((fx.Score().GetPageHeight() + page->GetOverhang()) * perLogical) + 2,
+                 QImage::Format_ARGB32_Premultiplied);
+    grown.fill(Qt::white);
+    QPainter painter(&grown);
+    DrawPage(fx.Score(), 0, painter, sized.width(), sized.height());
+    painter.end();
+    EXPECT_EQ(lines(grown, *page), kStaves * 5);
 }
 
 // Rows whose dark pixels cover most of the stretch between their first and
