@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "scrivel/layout/Bracket.h"
+#include "scrivel/layout/BracketItem.h"
+#include "scrivel/layout/BracketList.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/Page.h"
@@ -32,11 +35,24 @@ CPage* NewContinuationPage(CPage& page, LONG piece, CPageLayoutState& state, con
     return next;
 }
 
-}  // namespace
+// For each staff, the first staff of the brace it stands in (one instrument,
+// a piano's two hands): a page does not begin inside it. Itself otherwise.
+std::vector<LONG> ContinuationBraceStarts(const CSystem& system) {
+    std::vector<LONG> starts(system.GetStaves().size());
+    for (size_t k = 0; k < starts.size(); ++k) starts[k] = LONG(k);
+    if (const CBracketList* brackets = system.GetBrackets())
+        for (const CBracket* bracket : brackets->GetBrackets()) {
+            if (bracket->GetType() != kBrace) continue;
+            const LONG first = system.GetStaffIndex(system.FindStaffOfTrack(bracket->GetFirstTrack()));
+            const LONG last = system.GetStaffIndex(system.FindStaffOfTrack(bracket->GetLastTrack()));
+            if (first < 0 || last <= first) continue;
+            for (LONG k = first + 1; k <= last; ++k) starts[size_t(k)] = std::min(starts[size_t(k)], first);
+        }
+    return starts;
+}
 
-std::vector<CPage*> MakeContinuationPages(CPage& page, bool keptPage, CPageLayoutState& state,
-                                          const std::function<CRect()>& nextContent) {
-    std::vector<CPage*> pages;
+std::vector<CPage*>& makeContinuationPages(CPage& page, bool keptPage, CPageLayoutState& state,
+                                           const std::function<CRect()>& nextContent, std::vector<CPage*>& pages) {
     CSystem* system = page.GetLastSystem();
     if (!system || !page.GetOwnerScore()) return pages;
     if (keptPage) {
@@ -50,24 +66,44 @@ std::vector<CPage*> MakeContinuationPages(CPage& page, bool keptPage, CPageLayou
     system->GetOffset(origin);
     std::vector<CSystem::SPagePiece> pieces{{0, 0}};
     LONG limit = page.GetSystemsHeight();
-    bool pieceHasStaff = false;
+    LONG pieceFirst = -1;  // the piece's first shown staff
     const auto& staves = system->GetStaves();
+    const std::vector<LONG> braceStarts = ContinuationBraceStarts(*system);
+    const auto topOf = [&](const CStaff* staff) { return origin.y + staff->GetTopLine() - staff->GetExtentAbove(); };
     for (size_t k = 0; k < staves.size(); ++k) {
         const CStaff* staff = staves[k];
         if (staff->IsHiddenInSystem()) continue;
-        const LONG top = origin.y + staff->GetTopLine() - staff->GetExtentAbove();
         const LONG bottom = origin.y + staff->GetTopLine() + staff->GetExtentBelow();
-        // Whole staves only: one taller than a page still gets a page.
-        if (pieceHasStaff && bottom - pieces.back().shift > limit) {
+        // Whole staves only: one taller than a page still gets a page. A
+        // brace goes over whole to the next page when the page holds more.
+        if (pieceFirst >= 0 && bottom - pieces.back().shift > limit) {
+            LONG first = LONG(k);
+            if (braceStarts[k] > pieceFirst)
+                for (LONG b = braceStarts[k]; b < first; ++b)
+                    if (!staves[size_t(b)]->IsHiddenInSystem()) first = b;
             CPage* next = NewContinuationPage(page, LONG(pieces.size()), state, nextContent());
             pages.push_back(next);
-            pieces.push_back({LONG(k), top - next->GetReservedTop()});
+            pieces.push_back({first, topOf(staves[size_t(first)]) - next->GetReservedTop()});
             limit = next->GetSystemsHeight();
+            pieceFirst = first;
         }
-        pieceHasStaff = true;
+        if (pieceFirst < 0) pieceFirst = LONG(k);
     }
     if (!pages.empty()) system->SetPagePieces(std::move(pieces));
     return pages;
+}
+
+}  // namespace
+
+std::vector<CPage*> MakeContinuationPages(CPage& page, bool keptPage, CPageLayoutState& state,
+                                          const std::function<CRect()>& nextContent) {
+    std::vector<CPage*> pages;
+    try {
+        return makeContinuationPages(page, keptPage, state, nextContent, pages);
+    } catch (...) {
+        for (CPage* made : pages) made->DeleteHierarchy(false, true, 0, 0);
+        throw;
+    }
 }
 
 }  // namespace KE
