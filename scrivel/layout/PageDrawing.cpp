@@ -189,28 +189,31 @@ void DrawPage(CScore& score, LONG pageIndex, QPainter& painter, double deviceWid
         // each page draws its piece, the staves of the others left out.
         const LONG piece = page->GetPagePiece();
         auto* home = own && piece > 0 ? dynamic_cast<CPage*>(score.GetPage(pageIndex - piece)) : own;
-        CSystem* tall = home ? home->GetLastSystem() : nullptr;
-        if (tall && piece >= tall->GetPagePieceCount()) tall = nullptr;
+        // The system is its own page's: that page is busy too while it is drawn here.
         struct SPieceGuard {
-            CSystem* system;
+            CPage* home = nullptr;
+            CSystem* system = nullptr;
             ~SPieceGuard() {
                 if (system) system->SetDrawnPiece(-1);
+                if (home) home->SetBusy(false);
             }
-        } guard{tall && tall->GetPagePieceCount() > 1 ? tall : nullptr};
-        if (guard.system) guard.system->SetDrawnPiece(piece);
+        } guard;
+        if (home && home != page) {
+            home->SetBusy(true);
+            guard.home = home;
+        }
+        CSystem* tall = home ? home->GetLastSystem() : nullptr;
+        if (tall && (tall->GetPagePieceCount() == 1 || piece >= tall->GetPagePieceCount())) tall = nullptr;
+        if (tall) {
+            tall->SetDrawnPiece(piece);
+            guard.system = tall;
+        }
         walk.Visit(page);
-        if (piece > 0 && tall && home != page) {
+        if (tall && piece > 0) {
             CPoint origin;
             page->GetOffset(origin);
             origin.y -= tall->GetPagePieces()[size_t(piece)].shift;
-            home->SetBusy(true);
-            try {
-                walk.VisitSystem(tall, origin);
-            } catch (...) {
-                home->SetBusy(false);
-                throw;
-            }
-            home->SetBusy(false);
+            walk.VisitSystem(tall, origin);
         }
         dc.reset();
         painter.restore();
