@@ -162,6 +162,8 @@ CScorePage* CScore::AddPage(LONG firstMeasure) {
 LONG CScore::DeletePagesFrom(LONG index, bool keepForeign, bool markDirty) {
     std::lock_guard lock(m_sync->m_pageLock);
     if (index < 0) index = 0;
+    // The pages that carry on a tall system go with the system's page.
+    while (index > 0 && size_t(index) < m_pages.size() && m_pages[size_t(index)]->GetPagePiece() > 0) --index;
     for (size_t i = static_cast<size_t>(index); i < m_pages.size(); ++i) {
         CScorePage* page = m_pages[i];
         // A page another score reused belongs to that score now.

@@ -104,7 +104,8 @@ TEST_F(Drawing, ASystemTallerThanThePageGoesOnOverPages) {
     constexpr int kStaves = 60;
     LayoutFixture fx(kStaves, 2);
     // A chord on the last beat only: nothing but lines where the staves begin.
-    fx.Engrave(0, 2, [](LONG, int) { return std::vector<Chord>{{1440}}; });
+    const auto lastBeat = [](LONG, int) { return std::vector<Chord>{{1440}}; };
+    fx.Engrave(0, 2, lastBeat);
     LayOutLetter(fx);
     ASSERT_GT(fx.PageCount(), 2);
     CPage* home = fx.Page(0);
@@ -162,6 +163,9 @@ TEST_F(Drawing, ASystemTallerThanThePageGoesOnOverPages) {
     EXPECT_EQ(fx.Page(0), home);
     EXPECT_EQ(fx.PageCount(), pages);
     EXPECT_EQ(fx.Page(pages - 1)->GetPagePiece(), pages - 1);
+    // Pages dropped from one that carries the system on go with the system's own page.
+    EXPECT_EQ(fx.Score().DeletePagesFrom(2, false, false), 0);
+    fx.Engrave(0, 2, lastBeat);
 
     // The window view: one page, grown by the overhang, that shows every staff.
     CRepaginationOptions window;
