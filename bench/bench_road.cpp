@@ -7,6 +7,7 @@
 // process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -204,16 +206,58 @@ std::string sparseMidi() {
     return path;
 }
 
-// `songtool dump sparse.mid` (0) and `songtool convert sparse.mid sparse.pdf`
-// (1) as whole processes: the clock, and the peak memory against the bound
-// of 40 MiB and 100 times the file's size. Registered before the roads in
-// this process: a child's peak counts the memory of the process that started
-// it (the kernel takes its high-water mark when the child replaces itself),
-// so this process is still small then; bench_rss_mib is that floor. The
-// child warms nothing of this process for the cold road.
+// 1,024 tracks of one quarter note each, every note in the same measure
+// (4/4, 480 ticks a quarter): at measure 487 a file whose tracks rest for
+// hundreds of measures (23.6 KB), at measure 1 a system of 1,024 staves that
+// all sound, far taller than a page.
+std::string tracksNoteAt(int measure) {
+    static std::map<int, std::string> written;
+    std::string& path = written[measure];
+    if (path.empty()) {
+        constexpr int kTracks = 1024;
+        Bytes f = {'M',  'T', 'h', 'd', 0, 0, 0, 6, 0, 1, std::uint8_t(kTracks >> 8), std::uint8_t(kTracks & 0xFF),
+                   0x01, 0xE0};
+        for (int i = 0; i < kTracks; ++i) {
+            const std::uint8_t ch = std::uint8_t(i % 16);
+            putChunk(f, {{measure * 1920, {std::uint8_t(0x90 | ch), 60, 80}},
+                         {measure * 1920 + 480, {std::uint8_t(0x80 | ch), 60, 0}}});
+        }
+        path = (benchFolder() / ("tracks-m" + std::to_string(measure) + ".mid")).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+    }
+    return path;
+}
+
+// Pages of a PDF that songtool wrote (Qt writes one "/Type /Page" each).
+int pdfPages(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int pages = 0;
+    for (size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+        pages += bytes.compare(at, 12, "/Type /Pages") != 0;
+    return pages;
+}
+
+// `songtool dump sparse.mid` (0), `songtool convert sparse.mid sparse.pdf`
+// (1), and the PDF of the 1,024 tracks whose notes all stand at measure 487
+// (2) or at measure 1 (3) as whole processes on one processor: the clock, the
+// peak memory against its bound (40 MiB and 100 times the file's size for
+// the dump, 42.25 MiB for a PDF) and the PDF's pages. Registered before the
+// roads in this process: a child's peak counts the memory of the process that
+// started it (the kernel takes its high-water mark when the child replaces
+// itself), so this process is still small then; bench_rss_mib is that floor.
+// The child warms nothing of this process for the cold road.
 void BM_SongtoolSparseProcess(benchmark::State& state) {
-    const std::string in = sparseMidi(), out = (benchFolder() / "sparse.pdf").string();
-    const bool pdf = state.range(0) == 1;
+    const int which = int(state.range(0));
+    const std::string in = which <= 1 ? sparseMidi() : tracksNoteAt(which == 2 ? 487 : 1);
+    const std::string out = (benchFolder() / ("sparse-" + std::to_string(which) + ".pdf")).string();
+    const bool pdf = which >= 1;
+    // On one processor, the first this process may use, as the bound is measured.
+    cpu_set_t own{}, one{};
+    sched_getaffinity(0, sizeof own, &own);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE - 1 && !CPU_ISSET(cpu, &own)) ++cpu;
+    CPU_SET(cpu, &one);
     double peakKb = 0;
     for (auto _ : state) {
         std::vector<std::string> args = {SONGTOOL_PATH, pdf ? "convert" : "dump", in};
@@ -225,7 +269,10 @@ void BM_SongtoolSparseProcess(benchmark::State& state) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
-        if (posix_spawn(&pid, SONGTOOL_PATH, &actions, nullptr, argv.data(), environ) != 0) std::abort();
+        sched_setaffinity(0, sizeof one, &one);
+        const int spawned = posix_spawn(&pid, SONGTOOL_PATH, &actions, nullptr, argv.data(), environ);
+        sched_setaffinity(0, sizeof own, &own);
+        if (spawned != 0) std::abort();
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         rusage usage{};
@@ -234,13 +281,14 @@ void BM_SongtoolSparseProcess(benchmark::State& state) {
         peakKb = std::max(peakKb, double(usage.ru_maxrss));
     }
     const double fileKb = double(std::filesystem::file_size(in)) / 1024;
-    rusage own{};
-    getrusage(RUSAGE_SELF, &own);
-    state.counters["bench_rss_mib"] = double(own.ru_maxrss) / 1024;
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    state.counters["bench_rss_mib"] = double(self.ru_maxrss) / 1024;
     state.counters["peak_mib"] = peakKb / 1024;
-    state.counters["bound_mib"] = 40 + 100 * fileKb / 1024;
+    state.counters["bound_mib"] = pdf ? 42.25 : 40 + 100 * fileKb / 1024;
+    if (pdf) state.counters["pages"] = pdfPages(out);
 }
-BENCHMARK(BM_SongtoolSparseProcess)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(1);
+BENCHMARK(BM_SongtoolSparseProcess)->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(1);
 #endif
 
 // Minor page faults of this process so far: each is a page of fresh memory

@@ -139,7 +139,8 @@ bool CBracket::FindStaves(CStaff*& top, CStaff*& bottom) const {
         CTrack* track = d->GetTrack();
         if (track && !track->IsConductor()) {
             CStaff* staff = m_system->FindStaffOfTrack(track);
-            if (staff && !staff->IsHiddenInSystem()) {
+            // Drawn on a page that shows a piece of the system, it spans the piece's staves.
+            if (staff && !staff->IsHiddenInSystem() && m_system->DrawsStaff(staff)) {
                 if (!top) top = staff;
                 bottom = staff;
             }

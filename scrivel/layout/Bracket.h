@@ -41,7 +41,8 @@ public:
     void SetTopAdjustment(LONG value);
     void SetBottomAdjustment(LONG value);
 
-    // The first and last shown staff of the group in this system.
+    // The first and last shown staff of the group in this system (in the
+    // page piece being drawn, while one is).
     bool FindStaves(CStaff*& top, CStaff*& bottom) const;
     // The object's track lies between the group's first and last track.
     bool ContainsTrack(const COndrel* object) const;

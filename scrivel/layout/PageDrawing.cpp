@@ -12,6 +12,7 @@
 #include "scrivel/foundation/PageOptions.h"
 #include "scrivel/layout/Cell.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/layout/Page.h"
 #include "scrivel/layout/ScrivelLayoutDC.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
@@ -55,15 +56,31 @@ public:
         m_clipTest = 0;
     }
 
+    // Walks one system alone, as the child of a page at that origin.
+    void VisitSystem(CSystem* system, CPoint parentOrigin) {
+        m_depth = 1;
+        m_origin = parentOrigin;
+        Visit(system);
+        m_depth = 0;
+    }
+
     bool Visit(COndrel* o) override {
         if (m_depth == 1 && !m_shown.IsRectEmpty())
             if (auto* system = dynamic_cast<CSystem*>(o)) {
                 LONG part = 0;
                 if (!system->IntersectsRect(m_dc, false, m_shown, part, m_origin)) return true;
             }
-        if (m_depth == 2)
-            if (auto* staff = dynamic_cast<CStaff*>(o))
+        if (m_depth == 2) {
+            if (auto* staff = dynamic_cast<CStaff*>(o)) {
                 if (belowCut(*staff)) return true;
+            } else if (auto* system = dynamic_cast<CSystem*>(o->GetParent());
+                       system && system->GetPagePieceCount() > 1) {
+                // A span on a staff of another piece of a system that goes on over pages.
+                if (CTrack* track = o->GetTrack())
+                    if (CStaff* staff = system->FindStaffOfTrack(track); staff && !system->DrawsStaff(staff))
+                        return true;
+            }
+        }
         if (m_depth >= 3)
             if (auto* cell = dynamic_cast<CCell*>(o))
                 if (CStaff* staff = cell->GetMeasure() ? cell->GetMeasure()->GetStaff() : nullptr)
@@ -81,7 +98,10 @@ private:
     bool belowCut(const CStaff& staff) {
         if (&staff != m_lastStaff) {
             m_lastStaff = &staff;
-            m_lastBelow = staff.GetAbsoluteTop() - staff.GetExtentAbove() > m_staffCut;
+            const CSystem* system = staff.GetSystem();
+            m_lastBelow = (system && !system->DrawsStaff(&staff)) ||
+                          (system && system->GetPagePieceCount() == 1 &&
+                           staff.GetAbsoluteTop() - staff.GetExtentAbove() > m_staffCut);
         }
         return m_lastBelow;
     }
@@ -160,9 +180,41 @@ void DrawPage(CScore& score, LONG pageIndex, QPainter& painter, double deviceWid
         // A quarter page of room below the edge for what a staff draws
         // beyond the outline its stacking gave it.
         const LONG pageHeight = score.GetPageHeight();
-        const LONG staffCut = pageHeight > 0 ? pageHeight + pageHeight / 4 : std::numeric_limits<LONG>::max();
+        // A window-view page grows by its overhang, and so does the room.
+        auto* own = dynamic_cast<CPage*>(page);
+        const LONG pageBottom = pageHeight + (own ? own->GetOverhang() : 0);
+        const LONG staffCut = pageHeight > 0 ? pageBottom + pageHeight / 4 : std::numeric_limits<LONG>::max();
         CDrawShownSystems walk(dc.get(), band, staffCut);
+        // A system too tall for its page goes on over the pages after it:
+        // each page draws its piece, the staves of the others left out.
+        const LONG piece = page->GetPagePiece();
+        auto* home = own && piece > 0 ? dynamic_cast<CPage*>(score.GetPage(pageIndex - piece)) : own;
+        // The system is its own page's: that page is busy too while it is drawn here.
+        struct SPieceGuard {
+            CPage* home = nullptr;
+            CSystem* system = nullptr;
+            ~SPieceGuard() {
+                if (system) system->SetDrawnPiece(-1);
+                if (home) home->SetBusy(false);
+            }
+        } guard;
+        if (home && home != page) {
+            home->SetBusy(true);
+            guard.home = home;
+        }
+        CSystem* tall = home ? home->GetLastSystem() : nullptr;
+        if (tall && (tall->GetPagePieceCount() == 1 || piece >= tall->GetPagePieceCount())) tall = nullptr;
+        if (tall) {
+            tall->SetDrawnPiece(piece);
+            guard.system = tall;
+        }
         walk.Visit(page);
+        if (tall && piece > 0) {
+            CPoint origin;
+            page->GetOffset(origin);
+            origin.y -= tall->GetPagePieces()[size_t(piece)].shift;
+            walk.VisitSystem(tall, origin);
+        }
         dc.reset();
         painter.restore();
     } catch (...) {

@@ -206,6 +206,11 @@ void CPage::FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildF
             }
             break;
         }
+        // A run that makes measures on demand (page output) lays out no page
+        // again: the staves a system hides go as soon as it stays here, not
+        // with the page, so that a page of many systems of many resting
+        // staves holds one system's worth of them.
+        if (system->MakesMeasuresOnDemand()) system->DropHiddenStaves();
         used = std::max(used, bottom);
         if (fixed) {
             fixedY = bottom + fixedGap;

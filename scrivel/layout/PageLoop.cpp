@@ -9,6 +9,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/BracketItem.h"
+#include "scrivel/layout/ContinuationPages.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/LookBackIndex.h"
@@ -189,6 +190,12 @@ void CPageLoop::LayOutPages(CRepaginationJob& job) {
     bool mirror = metrics.mirrorParity != 0;
     if (m_part && m_part->GetFirstPageNumber() % 2 == 0) mirror = !mirror;
     const LONG needed = job.GetNeededMeasure();
+    // Pages that carry on a system too tall for its page follow it, mirrored in turn.
+    const auto nextContent = [&] {
+        const CRect content = ContentRect(*score, margins, false, mirror);
+        mirror = !mirror;
+        return content;
+    };
     // Changed page texts take other room on every page: no old page is kept.
     const bool textsChanged = m_options.pageView && state.song && state.song->GetPageTextsChanged();
     while (next <= state.lastMeasure) {
@@ -204,6 +211,7 @@ void CPageLoop::LayOutPages(CRepaginationJob& job) {
             old->m_needsLayout = false;
             score->LeavePageLock();
             mirror = !mirror;
+            for (CPage* next : MakeContinuationPages(*old, true, state, nextContent)) score->AppendPage(next);
             LONG after = old->GetLastMeasure() + 1;
             if (!job.PageDone(old->GetLastMeasure() >= needed)) return;
             if (after <= next) break;
@@ -224,9 +232,17 @@ void CPageLoop::LayOutPages(CRepaginationJob& job) {
         // again: the staves its systems hide can go.
         for (CSystem* s : page->GetSystems())
             if (s->MakesMeasuresOnDemand()) s->DropHiddenStaves();
+        std::vector<CPage*> continued;
+        try {
+            continued = MakeContinuationPages(*page, false, state, nextContent);
+        } catch (...) {
+            page->DeleteHierarchy(false, true, 0, 0);
+            throw;
+        }
         // Complete before the user interface can see it.
         page->m_needsLayout = false;
         score->AppendPage(page);
+        for (CPage* next : continued) score->AppendPage(next);
         LONG pageLast = page->GetLastMeasure();
         bool empty = page->GetMeasureCount() == 0;
         if (!job.PageDone(pageLast >= needed)) return;

@@ -226,6 +226,14 @@ LONG CSystem::GetStaffIndex(const CStaff* staff) const {
     return i >= 0 && size_t(i) < m_staves.size() && m_staves[size_t(i)] == staff ? i : -1;
 }
 
+LONG CSystem::GetPagePieceOf(const CStaff* staff) const {
+    const LONG index = GetStaffIndex(staff);
+    LONG piece = 0;
+    while (index >= 0 && size_t(piece + 1) < m_pieces.size() && m_pieces[size_t(piece + 1)].firstStaff <= index)
+        ++piece;
+    return piece;
+}
+
 void CSystem::renumberStaves(std::vector<CStaff*>::iterator from) {
     for (auto at = from; at != m_staves.end(); ++at) (*at)->m_indexInSystem = static_cast<LONG>(at - m_staves.begin());
 }

@@ -193,6 +193,25 @@ public:
         m_leftOff = std::move(staves);
     }
 
+    // ---- a system taller than its page (page view) ----
+    // It goes on over the pages after its own, each piece a run of its staves
+    // from `firstStaff` (an index into the staves) on, moved up by `shift`
+    // onto its page. None (one piece) for a system that fits.
+    struct SPagePiece {
+        LONG firstStaff = 0;
+        LONG shift = 0;
+    };
+    const std::vector<SPagePiece>& GetPagePieces() const { return m_pieces; }
+    void SetPagePieces(std::vector<SPagePiece> pieces) { m_pieces = std::move(pieces); }
+    LONG GetPagePieceCount() const { return m_pieces.empty() ? 1 : static_cast<LONG>(m_pieces.size()); }
+    // The piece that holds the staff (0 for a staff not in the system).
+    LONG GetPagePieceOf(const CStaff* staff) const;
+    // While one piece is drawn only its staves are (-1: every staff).
+    void SetDrawnPiece(LONG piece) { m_drawnPiece = piece; }
+    bool DrawsStaff(const CStaff* staff) const {
+        return m_drawnPiece < 0 || m_pieces.empty() || GetPagePieceOf(staff) == m_drawnPiece;
+    }
+
     // Whether its staves make a measure only where something needs one (the
     // other slots stay empty): page output of a song of many resting staves.
     // Systems built from this one's measures make them on demand too.
@@ -258,6 +277,8 @@ private:
     LONG m_indent = 0;
     bool m_reused = false;
     bool m_measuresOnDemand = false;
+    std::vector<SPagePiece> m_pieces;
+    LONG m_drawnPiece = -1;
     LONG m_extraStaffSpacing = 0;
     LONG m_justificationSpace = 0;
     bool m_pageView = true;

@@ -162,6 +162,8 @@ CScorePage* CScore::AddPage(LONG firstMeasure) {
 LONG CScore::DeletePagesFrom(LONG index, bool keepForeign, bool markDirty) {
     std::lock_guard lock(m_sync->m_pageLock);
     if (index < 0) index = 0;
+    // The pages that carry on a tall system go with the system's page.
+    while (index > 0 && size_t(index) < m_pages.size() && m_pages[size_t(index)]->GetPagePiece() > 0) --index;
     for (size_t i = static_cast<size_t>(index); i < m_pages.size(); ++i) {
         CScorePage* page = m_pages[i];
         // A page another score reused belongs to that score now.
@@ -208,13 +210,19 @@ CScorePage* CScore::FindPageOfMeasure(LONG measure) const {
         else
             high = middle - 1;
     } while (low < high - 1);
+    // The pages that carry on a tall system share its page's measures: the
+    // measure is on that page, where its system is.
+    const auto own = [&](LONG index) {
+        while (index > 0 && m_pages[static_cast<size_t>(index)]->GetPagePiece() > 0) --index;
+        return m_pages[static_cast<size_t>(index)];
+    };
     CScorePage* atLow = m_pages[static_cast<size_t>(low)];
-    if (low >= high && count > 1) return atLow;
-    if (measure <= atLow->GetLastMeasure()) return atLow;
+    if (low >= high && count > 1) return own(low);
+    if (measure <= atLow->GetLastMeasure()) return own(low);
     if (high < 0 || high <= low) return nullptr;
     CScorePage* atHigh = m_pages[static_cast<size_t>(high)];
-    if (high != count - 1) return atHigh;
-    return measure <= atHigh->GetLastMeasure() ? atHigh : nullptr;
+    if (high != count - 1) return own(high);
+    return measure <= atHigh->GetLastMeasure() ? own(high) : nullptr;
 }
 
 COndrel* CScore::FindSystemOfMeasure(LONG measure) const {
@@ -671,7 +679,19 @@ CScorePage* CScore::TryReusePage(LONG firstMeasure, CScore& oldPages, const CPag
 
 void CScore::MergeBackOldPages(CScore& oldPages) {
     LONG last = GetLastMeasureIndex();
+    const CScorePage* merged = nullptr;
     for (LONG i = 0; CScorePage* page = oldPages.GetPage(i); ++i) {
+        // A page that carries on a tall system goes with the page of that system.
+        if (page->GetPagePiece() > 0) {
+            if (merged && !page->m_reused) {
+                WaitUntilPageNotBusy(page);
+                page->SetMeasures(merged->GetFirstMeasure(), merged->GetMeasureCount());
+                page->m_reused = true;
+                AppendPage(page);
+            }
+            continue;
+        }
+        merged = nullptr;
         if (page->m_reused || page->GetLastMeasure() <= last) continue;
         WaitUntilPageNotBusy(page);
         if (page->GetFirstMeasure() <= last) {
@@ -682,6 +702,7 @@ void CScore::MergeBackOldPages(CScore& oldPages) {
         page->m_reused = true;
         AppendPage(page);
         last = page->GetLastMeasure();
+        merged = page;
     }
     EnterPageLock();
     for (CScorePage* page : m_pages) page->m_needsLayout = false;

@@ -34,6 +34,11 @@ public:
     bool m_needsLayout = false;
     // Set by re-pagination on an old page it reused: another score owns it now.
     bool m_reused = false;
+    // A page that carries on the last system of the page `piece` places
+    // before it, a system too tall for one page; 0 for a page of its own
+    // systems. It covers that page's measures.
+    LONG GetPagePiece() const { return m_pagePiece; }
+    void SetPagePiece(LONG piece) { m_pagePiece = piece; }
     CRect m_marginRect;
 
     // Drops the page's first count measures (a page handed back after a
@@ -58,6 +63,7 @@ private:
     LONG m_pageIndex;
     LONG m_firstMeasure;
     LONG m_measureCount = 0;
+    LONG m_pagePiece = 0;
     bool m_busy = false;
 };
 

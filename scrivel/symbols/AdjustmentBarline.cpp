@@ -329,7 +329,7 @@ void CAdjustmentBarline::DrawSelf(COndrelDC* odc) {
         count = 0;
     };
     for (CStaff* staff : system->GetStaves()) {
-        if (staff->IsHiddenInSystem() || staff->IsConductorStaff()) continue;
+        if (staff->IsHiddenInSystem() || staff->IsConductorStaff() || !system->DrawsStaff(staff)) continue;
         if (staff->IsGroupStart()) flush();
         lines = staff->GetLineCount(-1);
         if (count == 0) top = staff->GetTopLine();

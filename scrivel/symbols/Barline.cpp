@@ -208,7 +208,8 @@ void CBarline::DrawSelf(COndrelDC* odc) {
     };
     for (CStaff* staff : system->GetStaves()) {
         // The conductor's staff has rows of marks but no lines to join.
-        if (staff->IsHiddenInSystem() || staff->IsConductorStaff()) continue;
+        // A page that shows a piece of a taller system ends its groups at its edges.
+        if (staff->IsHiddenInSystem() || staff->IsConductorStaff() || !system->DrawsStaff(staff)) continue;
         if (!beforeStart && staff->IsGroupStart()) flush();
         const LONG lines = staff->GetLineCount(-1);
         const LONG staffTop = staff->GetTopLine();

@@ -3,6 +3,7 @@
 // shapes, and resizing a group by its handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -219,6 +220,50 @@ public:
     }
     std::map<LONG, std::unique_ptr<FixtureBracketItem>> m_items;
 };
+
+// A system taller than the page goes on over pages: a page begins with a
+// whole braced instrument, and a bracket over the page break is drawn on
+// each page over that page's staves only.
+TEST(BracketsOverPages, BracesStayWholeAndBracketsEndAtThePageEdge) {
+    constexpr int kTracks = 30;
+    BracketHooks hooks;  // outlives the score's brackets
+    LayoutFixture fx(kTracks, 2);
+    fx.m_pageHeight = 2000;
+    fx.Score().SetPageSize(fx.m_pageWidth, fx.m_pageHeight);
+    hooks.m_items.push_back(
+        std::make_unique<FixtureBracketItem>(kSquareBracket, fx.m_tracks.front(), fx.m_tracks.back()));
+    for (int t = 0; t + 1 < kTracks; t += 2)
+        hooks.m_items.push_back(
+            std::make_unique<FixtureBracketItem>(kBrace, fx.m_tracks[size_t(t)], fx.m_tracks[size_t(t + 1)]));
+    fx.Engrave(0, 2);
+    fx.LayOut({}, 10000, &hooks);
+    CSystem* system = fx.Page(0)->GetTopSystem();
+    ASSERT_GT(system->GetPagePieceCount(), 2);
+    const auto& staves = system->GetStaves();
+    const auto trackIndex = [&](const CStaff* staff) {
+        return std::find(fx.m_tracks.begin(), fx.m_tracks.end(), staff->GetTrack()) - fx.m_tracks.begin();
+    };
+    CBracket* bracket = system->GetBrackets()->GetBrackets().front();
+    ASSERT_EQ(bracket->GetType(), kSquareBracket);
+    for (LONG piece = 0; piece < system->GetPagePieceCount(); ++piece) {
+        SCOPED_TRACE(piece);
+        const size_t first = size_t(system->GetPagePieces()[size_t(piece)].firstStaff);
+        const size_t end = piece + 1 < system->GetPagePieceCount()
+                               ? size_t(system->GetPagePieces()[size_t(piece) + 1].firstStaff)
+                               : staves.size();
+        EXPECT_EQ(trackIndex(staves[first]) % 2, 0) << "a page begins inside a brace";
+        system->SetDrawnPiece(piece);
+        CStaff *top = nullptr, *bottom = nullptr;
+        EXPECT_TRUE(bracket->FindStaves(top, bottom));
+        EXPECT_EQ(top, staves[first]);
+        EXPECT_EQ(bottom, staves[end - 1]);
+        system->SetDrawnPiece(-1);
+    }
+    CStaff *top = nullptr, *bottom = nullptr;
+    EXPECT_TRUE(bracket->FindStaves(top, bottom));
+    EXPECT_EQ(top, staves.front());
+    EXPECT_EQ(bottom, staves.back());
+}
 
 TEST(BracketSource, AGroupAppliesFromTheSystemThatBeginsAtOrAfterIt) {
     StoredGroupHooks hooks;  // outlives the score's brackets

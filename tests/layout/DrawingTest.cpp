@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QFile>
+#include <QPainter>
 #include <QPdfWriter>
 
 #include "LayoutFixture.h"
@@ -13,6 +14,8 @@
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageDrawing.h"
+#include "scrivel/layout/RepaginationOptions.h"
+#include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -92,6 +95,98 @@ TEST_F(Drawing, APageAsAnImage) {
     int rows = CountLongDarkRows(image, image.width() / 2 - 20, image.width() / 2 + 20);
     EXPECT_GE(rows, staves * 5);
     EXPECT_LE(rows, staves * 10);
+}
+
+// A system taller than the page goes on over the pages after it, each page
+// starting with a whole staff, so that every staff is drawn once; the window
+// view keeps it on one page that grows instead.
+TEST_F(Drawing, ASystemTallerThanThePageGoesOnOverPages) {
+    constexpr int kStaves = 60;
+    LayoutFixture fx(kStaves, 2);
+    // A chord on the last beat only: nothing but lines where the staves begin.
+    const auto lastBeat = [](LONG, int) { return std::vector<Chord>{{1440}}; };
+    fx.Engrave(0, 2, lastBeat);
+    LayOutLetter(fx);
+    ASSERT_GT(fx.PageCount(), 2);
+    CPage* home = fx.Page(0);
+    ASSERT_EQ(home->GetSystemCount(), 1);
+    CSystem* system = home->GetTopSystem();
+    ASSERT_EQ(system->GetPagePieceCount(), fx.PageCount());
+    // Staff lines: runs of dark rows over a stretch where the staves begin.
+    const auto lines = [&](const QImage& image, const CPage& page) {
+        const double scale = double(image.width()) / fx.Score().GetPageWidth();
+        const int x0 = int((page.GetContentRect().left + system->GetStaffLeft()) * scale) + 4;
+        int runs = 0;
+        bool dark = false;
+        for (int y = 0; y < image.height(); ++y) {
+            int n = 0;
+            for (int x = x0; x < x0 + 10; ++x) n += qGray(image.pixel(x, y)) < 128;
+            runs += n == 10 && !dark;
+            dark = n == 10;
+        }
+        return runs;
+    };
+    int drawn = 0;
+    LONG nextStaff = 0;
+    for (LONG i = 0; i < fx.PageCount(); ++i) {
+        SCOPED_TRACE(i);
+        CPage* page = fx.Page(i);
+        EXPECT_EQ(page->GetPagePiece(), i);
+        EXPECT_EQ(page->GetSystemCount(), i == 0 ? 1 : 0);
+        EXPECT_EQ(page->GetFirstMeasure(), 0);
+        EXPECT_EQ(page->GetLastMeasure(), 1);
+        // The piece's staves follow the last page's and stand inside this page's content.
+        const CSystem::SPagePiece piece = system->GetPagePieces()[size_t(i)];
+        EXPECT_EQ(piece.firstStaff, nextStaff);
+        CPoint origin;
+        system->GetOffset(origin);
+        for (CStaff* staff : system->GetStaves())
+            if (system->GetPagePieceOf(staff) == i) {
+                EXPECT_GE(origin.y + staff->GetTopLine() - staff->GetExtentAbove() - piece.shift, 0);
+                EXPECT_LE(origin.y + staff->GetTopLine() + staff->GetExtentBelow() - piece.shift,
+                          page->GetSystemsHeight());
+                nextStaff = system->GetStaffIndex(staff) + 1;
+            }
+        const QImage image = RenderPage(fx.Score(), i, 150);
+        if (qEnvironmentVariableIsSet("KE_INSPECT")) image.save(QString("inspect_tall_system_%1.png").arg(i));
+        drawn += lines(image, *page);
+    }
+    EXPECT_EQ(nextStaff, kStaves);
+    EXPECT_EQ(drawn, kStaves * 5);
+    // Its measures are found on its own page.
+    EXPECT_EQ(fx.Score().FindPageOfMeasure(1), home);
+    EXPECT_EQ(fx.Score().FindSystemOfMeasure(1), system);
+
+    // Laid out again with nothing changed, the page is kept and carried on as before.
+    const LONG pages = fx.PageCount();
+    LayOutLetter(fx);
+    EXPECT_EQ(fx.Page(0), home);
+    EXPECT_EQ(fx.PageCount(), pages);
+    EXPECT_EQ(fx.Page(pages - 1)->GetPagePiece(), pages - 1);
+    // Pages dropped from one that carries the system on go with the system's own page.
+    EXPECT_EQ(fx.Score().DeletePagesFrom(2, false, false), 0);
+    fx.Engrave(0, 2, lastBeat);
+
+    // The window view: one page, grown by the overhang, that shows every staff.
+    CRepaginationOptions window;
+    window.pageView = false;
+    window.sizeChanged = true;
+    auto dc = CreateMeasuringContext(150);
+    fx.LayOutWith(std::move(dc), window);
+    ASSERT_EQ(fx.PageCount(), 1);
+    CPage* page = fx.Page(0);
+    ASSERT_GT(page->GetOverhang(), 0);
+    system = page->GetTopSystem();
+    EXPECT_EQ(system->GetPagePieceCount(), 1);
+    const QImage sized = RenderPage(fx.Score(), 0, 150);
+    const double perLogical = double(sized.height()) / fx.Score().GetPageHeight();
+    QImage grown(sized.width(), int((fx.Score().GetPageHeight() + page->GetOverhang()) * perLogical) + 2,
+                 QImage::Format_ARGB32_Premultiplied);
+    grown.fill(Qt::white);
+    QPainter painter(&grown);
+    DrawPage(fx.Score(), 0, painter, sized.width(), sized.height());
+    painter.end();
+    EXPECT_EQ(lines(grown, *page), kStaves * 5);
 }
 
 // Rows whose dark pixels cover most of the stretch between their first and

@@ -100,13 +100,15 @@ TEST(Pagination, AMeasureWiderThanTheLineIsASystemOfItsOwn) {
 }
 
 TEST(Pagination, TallSystems) {
-    // A system taller than the page stays on its page, alone.
+    // A system taller than the page stays on its page, alone; the pages
+    // that carry on its staves hold no system of their own.
     LayoutFixture fx(12, 4);
     fx.m_pageHeight = 2000;
     fx.Score().SetPageSize(fx.m_pageWidth, fx.m_pageHeight);
     fx.Engrave(0, 4);
     fx.LayOut();
-    for (LONG i = 0; i < fx.PageCount(); ++i) EXPECT_EQ(fx.Page(i)->GetSystemCount(), 1);
+    for (LONG i = 0; i < fx.PageCount(); ++i)
+        EXPECT_EQ(fx.Page(i)->GetSystemCount(), fx.Page(i)->GetPagePiece() == 0 ? 1 : 0);
     EXPECT_GT(fx.Page(0)->GetUsedHeight(), fx.Page(0)->GetContentHeight());
 
     // An overflowing system kept with the previous one stays on the page in page view.

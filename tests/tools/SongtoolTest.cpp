@@ -629,7 +629,8 @@ TEST_F(Songtool, SvgPagesStayWellFormedWhateverTheLyrics) {
 }
 
 // Staves far past what one page holds still get bands of their own that the
-// layout's arithmetic can hold, and the user hears of those left off the page.
+// layout's arithmetic can hold, and every one is drawn: the system goes on
+// over as many pages as it needs.
 TEST_F(Songtool, ASystemOfHundredsOfStavesIsLaidOut) {
     const auto be32 = [](size_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; };
     const int tracks = 230;
@@ -643,9 +644,17 @@ TEST_F(Songtool, ASystemOfHundredsOfStavesIsLaidOut) {
     std::ofstream(m_dir / "many.mid", std::ios::binary) << file;
     Result r = run({"convert", (m_dir / "many.mid").string(), work("many.pdf").string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    // A system taller than the page: the staves that fall off it are named, not lost in silence.
-    EXPECT_NE(r.err.find("staves do not fit on the page and are left out: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("more"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "");
+    Result info = exec("pdfinfo", {work("many.pdf").string()});
+    if (info.status == 127) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    // Fewer than 30 staves fit a letter page.
+    EXPECT_GE(std::atoi(pdfField(info.out, "Pages").c_str()), 230 / 30) << info.out;
+    // Every staff carries its name onto its page.
+    ASSERT_EQ(exec("pdftotext", {work("many.pdf").string(), work("many.txt").string()}).status, 0);
+    const std::string text = ReadWholeFile(work("many.txt"));
+    size_t names = 0;
+    for (size_t at = text.find("Piano"); at != std::string::npos; at = text.find("Piano", at + 1)) ++names;
+    EXPECT_EQ(names, size_t(tracks)) << text.substr(0, 400);
 }
 
 // A short file of many one-note tracks and one note far off: every track

@@ -120,8 +120,7 @@ private:
 
 // The song's current part engraved and laid out onto pages of its paper.
 KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::unique_ptr<KE::COndrelDC>* keep = nullptr,
-                         PageOutputTimes* times = nullptr, bool pagesOnly = false,
-                         bool keepBlankMeasuresAsState = false) {
+                         PageOutputTimes* times = nullptr, bool keepBlankMeasuresAsState = false) {
     const Clock::time_point start = Clock::now();
     KE::CStaffArrangement* part = song.GetCurrentStaffArrangement();
     if (!part) return KE::CEngineResult::Failure(KE::kPageOutputError, "the song has no part to lay out");
@@ -134,10 +133,7 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     request.pageWidth = size.cx;
     request.pageHeight = size.cy;
     // The one place the road engraves.
-    // Staves that no page can show any of are neither engraved nor laid out
-    // for pages (a MusicXML file keeps every staff).
     KE::SEngravingPassOptions passOptions;
-    passOptions.onlyStavesOnPages = pagesOnly;
     // The pass goes with this call: what it decided for a measure is dropped
     // once drawn, so that a song of many staves holds a few measures' worth.
     passOptions.sliceStaffMeasures = kSliceStaffMeasures;
@@ -165,11 +161,12 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     return KE::CEngineResult::Success();
 }
 
-// A system taller than the page leaves its lower staves off the paper: say
-// which, rather than leave them out without a word.
+// A staff that reaches past the paper's bottom even on a page of its own (a
+// system too tall for a page goes on over the next pages): say which, rather
+// than cut it off without a word.
 KE::CEngineResult checkStavesFit(KE::CScore& score) {
     std::vector<std::pair<const KE::CStaffDescription*, std::string>> left;  // in staff order
-    // Each staff once, by its number in the first system that leaves it out.
+    // Each staff once, by its number in the first system that cuts it.
     auto leaveOut = [&](const KE::CStaffDescription* description, size_t number) {
         if (std::any_of(left.begin(), left.end(), [&](const auto& l) { return l.first == description; })) return;
         const KE::CTrack* track = description ? description->GetTrack() : nullptr;
@@ -186,22 +183,26 @@ KE::CEngineResult checkStavesFit(KE::CScore& score) {
         const auto found = numbers.find(description);
         return found == numbers.end() ? size_t(0) : found->second;
     };
-    for (long i = 0; i < score.GetPageCount(); ++i)
-        for (KE::CSystem* system : static_cast<KE::CPage*>(score.GetPage(i))->GetSystems()) {
-            for (const KE::CStaff* staff : system->GetStaves())
-                if (staff->GetAbsoluteTop() + staff->GetExtentBelow() > score.GetPageHeight())
+    for (long i = 0; i < score.GetPageCount(); ++i) {
+        auto* page = static_cast<KE::CPage*>(score.GetPage(i));
+        for (KE::CSystem* system : page->GetSystems())
+            for (const KE::CStaff* staff : system->GetStaves()) {
+                // On the page that shows its piece of the system.
+                long top = staff->GetAbsoluteTop();
+                if (const long piece = system->GetPagePieceOf(staff); piece > 0)
+                    if (const auto* shown = dynamic_cast<const KE::CPage*>(score.GetPage(i + piece)))
+                        top += shown->GetContentRect().top - page->GetContentRect().top -
+                               system->GetPagePieces()[size_t(piece)].shift;
+                if (top + staff->GetExtentBelow() > score.GetPageHeight())
                     leaveOut(staff->GetStaffDescription(), numberOf(*system, staff->GetStaffDescription()));
-            // Those the layout left out, as no page could show any of them.
-            if (const auto& off = system->GetStavesLeftOff())
-                for (const KE::CStaffDescription* description : *off)
-                    leaveOut(description, numberOf(*system, description));
-        }
+            }
+    }
     if (left.empty()) return KE::CEngineResult::Success();
     std::string list;
     for (size_t i = 0; i < left.size() && i < 5; ++i) list += (i ? ", " : "") + left[i].second;
     if (left.size() > 5) list += " and " + std::to_string(left.size() - 5) + " more";
     return KE::CEngineResult::Warning(
-        KE::kPageOutputError, std::to_string(left.size()) + " staves do not fit on the page and are left out: " + list);
+        KE::kPageOutputError, std::to_string(left.size()) + " staves reach past the bottom of the page: " + list);
 }
 
 QPageLayout paperLayout(const KE::CPageOptions& options) {
@@ -307,7 +308,7 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
     {
         auto owned = std::make_unique<KE::CScore>(&song, nullptr);
         KE::CScore& score = *owned;
-        KE::CEngineResult laidOut = layOut(song, score, kVectorDpi, nullptr, options.times, true,
+        KE::CEngineResult laidOut = layOut(song, score, kVectorDpi, nullptr, options.times,
                                            options.keepBlankMeasuresAsState);
         if (!laidOut) laidOut.message = path + ": " + laidOut.message;
         if (!laidOut) return laidOut;
