@@ -343,6 +343,12 @@ void CQVView::OnInitialUpdate() {
             const QString text = QString::fromStdString(query.text);
             return text == practice->startText ? 1 : text == practice->endText ? 2 : 0;
         }
+        if (query.request == KE::CScoreRequest::KaraokeBreaks) {
+            // The main window's switch; the page of a view without one shows no marks.
+            CQVApp* app = GetQVApp();
+            auto* frame = app ? dynamic_cast<CMainFrame*>(app->GetMainWindow()) : nullptr;
+            return frame && frame->KaraokeLineBreaks() ? 1 : 0;
+        }
         return 0;
     });
     m_initialUpdateDone = true;
