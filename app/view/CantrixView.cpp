@@ -695,6 +695,7 @@ void CCantrixView::DrawPageContent(QPainter& painter, long pageIndex) {
     }
     KE::CPageDrawingOptions options;
     options.performanceBarMode = m_drawnBarMode;
+    options.fontSize = ScoreFontSize(score);
     const double f = DevicePerLogical();
     KE::DrawPage(*score, pageIndex, painter, score->GetPageWidth() * f, score->GetPageHeight() * f, options);
 }

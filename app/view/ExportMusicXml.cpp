@@ -13,6 +13,7 @@
 #include "app/shell/ShellDocument.h"
 #include "app/view/PrintTarget.h"
 #include "app/view/PrinterPageSetupMgr.h"
+#include "app/view/QVView.h"
 #include "scrivel/engrave/EngineAppTexts.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -112,7 +113,9 @@ bool CExportMusicXml::Run(CPrintTarget& target) {
 
     // The program registers the writer at start; a view used alone still exports.
     KE::RegisterMusicXmlLayer();
-    auto dc = KE::CreateMeasuringContext(CPrinterPageSetupMgr::kPdfResolution);
+    KE::CPageDrawingOptions options;
+    options.fontSize = CQVView::ScoreFontSize(score);
+    auto dc = KE::CreateMeasuringContext(CPrinterPageSetupMgr::kPdfResolution, options);
     const KE::CEngineResult result = KE::SaveScoreAsMusicXml(*score, dc.get(), path.toStdString());
 
     if (switched) {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "app/view/QVView.h"
 #include "scrivel/layout/PageDrawing.h"
 
 namespace CX {
@@ -11,7 +12,9 @@ void CPrintTarget::DrawPrintedPage(int index, QPainter& painter, const QRectF& t
     if (!score) return;
     painter.save();
     painter.translate(target.topLeft());
-    KE::DrawPage(*score, index, painter, target.width(), target.height());
+    KE::CPageDrawingOptions options;
+    options.fontSize = CQVView::ScoreFontSize(score);
+    KE::DrawPage(*score, index, painter, target.width(), target.height(), options);
     painter.restore();
 }
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 
@@ -51,6 +52,7 @@
 #include "scrivel/events/EventPitchBend.h"
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/PickupBeatsOptions.h"
+#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
@@ -69,6 +71,7 @@
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -87,9 +90,10 @@ namespace {
 const QString kNoSizeText = QStringLiteral("Cannot determine window or page size.");
 
 // Device pixels per logical unit of a context of that resolution and zoom.
-double devicePerLogical(double dpi, int zoom) {
+double devicePerLogical(double dpi, int zoom, int fontSize) {
     KE::CPageDrawingOptions options;
     options.zoom = zoom;
+    options.fontSize = fontSize;
     auto dc = KE::CreateMeasuringContext(static_cast<LONG>(dpi), options);
     const KE::CRect logical = dc->DeviceToLogical(KE::CRect(0, 0, 100000, 100000));
     return logical.Width() > 0 ? 100000.0 / logical.Width() : 1.0;
@@ -343,6 +347,12 @@ void CQVView::OnInitialUpdate() {
             const QString text = QString::fromStdString(query.text);
             return text == practice->startText ? 1 : text == practice->endText ? 2 : 0;
         }
+        if (query.request == KE::CScoreRequest::KaraokeBreaks) {
+            // The main window's switch; the page of a view without one shows no marks.
+            CQVApp* app = GetQVApp();
+            auto* frame = app ? dynamic_cast<CMainFrame*>(app->GetMainWindow()) : nullptr;
+            return frame && frame->KaraokeLineBreaks() ? 1 : 0;
+        }
         return 0;
     });
     m_initialUpdateDone = true;
@@ -471,6 +481,7 @@ std::unique_ptr<KE::CLayoutDC> CQVView::MakeLayoutContext(QSize& logical) const 
     const double dpi = printer ? (m_printer ? m_printer->resolution() : kPrinterDpi) : ScreenDpi();
     KE::CPageDrawingOptions options;
     options.zoom = printer ? 64 : m_zoom;
+    options.fontSize = ScoreFontSize(m_score.get());
     auto dc = KE::CreateMeasuringContext(static_cast<LONG>(dpi), options);
     const KE::CRect r = dc->DeviceToLogical(KE::CRect(0, 0, size.width(), size.height()));
     logical = QSize(r.Width(), r.Height());
@@ -896,7 +907,21 @@ double CQVView::ScreenDpi() const {
     return dpi > 0 ? dpi : 96.0;
 }
 
-double CQVView::DevicePerLogical() const { return devicePerLogical(ScreenDpi(), m_zoom); }
+double CQVView::DevicePerLogical() const { return devicePerLogical(ScreenDpi(), m_zoom, ScoreFontSize(m_score.get())); }
+
+int CQVView::ScoreFontSize(const KE::CScore* score) {
+    // The song's full score (its first part) keeps the standard staff; a
+    // part whose notes are larger or smaller draws it in proportion.
+    const int standardStaff = KE::CPageDrawingOptions().fontSize;
+    auto* song = score ? dynamic_cast<KE::CSong*>(score->GetSongOfScore()) : nullptr;
+    KE::CSongFontManager* fonts = song ? song->GetFontManager() : nullptr;
+    KE::CStaffArrangement* full = song && song->GetPartList() ? song->GetPartList()->GetHead() : nullptr;
+    KE::CStaffArrangement* shown = song ? song->GetCurrentStaffArrangement() : nullptr;
+    if (!fonts || !full || !shown || shown == full) return standardStaff;
+    const std::int64_t size = std::int64_t(standardStaff) * fonts->GetScoreFontSize(shown) /
+                              fonts->GetScoreFontSize(full);
+    return int(std::clamp<std::int64_t>(size, 20, 640));
+}
 
 QSize CQVView::PageDeviceSize() const {
     if (!m_score) return {};
@@ -905,8 +930,10 @@ QSize CQVView::PageDeviceSize() const {
 }
 
 void CQVView::DrawScorePage(KE::CScore& score, long index, QPainter& painter, double dpi, int zoom) {
-    const double f = devicePerLogical(dpi, zoom);
-    KE::DrawPage(score, index, painter, score.GetPageWidth() * f, score.GetPageHeight() * f);
+    KE::CPageDrawingOptions options;
+    options.fontSize = ScoreFontSize(&score);
+    const double f = devicePerLogical(dpi, zoom, options.fontSize);
+    KE::DrawPage(score, index, painter, score.GetPageWidth() * f, score.GetPageHeight() * f, options);
 }
 
 void CQVView::DrawPageContent(QPainter& painter, long pageIndex) {
@@ -2694,6 +2721,7 @@ bool CQVView::OnCommand(int id) {
 std::unique_ptr<KE::CLayoutDC> CQVView::ClientContextForRegion() const {
     KE::CPageDrawingOptions options;
     options.zoom = m_zoom;
+    options.fontSize = ScoreFontSize(m_score.get());
     return KE::CreateMeasuringContext(static_cast<LONG>(ScreenDpi()), options);
 }
 

@@ -158,6 +158,8 @@ public:
     // Draws page `index` of the score at `dpi` device pixels per inch of
     // paper and the zoom (64ths); printing and export use it.
     static void DrawScorePage(KE::CScore& score, long index, QPainter& painter, double dpi, int zoom = 64);
+    // The music size (tenths of a point) the score's part on display asks for.
+    static int ScoreFontSize(const KE::CScore* score);
     virtual void DrawPageContent(QPainter& painter, long pageIndex);
     // The printer page view lays out on; null for the built-in PDF page.
     void SetPrinter(QPrinter* printer) { m_printer = printer; }

@@ -131,6 +131,7 @@ void CSongLoader::Run(int width, int height) {
     Signal();
     static KE::CEngraveLayoutHooks hooks;
     KE::CPageDrawingOptions options;
+    options.fontSize = CQVView::ScoreFontSize(target);
     auto dc = KE::CreateMeasuringContext(kLoaderDpi, options);
     const KE::CRect logical = dc->DeviceToLogical(KE::CRect(0, 0, width, height));
     target->SetPageSize(logical.Width(), logical.Height());

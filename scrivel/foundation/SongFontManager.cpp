@@ -1,5 +1,7 @@
 #include "scrivel/foundation/SongFontManager.h"
 
+#include <algorithm>
+
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/GlobalFontArray.h"
 #include "scrivel/foundation/IncrementalSection.h"
@@ -112,6 +114,19 @@ CFontDescription CSongFontManager::GetPurposeFontDescription(CPartFonts* part, i
 
 const CFontDescription& CSongFontManager::GetDefaultFontDescription(CPartFonts* part) const {
     return GetFontDescription(part ? part->GetBaseFont() : m_defaultFont);
+}
+
+LONG CSongFontManager::GetScoreFontSize(CPartFonts* part) const {
+    // The sizes the fonts dialog offers; a damaged file's size stays within them.
+    constexpr LONG kSmallest = 20, kLargest = 640, kWithoutFonts = 80;
+    const auto sizeAt = [this](LONG index, bool ownOnly) -> LONG {
+        if (index < 0 || size_t(index) >= m_fonts.size() || !m_fonts[size_t(index)]) return 0;
+        const CFontDescription& d = m_fonts[size_t(index)]->GetDescription();
+        return ownOnly && d.m_inheritSize ? 0 : d.m_size;
+    };
+    LONG size = part ? sizeAt(part->GetFontSlot(kFontSlotMusicSymbols), true) : 0;
+    if (size <= 0) size = sizeAt(part ? part->GetBaseFont() : m_defaultFont, false);
+    return size > 0 ? std::clamp(size, kSmallest, kLargest) : kWithoutFonts;
 }
 
 LONG CSongFontManager::GetGlobalFontIndex(CPartFonts* part, int slot) {

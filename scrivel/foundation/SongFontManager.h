@@ -61,6 +61,9 @@ public:
     // With a null part: the description of global font 0.
     CFontDescription GetPurposeFontDescription(CPartFonts* part, int slot) const;
     const CFontDescription& GetDefaultFontDescription(CPartFonts* part) const;
+    // The size the part's music is drawn at, in tenths of a point: the music
+    // symbols' own size, else the default font's; the staff follows it.
+    LONG GetScoreFontSize(CPartFonts* part) const;
     LONG GetDefaultFontIndex() const { return m_defaultFont; }
 
     LONG GetGlobalFontIndex(CPartFonts* part, int slot);

@@ -80,6 +80,15 @@ void CBarline::SetStyle(LONG style) {
     if (m_engraved) m_engraved->SetStyle(undo, style);
 }
 
+void CBarline::FollowEngraved(CEngraveBarlineLink* engraved) {
+    if (m_engraved != engraved) {
+        if (m_engraved) UnlinkEngrave(false);
+        if (engraved) LinkEngrave(engraved);
+    }
+    // A deleted record unlinks its twins but leaves them the style they showed.
+    if (!m_engraved) m_style = kBarSingle;
+}
+
 bool CBarline::IsSystemStart() const { return GetSlice().IsBeforeStartOfKind(kOrderStartBarline); }
 
 bool CBarline::IsStartRepeat() const { return GetSlice().IsBeforeStartOfKind(kOrderStartRepeat); }

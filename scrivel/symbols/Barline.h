@@ -42,6 +42,9 @@ public:
     // The style of a barline without an engraved barline (the start repeat's),
     // the song untouched.
     void SetOwnStyle(LONG style) { m_style = style; }
+    // Binds the barline to the measure's engraved barline as the song holds it
+    // now (none: a single line); a kept measure may have lost or regained one.
+    void FollowEngraved(CEngraveBarlineLink* engraved);
     bool IsSystemStart() const;
     bool IsStartRepeat() const;
     bool IsEnd() const;

@@ -139,13 +139,15 @@ void CSymbolLayoutHooks::SetMeasureBarlines(CSystem& system, CVerticalMeasure& v
 
     const CSlice end(kSliceAfterEnd, kOrderEndBarline);
     if (!vm.IsFolded()) {
+        CEngraveServices* services = CEngraveServices::Get();
+        auto* song = score ? dynamic_cast<CSong*>(score->GetSongOfScore()) : nullptr;
+        CEngraveBarlineLink* engraved = services ? services->FindEndBarline(song, u, nullptr, false) : nullptr;
         CBarline* bar = FindBarlineAt<CBarline>(vm, end);
-        if (!bar) {
-            CEngraveServices* services = CEngraveServices::Get();
-            auto* song = score ? dynamic_cast<CSong*>(score->GetSongOfScore()) : nullptr;
-            CEngraveBarlineLink* engraved = services ? services->FindEndBarline(song, u, nullptr, false) : nullptr;
+        // A kept measure follows its barline: an edit at the song's end moves the final one.
+        if (bar)
+            bar->FollowEngraved(engraved);
+        else
             bar = new CBarline(&vm, end, engraved);
-        }
         bar->m_dotsAfter = !lastToLayOut && next && next->IsRepeatStart();
         bar->m_dotsBefore = cm && cm->IsRepeatEnd();
     } else {

@@ -234,7 +234,16 @@ TEST_F(PartPreparationTest, EasyNotesPartNamesItsHeadsHidesItsLyricsAndNarrowsIt
     choices.chordNameOption = 1;
     choices.fontNotes = 18;
     KE::CStaffArrangement* old = &Part();
+    const int fullScoreStaff = CQVView::ScoreFontSize(View().GetScore());
+    const double fullScoreScale = View().DevicePerLogical();
+    const LONG fullScoreNotes = Song().GetFontManager()->GetScoreFontSize(old);
     ASSERT_TRUE(CPartPreparation::Prepare(View(), choices, SPartPreparationChoices::kEasyNotes));
+    // 18-point notes draw the staff 18 points against the full score's notes size.
+    EXPECT_EQ(Song().GetFontManager()->GetScoreFontSize(&Part()), 180);
+    EXPECT_EQ(CQVView::ScoreFontSize(View().GetScore()), fullScoreStaff * 180 / fullScoreNotes);
+    // On the screen a staff space is a whole number of pixels.
+    const double larger = 180.0 / double(fullScoreNotes);
+    EXPECT_NEAR(View().DevicePerLogical() / fullScoreScale, larger, larger * 0.15);
     const std::vector<KE::CTrack*> shown = Shown();
     ASSERT_EQ(shown.size(), 1u);
     KE::CTrack* melody = shown.front();

@@ -220,6 +220,28 @@ TEST_F(SongFonts, DefaultFontChangeIsInheritedAndUndone) {
     undo.ClearAll();
 }
 
+// The music is drawn at the music symbols' own size, else at the default
+// font's; a stored size or slot from a damaged file stays within bounds.
+TEST_F(SongFonts, ScoreFontSizeFollowsTheNotesSize) {
+    CFakeFontSong song;
+    CSongFontManager fonts(nullptr, &song, true);
+    CStaffArrangement& part = song.part;
+    EXPECT_EQ(fonts.GetScoreFontSize(&part), 90);  // music symbols inherit the 9-point default
+    fonts.SetFont(nullptr, &part, 0, Desc(20, "Times New Roman", 180, 500));
+    EXPECT_EQ(fonts.GetScoreFontSize(&part), 180);
+    CFontDescription own(nullptr, 0, "Sonoret", 140, 500, 0);
+    own.m_inheritSize = 0;
+    fonts.SetSlotFont(nullptr, &part, 1, own);
+    EXPECT_EQ(fonts.GetScoreFontSize(&part), 140);
+    own.m_size = 9000;
+    fonts.SetSlotFont(nullptr, &part, 1, own);
+    EXPECT_EQ(fonts.GetScoreFontSize(&part), 640);
+    part.fontSlots[1] = 77;
+    part.base = kNoSongFont;
+    EXPECT_EQ(fonts.GetScoreFontSize(&part), 80);
+    EXPECT_EQ(fonts.GetScoreFontSize(nullptr), 90);  // the table's default font
+}
+
 TEST_F(SongFonts, TwoChangesOfOneSlotInOneTransaction) {
     CFakeFontSong song;
     CSongFontManager fonts(nullptr, &song, true);

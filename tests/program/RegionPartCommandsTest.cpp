@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -375,6 +376,27 @@ TEST_F(RegionPartCommandsTest, PartTakingAnotherStaffsLyricsHidesKaraokeLineBrea
     ASSERT_TRUE(CPartPreparation::Prepare(*view, choices, SPartPreparationChoices::kSingAlong));
     EXPECT_TRUE(melody->HasLyrics());
     EXPECT_FALSE(program->Frame()->KaraokeLineBreaks());
+}
+
+TEST_F(RegionPartCommandsTest, KaraokeLineBreakMarksShowOnThePageWhileTheSwitchIsOn) {
+    ASSERT_TRUE(StartOn(SmallSong(8)));
+    SettleLayout();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Twin kle/ twin kle/ lit tle star/ how I won der/"));
+    Run(CommandId::EditSelectAll);
+    Run(CommandId::EditPasteLyrics);
+    ASSERT_NE(Song().GetTrackList()->FindLyricTrack(), nullptr);
+    CQVView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    const auto page = [&](bool shown) {
+        if (program->Frame()->KaraokeLineBreaks() != shown) Run(CommandId::ViewKaraokeLineBreaks);
+        EXPECT_EQ(program->Frame()->KaraokeLineBreaks(), shown);
+        SettleLayout();
+        return view->grab().toImage();
+    };
+    const QImage hidden = page(false);
+    const QImage shown = page(true);
+    EXPECT_NE(hidden, shown) << "the slashes after the syllables";
+    EXPECT_EQ(page(false), hidden);
 }
 
 TEST_F(RegionPartCommandsTest, KaraokeFileOffersTheSingAlongPart) {
