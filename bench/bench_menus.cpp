@@ -1,9 +1,12 @@
 // Opening each menu of the menu bar in the assembled program, with a song
 // open: from the menu's popup to its items laid out and shown, then closed.
 // BM_FirstOpenMenu times each menu's first opening in this process, once the
-// program has been idle after its first page: run the program a few times
-// (`for i in 1 2 3 4 5; do bench_menus --benchmark_filter=First; done`) and
-// read the smallest figure of each menu.
+// program has been idle after its first page: run the program at least eight
+// times on one core (`for i in $(seq 8); do taskset -c 3 bench_menus
+// --benchmark_filter=First; done`) and read each menu's median and largest
+// figure, the machine's load beside them. BM_MenuStates times the rows'
+// states alone as a menu is about to show, without and with a selection of
+// many notes.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,13 +24,14 @@
 #include "app/program/Program.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CommandId.h"
 #include "app/view/QVView.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
 
 namespace {
 
 struct World : bench::CProgramWorld {
-    World() : CProgramWorld(Name(), 2, 400) {
+    World() : CProgramWorld(Name(), 8, 2000) {
         program->Start({song});
         QElapsedTimer clock;
         clock.start();
@@ -106,6 +110,35 @@ void BM_FirstOpenMenu(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstOpenMenu)->DenseRange(0, 10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_OpenMenu)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMenu)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+
+// The rows' states alone, as a menu is about to show: without and with every
+// note of the song selected in select mode.
+void BM_MenuStates(benchmark::State& state) {
+    World& world = TheWorld();
+    CX::CCantrixMainFrame* frame = world.program->Frame();
+    QMenuBar* bar = frame ? frame->GetMenuBarMenu() : nullptr;
+    if (!bar || !frame->GetActiveScoreView()) {
+        state.SkipWithError("the program did not open its song");
+        return;
+    }
+    if (state.range(1)) {
+        frame->OnCmdMsg(CX::CommandId::MouseSelectMode);
+        frame->OnCmdMsg(CX::CommandId::ToolNote);
+        frame->OnCmdMsg(CX::CommandId::EditSelectAll);
+        frame->OnCmdMsg(CX::CommandId::RegionSelectTopMelody);
+        QApplication::processEvents();
+    }
+    const QList<QAction*> tops = bar->actions();
+    const int index = int(state.range(0));
+    if (index >= tops.size() || !tops[index]->menu()) {
+        state.SkipWithError("no such menu");
+        return;
+    }
+    QMenu* menu = tops[index]->menu();
+    state.SetLabel(menu->title().remove(QLatin1Char('&')).toStdString());
+    for (auto _ : state) emit menu->aboutToShow();
+}
+BENCHMARK(BM_MenuStates)->ArgsProduct({benchmark::CreateDenseRange(0, 10, 1), {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
