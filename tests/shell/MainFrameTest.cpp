@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -211,6 +212,8 @@ TEST_F(UndoMenuTest, PlaceUnderTheMouseIsHitTestedOnlyWhenSomethingMoved) {
     auto* view = dynamic_cast<FakeView*>(frame.GetActiveScoreView());
     ASSERT_NE(nullptr, view);
     view->underMouse.live = false;
+    view->underMouse.pageIndex = 0;
+    view->underMouse.measureCount = 12;
     frame.UpdateIdleControls();
     const int first = view->underMouseAsked;
     EXPECT_GT(first, 0);
@@ -218,16 +221,25 @@ TEST_F(UndoMenuTest, PlaceUnderTheMouseIsHitTestedOnlyWhenSomethingMoved) {
     for (int i = 0; i < 5; ++i) frame.UpdateIdleControls();
     EXPECT_EQ(first, view->underMouseAsked);
     EXPECT_EQ("Piano", frame.GetStatusBar()->PaneText(CCustomStatusBar::kTrackPane));
-    // Another page, scroll or zoom: asked again, once.
-    view->underMouse.scrollY = 40;
-    frame.UpdateIdleControls();
-    frame.UpdateIdleControls();
-    EXPECT_EQ(first + 1, view->underMouseAsked);
+    // Another scroll, page, measures on the page or layout of it: asked again, once each.
+    int asked = first;
+    const std::vector<std::function<void(CShellView::SUnderMouse&)>> moves{
+        [](CShellView::SUnderMouse& c) { c.scrollY = 40; },
+        [](CShellView::SUnderMouse& c) { c.pageIndex = 1; },
+        [](CShellView::SUnderMouse& c) { c.measureCount = 11; },
+        [](CShellView::SUnderMouse& c) { ++c.generation; },
+    };
+    for (const auto& move : moves) {
+        move(view->underMouse);
+        frame.UpdateIdleControls();
+        frame.UpdateIdleControls();
+        EXPECT_EQ(++asked, view->underMouseAsked);
+    }
     // While a playback moves the place by itself: asked at every update.
     view->underMouse.live = true;
     frame.UpdateIdleControls();
     frame.UpdateIdleControls();
-    EXPECT_EQ(first + 3, view->underMouseAsked);
+    EXPECT_EQ(asked + 2, view->underMouseAsked);
 }
 
 TEST_F(UndoMenuTest, MenusAreReadiedInIdleStepsOnceAPageShows) {
