@@ -178,16 +178,24 @@ void CCantrixMenuBar::PrepareMenusAhead() {
 }
 
 void CCantrixMenuBar::BuildRecentFiles(QMenu* menu) {
-    menu->clear();
     const CQVApp* app = GetQVApp();
     const QStringList files = app ? app->GetRecentFiles() : QStringList();
+    QStringList texts;
+    for (int i = 0; i < files.size(); ++i)
+        texts << QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(files[i]));
+    if (texts.isEmpty()) texts << QStringLiteral("(none)");
+    // The same files: the submenu keeps its rows and size.
+    QStringList shown;
+    for (QAction* a : menu->actions()) shown << a->text();
+    if (shown == texts) return;
+    menu->clear();
     if (files.isEmpty()) {
-        menu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+        menu->addAction(texts.first())->setEnabled(false);
         return;
     }
     for (int i = 0; i < files.size(); ++i) {
         const QString path = files[i];
-        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)));
+        QAction* a = menu->addAction(texts[i]);
         QObject::connect(a, &QAction::triggered, this, [path] {
             if (CQVApp* app = GetQVApp()) app->OpenDocumentFile(path);
         });
@@ -218,23 +226,40 @@ QMenu* CCantrixMenuBar::FindMenu(const QString& title) const {
 }
 
 void CCantrixMenuBar::BuildWindowList(QMenu* menu) {
+    QList<QMdiSubWindow*> windows = m_frame->MdiArea()->subWindowList();
+    // Nine entries at most, and no overflow item after them.
+    if (windows.size() > kMaxWindowEntries) windows.resize(kMaxWindowEntries);
+    QMdiSubWindow* active = m_frame->MdiArea()->activeSubWindow();
+    std::vector<QAction*> entries;
+    for (QAction* a : menu->actions())
+        if (a->property("cxWindowList").toBool() && !a->isSeparator()) entries.push_back(a);
+    // The same windows with the same titles: only the check moves, and the
+    // menu keeps its laid-out rows.
+    bool same = entries.size() == size_t(windows.size()) && m_windowList.size() == entries.size();
+    for (int i = 0; same && i < windows.size(); ++i)
+        same = m_windowList[size_t(i)] == windows[i] &&
+               entries[size_t(i)]->text() == QStringLiteral("&%1 %2").arg(i + 1).arg(windows[i]->windowTitle());
+    if (same) {
+        for (int i = 0; i < windows.size(); ++i) entries[size_t(i)]->setChecked(windows[i] == active);
+        return;
+    }
     for (QAction* a : menu->actions())
         if (a->property("cxWindowList").toBool()) {
             menu->removeAction(a);
             a->deleteLater();
         }
-    const QList<QMdiSubWindow*> windows = m_frame->MdiArea()->subWindowList();
+    m_windowList.clear();
     if (windows.isEmpty()) return;
     menu->addSeparator()->setProperty("cxWindowList", true);
-    // Nine entries at most, and no overflow item after them.
-    for (int i = 0; i < windows.size() && i < kMaxWindowEntries; ++i) {
+    for (int i = 0; i < windows.size(); ++i) {
         QMdiSubWindow* sub = windows[i];
         QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(sub->windowTitle()));
         a->setProperty("cxWindowList", true);
         a->setData(kFirstWindowEntry + i);
         a->setCheckable(true);
-        a->setChecked(sub == m_frame->MdiArea()->activeSubWindow());
+        a->setChecked(sub == active);
         QPointer<QMdiSubWindow> target(sub);
+        m_windowList.push_back(target);
         QObject::connect(a, &QAction::triggered, this, [this, target] {
             if (target) m_frame->MdiArea()->setActiveSubWindow(target);
         });

@@ -3,10 +3,12 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 #include "app/shell/CommandId.h"
 
 class QComboBox;
+class QMdiSubWindow;
 
 namespace CX {
 
@@ -69,6 +71,8 @@ private:
     QPointer<CShellView> m_partView;
     std::function<void()> m_toolMenuHook;
     bool m_preparing = false;
+    // The windows the Window menu's list was built for, in its order.
+    std::vector<QPointer<QMdiSubWindow>> m_windowList;
 };
 
 }  // namespace CX

@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/shell/AppServices.h"
 #include "app/shell/AppSettings.h"
@@ -447,38 +449,9 @@ void CMainFrame::OnUndoRedoDone(bool /*undone*/, KE::CUndoManager* /*manager*/) 
 }
 
 void CMainFrame::BuildUndoRedoMenu(QMenu* popup, KE::CUndoManager* manager) {
-    auto findAction = [popup](int id) -> QAction* {
-        for (QAction* a : popup->actions())
-            if (a->data().isValid() && a->data().toInt() == id) return a;
-        return nullptr;
-    };
-    auto removeId = [&](int id) {
-        if (QAction* a = findAction(id)) {
-            popup->removeAction(a);
-            a->deleteLater();
-            return true;
-        }
-        return false;
-    };
-    removeId(CommandId::EditMenuEndMarker);
-    for (int id = CShellDocument::kFirstUndoEntry; id < CShellDocument::kFirstUndoEntry + 12 && removeId(id); ++id) {
-    }
-    for (int id = CShellDocument::kFirstRedoEntry; id < CShellDocument::kFirstRedoEntry + 12 && removeId(id); ++id) {
-    }
-    removeId(CommandId::EditUndoListExtra1);
-    removeId(CommandId::EditUndoListExtra2);
-    // The list separator of an earlier build goes too.
-    for (QAction* a : popup->actions())
-        if (a->objectName() == QLatin1String("UndoRedoSeparator")) {
-            popup->removeAction(a);
-            a->deleteLater();
-        }
-
-    auto append = [popup](const QString& text, int id) {
-        QAction* a = popup->addAction(text);
-        a->setData(id);
-        return a;
-    };
+    // The entries the list should show, in order; an empty text is the
+    // separator before the redo entries.
+    std::vector<std::pair<QString, int>> wanted;
     KE::CUndoTransaction* redo = manager ? manager->GetRedoPosition() : nullptr;
     int entries = 0;
     if (manager && manager->IsEnabled()) {
@@ -486,18 +459,53 @@ void CMainFrame::BuildUndoRedoMenu(QMenu* popup, KE::CUndoManager* manager) {
         for (; t && entries < CShellDocument::kMenuEntries; t = t->GetPrev(), ++entries) {
             QString text = QStringLiteral("Undo ") + QString::fromStdString(t->GetNameText()).left(254);
             if (entries == 0) text += QStringLiteral("   (Ctrl + Z)");
-            append(text, CShellDocument::kFirstUndoEntry + entries);
+            wanted.emplace_back(text, CShellDocument::kFirstUndoEntry + entries);
         }
     }
-    if (entries == 0) append(QStringLiteral("(No transactions ready to be undone)"), CShellDocument::kFirstUndoEntry);
+    if (entries == 0)
+        wanted.emplace_back(QStringLiteral("(No transactions ready to be undone)"), CShellDocument::kFirstUndoEntry);
     if (redo) {
-        popup->addSeparator()->setObjectName(QStringLiteral("UndoRedoSeparator"));
+        wanted.emplace_back(QString(), 0);
         int j = 0;
         for (KE::CUndoTransaction* t = redo; t && j < CShellDocument::kMenuEntries; t = t->GetNext(), ++j) {
             QString text = QStringLiteral("Redo ") + QString::fromStdString(t->GetNameText()).left(254);
             if (j == 0) text += QStringLiteral("   (Ctrl + Y)");
-            append(text, CShellDocument::kFirstRedoEntry + j);
+            wanted.emplace_back(text, CShellDocument::kFirstRedoEntry + j);
         }
+    }
+
+    // What the popup shows of the list now. An unchanged list is left as it
+    // is: the menu keeps its laid-out rows and size.
+    auto isListId = [](int id) {
+        return (id >= CShellDocument::kFirstUndoEntry && id < CShellDocument::kFirstUndoEntry + 12) ||
+               (id >= CShellDocument::kFirstRedoEntry && id < CShellDocument::kFirstRedoEntry + 12) ||
+               id == CommandId::EditMenuEndMarker || id == CommandId::EditUndoListExtra1 ||
+               id == CommandId::EditUndoListExtra2;
+    };
+    std::vector<QAction*> shown;
+    std::vector<std::pair<QString, int>> current;
+    for (QAction* a : popup->actions()) {
+        if (a->objectName() == QLatin1String("UndoRedoSeparator")) {
+            shown.push_back(a);
+            current.emplace_back(QString(), 0);
+        } else if (const int id = a->data().isValid() ? a->data().toInt() : 0; id && isListId(id)) {
+            shown.push_back(a);
+            current.emplace_back(a->text(), id);
+        }
+    }
+    if (current == wanted) return;
+
+    for (QAction* a : shown) {
+        popup->removeAction(a);
+        a->deleteLater();
+    }
+    for (const auto& [text, id] : wanted) {
+        if (id == 0) {
+            popup->addSeparator()->setObjectName(QStringLiteral("UndoRedoSeparator"));
+            continue;
+        }
+        QAction* a = popup->addAction(text);
+        a->setData(id);
     }
     popup->adjustSize();
 }

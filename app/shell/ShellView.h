@@ -45,11 +45,17 @@ public:
     // Texts of the status bar's location panes.
     virtual QString TrackUnderMouseText() const { return {}; }
     virtual QString LocationUnderMouseText() const { return {}; }
-    // Besides the mouse's place, what those texts depend on: the page shown,
-    // its scroll and zoom. `live` while they follow what moves by itself (a
-    // playback), so that they are asked for at every idle update.
+    // Besides the mouse's place, what those texts depend on: the page shown
+    // (its index, its measures and the layout's generation of it, which moves
+    // when a layout may have changed what the page holds; a layout that only
+    // made the page object anew leaves it), its scroll and zoom. `live` while
+    // they follow what moves by itself (a playback), so that they are asked
+    // for at every idle update.
     struct SUnderMouse {
-        const void* page = nullptr;
+        int pageIndex = -1;
+        long firstMeasure = -1;
+        long measureCount = 0;
+        unsigned long long generation = 0;
         int scrollX = 0;
         int scrollY = 0;
         double zoom = 0;

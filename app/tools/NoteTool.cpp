@@ -1313,6 +1313,26 @@ bool CNoteTool::PassToGraceTool(int id) {
     return handled;
 }
 
+const CNoteToolEdits::SSelectionAnalysis& CNoteTool::passAnalysis() const {
+    const unsigned pass = Manager().StatePassSerial();
+    if (pass == 0 || pass != m_analysisPass) {
+        m_analysis = m_edits->AnalyseSelection();
+        m_analysisPass = pass;
+    }
+    return m_analysis;
+}
+
+bool CNoteTool::passLoudness(CNoteLoudnessStats& stats) const {
+    const unsigned pass = Manager().StatePassSerial();
+    if (pass == 0 || pass != m_loudnessPass) {
+        m_loudness = CNoteLoudnessStats();
+        m_loudnessOk = m_edits->ComputeLoudness(m_loudness);
+        m_loudnessPass = pass;
+    }
+    stats = m_loudness;
+    return m_loudnessOk;
+}
+
 bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     const bool stopped = !IsPlaying();
     const bool selected = SelectionCount() > 0;
@@ -1327,7 +1347,7 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     // Select mode: what the selected notes have, all (checked) or some (mixed).
     if (IsSelectMode() && selected && (IsSelectionValueCommand(command) || HeadShapeOf(command))) {
         enabled = stopped;
-        const CNoteToolEdits::SSelectionAnalysis a = m_edits->AnalyseSelection();
+        const CNoteToolEdits::SSelectionAnalysis& a = passAnalysis();
         if (a.noteHeads == 0) {
             checked = 0;
         } else if (command >= CommandId::NoteValueSixtyFourth && command <= CommandId::NoteValueWhole) {
@@ -1385,7 +1405,7 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     if (command == CommandId::NoteContrastUp || command == CommandId::NoteContrastDown ||
         command == CommandId::NoteCrescendo || command == CommandId::NoteDiminuendo) {
         CNoteLoudnessStats stats;
-        const bool ok = m_edits->ComputeLoudness(stats);
+        const bool ok = passLoudness(stats);
         enabled = ok && (command == CommandId::NoteContrastUp || command == CommandId::NoteContrastDown
                              ? stats.count >= 2
                              : stats.distinctTicks >= 2);

@@ -173,6 +173,14 @@ private:
 
     std::unique_ptr<CNoteToolEntry> m_entry;
     std::unique_ptr<CNoteToolEdits> m_edits;
+    // The selection as read for one menu's rows (the state pass's number).
+    const CNoteToolEdits::SSelectionAnalysis& passAnalysis() const;
+    bool passLoudness(CNoteLoudnessStats& stats) const;
+    mutable unsigned m_analysisPass = 0;
+    mutable CNoteToolEdits::SSelectionAnalysis m_analysis;
+    mutable unsigned m_loudnessPass = 0;
+    mutable bool m_loudnessOk = false;
+    mutable CNoteLoudnessStats m_loudness;
 };
 
 }  // namespace CX

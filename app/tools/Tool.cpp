@@ -71,10 +71,7 @@ KE::COndrel* CTool::FirstSelected() const {
     return score->GetFirstSelected(pos);
 }
 
-int CTool::SelectionCount() const {
-    KE::CScore* score = Score();
-    return score ? int(score->GetSelectionCount()) : 0;
-}
+int CTool::SelectionCount() const { return m_manager.SelectionCountOf(Score()); }
 
 bool CTool::AllSelectedAreNotes() const {
     KE::CScore* score = Score();

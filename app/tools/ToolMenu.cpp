@@ -20,6 +20,7 @@ void Hook(QMenu* menu, CToolMgr& tools) {
         if (const int id = CToolMenu::CommandOf(action); id > 0) frame->OnCmdMsg(id);
     });
     QObject::connect(menu, &QMenu::aboutToShow, frame, [menu, &tools] {
+        const CToolMgr::CStatePass pass(tools);
         for (QAction* action : menu->actions()) tools.UpdateCommandState(action);
     });
 }

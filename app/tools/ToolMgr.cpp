@@ -153,6 +153,25 @@ KE::CSelectedOndrelList* selectionOf(const CCantrixView* view) {
 }  // namespace
 
 CTool* CToolMgr::GetActiveTool() const {
+    if (m_pass.depth == 0) return findActiveTool();
+    if (!m_pass.toolKnown) {
+        m_pass.tool = findActiveTool();
+        m_pass.toolKnown = true;
+    }
+    return m_pass.tool;
+}
+
+int CToolMgr::SelectionCountOf(KE::CScore* score) const {
+    if (!score) return 0;
+    if (m_pass.depth == 0) return int(score->GetSelectionCount());
+    if (m_pass.score != score || m_pass.selected < 0) {
+        m_pass.score = score;
+        m_pass.selected = int(score->GetSelectionCount());
+    }
+    return m_pass.selected;
+}
+
+CTool* CToolMgr::findActiveTool() const {
     if (m_modes->IsSelectMode()) return ChooseToolForSelection();
     if (CCantrixView* view = ActiveView()) {
         if (layoutPaletteActive(m_frame, view)) return m_list[kLayout];
@@ -167,7 +186,7 @@ CTool* CToolMgr::ChooseToolForSelection() const {
     CCantrixView* view = ActiveView();
     if (layoutPaletteActive(m_frame, view)) return m_list[kLayout];
     KE::CScore* score = view ? view->GetScore() : nullptr;
-    if (score && score->GetSelectionCount() > 0) {
+    if (SelectionCountOf(score) > 0) {
         if (m_current && m_current->AcceptsSelection(0)) return m_current;
         return FindToolForSelection(0);
     }
@@ -233,7 +252,7 @@ void CToolMgr::Refresh() {
 
 int CToolMgr::SelectionCount() const {
     CCantrixView* view = ActiveView();
-    return view && view->GetScore() ? int(view->GetScore()->GetSelectionCount()) : 0;
+    return SelectionCountOf(view ? view->GetScore() : nullptr);
 }
 
 bool CToolMgr::AnyNoteHeadSelected() const {
@@ -407,6 +426,7 @@ void CToolMgr::HookMenuBar() {
         // connection ends with the manager.
         if (!m_queue) m_queue = std::make_unique<QObject>();
         QObject::connect(menu, &QMenu::aboutToShow, m_queue.get(), [this, menu] {
+            const CStatePass pass(*this);
             for (QAction* action : menu->actions()) UpdateMenuBarState(action);
         });
     }

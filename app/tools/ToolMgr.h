@@ -21,8 +21,9 @@ class QAction;
 struct CRuntimeClass;
 
 namespace KE {
+class CScore;
 class CSelectedOndrelList;
-}
+}  // namespace KE
 
 namespace CX {
 
@@ -110,6 +111,27 @@ public:
 
     CTool* GetCurrentTool() const { return m_current; }
     CTool* GetActiveTool() const;
+    // While one menu's rows take their states, the active tool and the size of
+    // the selection (counted by a walk of it) are found once, not per row.
+    class CStatePass {
+    public:
+        explicit CStatePass(const CToolMgr& tools) : m_tools(tools) {
+            if (m_tools.m_pass.depth++ == 0) m_tools.m_pass.serial = ++m_tools.m_passSerial;
+        }
+        ~CStatePass() {
+            if (--m_tools.m_pass.depth == 0) m_tools.m_pass = {};
+        }
+        CStatePass(const CStatePass&) = delete;
+        CStatePass& operator=(const CStatePass&) = delete;
+
+    private:
+        const CToolMgr& m_tools;
+    };
+    // The score's count of selected objects (counted once in a state pass).
+    int SelectionCountOf(KE::CScore* score) const;
+    // Nonzero inside a state pass, another number in each: what a tool reads
+    // of the selection for several rows is kept for that pass only.
+    unsigned StatePassSerial() const { return m_pass.serial; }
     CTool* ChooseToolForSelection() const;
     CTool* FindToolForSelection(int paletteCommand) const;
     CTool* FindToolWantingActivation() const;
@@ -193,6 +215,18 @@ public:
     void SetCurrentTool(CUndoableTool* tool) override;
 
 private:
+    CTool* findActiveTool() const;
+
+    struct SStatePassCache {
+        int depth = 0;
+        unsigned serial = 0;
+        bool toolKnown = false;
+        CTool* tool = nullptr;
+        KE::CScore* score = nullptr;
+        int selected = -1;
+    };
+    mutable SStatePassCache m_pass;
+    mutable unsigned m_passSerial = 0;
     CCantrixMainFrame& m_frame;
     // The frame may go first when its window is closed.
     QPointer<CCantrixMainFrame> m_frameAlive;

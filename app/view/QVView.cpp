@@ -545,6 +545,11 @@ void CQVView::MarkNewStavesDirty(const std::vector<const KE::CTrack*>& shown) {
 }
 
 void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
+    // A run that starts after the page shown (and a measure on from it, where
+    // a tie may reach back) leaves what that page holds as it was.
+    if (KE::CScorePage* shown = GetCurrentPage();
+        !shown || layOutAll || measure >= KE::kAllMeasures || measure <= shown->GetLastMeasure() + 1)
+        ++m_pageGeneration;
     // The lit notes may be gone with the measures engraved again: forget them
     // without touching them; the next beat lights what sounds then.
     m_highlighted.clear();
@@ -568,6 +573,7 @@ void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
     // staves: the layout is built again from the first measure, as on opening.
     if (std::vector<const KE::CTrack*> shown = ShownTracks(); shown != m_laidOutTracks) {
         if (!m_laidOutTracks.empty()) {
+            ++m_pageGeneration;
             m_score->StopLayoutThread();
             m_score->ClearLayout();
             MarkNewStavesDirty(shown);
@@ -630,6 +636,7 @@ bool CQVView::LayOutFirstPageAlone() {
         m_pass->SetLastMeasure(-1);
         m_score->SetLastMeasureToLayOut(-1);
     };
+    ++m_pageGeneration;
     for (;;) {
         KE::CRepaginationRequest request;
         auto dc = PrepareLayout(request);
@@ -783,6 +790,7 @@ void CQVView::Repaginate(bool layOutAll) {
     if (!dc) return;
     KE::CScorePage* page = GetCurrentPage();
     request.neededMeasure = layOutAll || !page ? KE::kAllMeasures : page->GetLastMeasure();
+    ++m_pageGeneration;
     KE::RepaginateScore(*m_score, std::move(dc), request);
     if (auto failure = KE::TakeLayoutFailure(*m_score)) throw *failure;
     if (m_score->GetPageCount() > 0) ShowMeasure(-1);
@@ -1565,7 +1573,22 @@ bool CQVView::GetLocationUnderMouse(QPoint point, KE::CTrack*& track, KE::CLocat
 }
 
 CShellView::SUnderMouse CQVView::UnderMouseContext() const {
-    return {GetCurrentPage(), ScrollX(), ScrollY(), DevicePerLogical(), m_pageView, IsPlaying()};
+    // The page by its place, not its address: a layout makes a page object
+    // anew for measures that did not change, and a new page may take the
+    // address of the one it replaced.
+    SUnderMouse context;
+    if (KE::CScorePage* page = GetCurrentPage()) {
+        context.pageIndex = int(GetCurrentPageIndex());
+        context.firstMeasure = page->GetFirstMeasure();
+        context.measureCount = page->GetMeasureCount();
+        context.generation = m_pageGeneration;
+    }
+    context.scrollX = ScrollX();
+    context.scrollY = ScrollY();
+    context.zoom = DevicePerLogical();
+    context.pageView = m_pageView;
+    context.live = IsPlaying();
+    return context;
 }
 
 QString CQVView::TrackUnderMouseText() const {

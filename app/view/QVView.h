@@ -501,6 +501,8 @@ private:
     QTimer* m_sliceTimer = nullptr;
     // The shown staves' tracks at the last layout.
     std::vector<const KE::CTrack*> m_laidOutTracks;
+    // Moves with every layout run that may change what the page shown holds.
+    unsigned long long m_pageGeneration = 0;
     QPrinter* m_printer = nullptr;
     std::unique_ptr<QPrinter> m_pdfPrinter;
     QScrollBar* m_hbar = nullptr;

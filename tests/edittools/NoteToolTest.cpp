@@ -355,6 +355,45 @@ TEST_F(NoteToolTest, SelectModeChecksShowWhatTheSelectedNotesHave) {
     m_tools->MouseModes().OnSelectMode();
 }
 
+// The tool menu reads the selection once per opening: a later opening shows
+// what changed since, in the selection or in the selected notes.
+TEST_F(NoteToolTest, ToolMenuShowsTheSelectionAsItIsAtEachOpening) {
+    Select({Head(0, 0, 60), Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    m_tools->SyncToolMenu(true);
+    QMenu* top = m_tools->InstalledToolMenu();
+    ASSERT_NE(top, nullptr);
+    QAction* quarter = nullptr;
+    std::vector<QMenu*> menus{top};
+    for (size_t i = 0; i < menus.size(); ++i)
+        for (QAction* a : menus[i]->actions()) {
+            if (a->menu()) menus.push_back(a->menu());
+            if (a->data().toInt() == 10480) quarter = a;
+        }
+    ASSERT_NE(quarter, nullptr);
+    auto open = [&] {
+        for (QMenu* m : menus) emit m->aboutToShow();
+    };
+    open();
+    EXPECT_TRUE(quarter->isChecked());
+    EXPECT_FALSE(quarter->text().startsWith(QStringLiteral("\u2013")));
+    // The same selection, one of its notes now an eighth: mixed.
+    Select({Head(0, 480, 62)});
+    ASSERT_TRUE(m_noteTool->Edits().SetNoteDuration(240, 0, -1));
+    Settle();
+    Select({Head(0, 0, 60), Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    open();
+    EXPECT_FALSE(quarter->isChecked());
+    EXPECT_TRUE(quarter->text().startsWith(QStringLiteral("\u2013"))) << quarter->text().toStdString();
+    // Another selection: the C alone, a quarter again.
+    Select({Head(0, 0, 60)});
+    m_tools->NotifySelectionChanged();
+    open();
+    EXPECT_TRUE(quarter->isChecked());
+    EXPECT_FALSE(quarter->text().startsWith(QStringLiteral("\u2013")));
+}
+
 TEST_F(NoteToolTest, MenuBarItemsTakeTheToolsStates) {
     QMenuBar* bar = m_frame.GetMenuBarMenu();
     ASSERT_NE(bar, nullptr);

@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "app/shell/ChildFrame.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/NumberedEvent.h"
+#include "app/shell/ShellDocument.h"
 #include "platform/core/MessageTarget.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -134,6 +137,55 @@ TEST_F(UndoMenuTest, RegionMenuPositionAndWindowList) {
     EXPECT_FALSE(Texts(window).join('|').contains("More"));
 }
 
+// Opened again with nothing changed, the undo list and the window list keep
+// their rows (the menu is not laid out again); what changed shows.
+TEST_F(UndoMenuTest, ListsAreMadeAgainOnlyWhenTheyChanged) {
+    doc.Edit(1);
+    ASSERT_TRUE(frame.OnPrepareOneMenuLevel(edit));
+    QAction* newest = frame.MenuBar()->FindAction(CShellDocument::kFirstUndoEntry);
+    ASSERT_NE(nullptr, newest);
+    EXPECT_TRUE(frame.OnPrepareOneMenuLevel(edit));
+    EXPECT_EQ(newest, frame.MenuBar()->FindAction(CShellDocument::kFirstUndoEntry));
+    doc.Edit(2);
+    EXPECT_TRUE(frame.OnPrepareOneMenuLevel(edit));
+    EXPECT_EQ("Undo Edit 2   (Ctrl + Z)", frame.MenuBar()->FindAction(CShellDocument::kFirstUndoEntry)->text());
+    EXPECT_EQ("Undo Edit 1", frame.MenuBar()->FindAction(CShellDocument::kFirstUndoEntry + 1)->text());
+    frame.MenuBar()->FindAction(CShellDocument::kFirstUndoEntry)->trigger();
+    EXPECT_TRUE(frame.OnPrepareOneMenuLevel(edit));
+    EXPECT_TRUE(Texts(edit).contains("Redo Edit 2   (Ctrl + Y)"));
+
+    frame.AddChild(new FakeView(EViewKind::Score, &doc, "Other"));
+    QMenu* window = frame.MenuBar()->FindMenu("&Window");
+    ASSERT_NE(nullptr, window);
+    auto entries = [window] {
+        std::vector<QAction*> found;
+        for (QAction* a : window->actions())
+            if (a->data().toInt() >= CCantrixMenuBar::kFirstWindowEntry) found.push_back(a);
+        return found;
+    };
+    frame.MenuBar()->BuildWindowList(window);
+    const std::vector<QAction*> built = entries();
+    ASSERT_EQ(2u, built.size());
+    EXPECT_EQ("&2 Other", built[1]->text());
+    EXPECT_TRUE(built[1]->isChecked());
+    frame.MenuBar()->BuildWindowList(window);
+    EXPECT_EQ(built, entries());
+    // Another window active: the check moves.
+    const QList<QMdiSubWindow*> subs = frame.MdiArea()->subWindowList();
+    frame.MdiArea()->setActiveSubWindow(subs[0]);
+    frame.MenuBar()->BuildWindowList(window);
+    EXPECT_TRUE(entries()[0]->isChecked());
+    EXPECT_FALSE(entries()[1]->isChecked());
+    // A new title, a window closed: the list follows.
+    subs[1]->setWindowTitle("Renamed");
+    frame.MenuBar()->BuildWindowList(window);
+    EXPECT_EQ("&2 Renamed", entries()[1]->text());
+    delete subs[1];
+    frame.MenuBar()->BuildWindowList(window);
+    ASSERT_EQ(1u, entries().size());
+    EXPECT_EQ(CCantrixMenuBar::kFirstWindowEntry, entries()[0]->data().toInt());
+}
+
 TEST_F(UndoMenuTest, PartSelectorFollowsTheScoreView) {
     QComboBox* combo = frame.MenuBar()->PartCombo();
     ASSERT_NE(nullptr, combo);
@@ -160,6 +212,8 @@ TEST_F(UndoMenuTest, PlaceUnderTheMouseIsHitTestedOnlyWhenSomethingMoved) {
     auto* view = dynamic_cast<FakeView*>(frame.GetActiveScoreView());
     ASSERT_NE(nullptr, view);
     view->underMouse.live = false;
+    view->underMouse.pageIndex = 0;
+    view->underMouse.measureCount = 12;
     frame.UpdateIdleControls();
     const int first = view->underMouseAsked;
     EXPECT_GT(first, 0);
@@ -167,16 +221,25 @@ TEST_F(UndoMenuTest, PlaceUnderTheMouseIsHitTestedOnlyWhenSomethingMoved) {
     for (int i = 0; i < 5; ++i) frame.UpdateIdleControls();
     EXPECT_EQ(first, view->underMouseAsked);
     EXPECT_EQ("Piano", frame.GetStatusBar()->PaneText(CCustomStatusBar::kTrackPane));
-    // Another page, scroll or zoom: asked again, once.
-    view->underMouse.scrollY = 40;
-    frame.UpdateIdleControls();
-    frame.UpdateIdleControls();
-    EXPECT_EQ(first + 1, view->underMouseAsked);
+    // Another scroll, page, measures on the page or layout of it: asked again, once each.
+    int asked = first;
+    const std::vector<std::function<void(CShellView::SUnderMouse&)>> moves{
+        [](CShellView::SUnderMouse& c) { c.scrollY = 40; },
+        [](CShellView::SUnderMouse& c) { c.pageIndex = 1; },
+        [](CShellView::SUnderMouse& c) { c.measureCount = 11; },
+        [](CShellView::SUnderMouse& c) { ++c.generation; },
+    };
+    for (const auto& move : moves) {
+        move(view->underMouse);
+        frame.UpdateIdleControls();
+        frame.UpdateIdleControls();
+        EXPECT_EQ(++asked, view->underMouseAsked);
+    }
     // While a playback moves the place by itself: asked at every update.
     view->underMouse.live = true;
     frame.UpdateIdleControls();
     frame.UpdateIdleControls();
-    EXPECT_EQ(first + 3, view->underMouseAsked);
+    EXPECT_EQ(asked + 2, view->underMouseAsked);
 }
 
 TEST_F(UndoMenuTest, MenusAreReadiedInIdleStepsOnceAPageShows) {

@@ -435,6 +435,59 @@ TEST_F(ViewDisplayTest, StatusTextsTakeTheToolsPlaceInAddMode) {
     EXPECT_EQ(m_view->LocationUnderMouseText(), pageLocation);
 }
 
+// The status bar hit-tests the place under the mouse again only when its
+// context moved: an edit on the page shown moves it; a layout that starts
+// after the page shown leaves it, whatever page objects it makes.
+TEST_F(ViewDisplayTest, PlaceUnderTheMouseMovesWithEditsOnThePageShown) {
+    const CShellView::SUnderMouse start = m_view->UnderMouseContext();
+    ASSERT_GE(start.pageIndex, 0);
+    KE::CScorePage* page = m_view->GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    std::vector<KE::CTrackMeasureNote*> notes;
+    FirstTrack()->CollectNotesInRange(CLocation(1, KE::g_sliceZero), CLocation(2, KE::g_sliceZero), notes, true);
+    ASSERT_GE(notes.size(), 2u);
+    const CLocation at = notes[0]->GetStartLocation();
+    KE::CConductor& conductor = *Song().GetConductor();
+    const int ticks = int(conductor.GetTickOfLocation(notes[1]->GetStartLocation()) - conductor.GetTickOfLocation(at));
+    const int steps = Undo().GetCount();
+    CDisplayCommands::OnGraceNoteMessage(*m_view, CDisplayCommands::kMsgAddSlurToGraceNote, ticks,
+                                         Record(1, at.m_slice.ToTicks(), 41234));
+    ASSERT_EQ(Undo().GetCount(), steps + 1);
+    m_loaded->WaitForLayout();
+    const CShellView::SUnderMouse edited = m_view->UnderMouseContext();
+    EXPECT_FALSE(edited == start);
+    // Nothing laid out since: the same place.
+    EXPECT_TRUE(edited == m_view->UnderMouseContext());
+    // A layout from after the page shown leaves it.
+    m_view->OnCommand(CEditCycle::kUndoCommand);
+    m_loaded->WaitForLayout();
+    EXPECT_FALSE(edited == m_view->UnderMouseContext());
+}
+
+TEST(ViewUnderMouseTest, LayoutsAfterThePageShownLeaveThePlaceUnderTheMouse) {
+    auto loaded = test::OpenView(test::WriteLongSong(160), QSize(900, 500), false);
+    ASSERT_TRUE(loaded);
+    loaded->WaitForLayout();
+    CCantrixView& view = *loaded->view;
+    KE::CScore& score = *view.GetScore();
+    ASSERT_GE(score.GetPageCount(), 3);
+    const CShellView::SUnderMouse start = view.UnderMouseContext();
+    ASSERT_EQ(start.pageIndex, 0);
+    const long last = view.GetCurrentPage()->GetLastMeasure();
+    // Measures of a later page engraved and laid out again.
+    for (long measure : {last + 2, long(score.GetPage(2)->GetFirstMeasure())}) {
+        loaded->song->MarkConductorMeasureDirty(measure);
+        view.EngraveAndLayout(measure, true);
+        loaded->WaitForLayout();
+        EXPECT_TRUE(start == view.UnderMouseContext()) << measure;
+    }
+    // A measure of the page shown: the place is asked again.
+    loaded->song->MarkConductorMeasureDirty(last);
+    view.EngraveAndLayout(last, true);
+    loaded->WaitForLayout();
+    EXPECT_FALSE(start == view.UnderMouseContext());
+}
+
 // ---- track controls on staves taller and shorter than two buttons ----
 
 TEST_F(ViewDisplayTest, TrackControlsTakeTwoRowsOnlyWhereTheStaffPitchHoldsThem) {
