@@ -283,7 +283,9 @@ TEST_F(ChordSymbols, TransposingTheSongMovesRootAndBassInTheNewKey) {
         std::string moved;
         const bool chord = CChordSymbolTransposition::TransposeText(c.before, -2, CKeySigDef(2, kKeyFlats), moved);
         EXPECT_EQ(chord, c.after != nullptr) << c.before;
-        if (c.after) EXPECT_EQ(moved, c.after) << c.before;
+        if (c.after) {
+            EXPECT_EQ(moved, c.after) << c.before;
+        }
     }
     // Measures outside the range keep theirs.
     CEngraveChordName* outside = Symbol(6, 0, "E");

@@ -317,7 +317,9 @@ TEST_F(SetupFile, DamagedTruncatedAndHostileFilesAreRefusedWithAMessage) {
         EXPECT_FALSE(error.empty()) << n;
         // Where the reading stopped is said once.
         const size_t at = error.find("(at byte ");
-        if (at != std::string::npos) EXPECT_EQ(error.find("(at byte ", at + 1), std::string::npos) << error;
+        if (at != std::string::npos) {
+            EXPECT_EQ(error.find("(at byte ", at + 1), std::string::npos) << error;
+        }
     }
     struct SCase {
         const char* what;

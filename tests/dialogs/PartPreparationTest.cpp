@@ -273,7 +273,9 @@ TEST_F(PartPreparationTest, EasyNotesPartNamesItsHeadsHidesItsLyricsAndNarrowsIt
     const KE::SEngravedMeasure* first = plain.FindMeasure(choices.melodyTrack, 0);
     ASSERT_NE(first, nullptr);
     for (const KE::SWrittenChord& c : first->written.chords) {
-        if (!c.rest) EXPECT_LT(c.noteHeadKind, 229);
+        if (!c.rest) {
+            EXPECT_LT(c.noteHeadKind, 229);
+        }
     }
 }
 

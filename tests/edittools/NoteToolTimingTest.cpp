@@ -165,8 +165,9 @@ TEST_F(NoteToolTimingTest, MenusNameTheModesTiming) {
                 EXPECT_STREQ(item.text, found == 0 ? kAttackLeft[mode] : kAttackLeft[2]) << mode;
                 ++found;
             }
-            if (item.command == CommandId::NoteDurationIncrease && found == 1)
+            if (item.command == CommandId::NoteDurationIncrease && found == 1) {
                 EXPECT_STREQ(item.text, kIncrease[mode]) << mode;
+            }
         }
         EXPECT_EQ(found, 2);
     }

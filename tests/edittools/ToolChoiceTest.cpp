@@ -119,8 +119,9 @@ TEST_F(ToolChoiceTest, PaletteLettersReachThePaletteAndRepeatsCycleInBothModes) 
         else
             m_tools->MouseModes().OnSelectMode();
         for (const Step& s : steps) {
-            if (s.key == 'N')
+            if (s.key == 'N') {
                 EXPECT_EQ(m_tools->MouseModes().IsAddMode(), addMode) << "a palette key keeps the mouse mode";
+            }
             TypeChar(s.key);
             EXPECT_EQ(Palette().CurrentTool(), s.toolbar) << s.key;
             EXPECT_EQ(CurrentName(), QString::fromLatin1(s.tool)) << s.key;

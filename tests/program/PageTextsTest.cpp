@@ -221,7 +221,9 @@ TEST_F(PageTextsTest, TheNewSongWizardsTitleShowsOnTheFirstPage) {
     for (long i = 1; i < score->GetPageCount(); ++i)
         if (auto* page = dynamic_cast<KE::CPage*>(score->GetPage(i)))
             for (KE::COndrel* o : page->GetPageTexts())
-                if (auto* text = dynamic_cast<KE::CPageText*>(o)) EXPECT_NE(text->GetDisplayText(), "Morning Song");
+                if (auto* text = dynamic_cast<KE::CPageText*>(o)) {
+                    EXPECT_NE(text->GetDisplayText(), "Morning Song");
+                }
 }
 
 TEST_F(PageTextsTest, ChordNamesStandApartAboveTheFirstShownStaff) {

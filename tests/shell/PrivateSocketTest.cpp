@@ -89,7 +89,9 @@ TEST(PrivateSocketTest, AFolderOthersCanReachIsRefusedAtBothEnds) {
         } else {
             ASSERT_TRUE(QDir().mkdir(folder));
             setMode(folder, c.mode);
-            if (c.otherOwner) ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+            if (c.otherOwner) {
+                ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+            }
         }
         EXPECT_FALSE(CSingleInstance::IsPrivateFolder(folder));
         const QString socket = folder + QStringLiteral("/cantrix.socket");

@@ -50,7 +50,9 @@ TEST(SettingsExtremesTest, EveryValueIsReadWithinItsRange) {
             EXPECT_GE(value, d.low);
             EXPECT_LE(value, d.high);
             // A switch keeps the stored value: it is on either way.
-            if (d.low == INT_MIN && d.high == INT_MAX) EXPECT_EQ(value, c.stored);
+            if (d.low == INT_MIN && d.high == INT_MAX) {
+                EXPECT_EQ(value, c.stored);
+            }
         }
         EXPECT_EQ(settings.Get(ESetting::ZoomPercentage), c.zoom);
         EXPECT_EQ(settings.Get(ESetting::StretchPercentage), c.stretch);

@@ -184,9 +184,10 @@ TEST_F(ImportedSongPages, AShortFirstMeasureIsAPickupShowingTheMeterThatFollows)
         EXPECT_LE(lone, 1) << c.what;
         // The closing bar that completes the pickup shows no meter of its own.
         CConductor* conductor = m_song->GetConductor();
-        if (conductor->GetMeasureAt(conductor->GetMeasureCount() - 1)->GetMeter() == first->GetMeter())
+        if (conductor->GetMeasureAt(conductor->GetMeasureCount() - 1)->GetMeter() == first->GetMeter()) {
             EXPECT_EQ(conductor->GetMeasureAt(conductor->GetMeasureCount() - 1)->GetMeterVisibility(), kMeterHide)
                 << c.what;
+        }
     }
 }
 
