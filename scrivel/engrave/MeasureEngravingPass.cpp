@@ -90,6 +90,22 @@ bool CMeasureEngravingPass::NeedsEngraving(CTrackMeasure& measure) {
     return cm->IsDirty() != 0;
 }
 
+bool CMeasureEngravingPass::SameBlankState(const SBlankMeasureState& a, const SBlankMeasureState& b) {
+    // The marks that ask for engraving say nothing of what is written.
+    SBlankMeasureState x = a, y = b;
+    x.dirty = y.dirty = x.dirtyMark = y.dirtyMark = x.zoneDirtyMark = y.zoneDirtyMark = 0;
+    return x == y;
+}
+
+bool CMeasureEngravingPass::BlankNeedsEngraving(CTrack& track, int index, const SBlankMeasureState& state) {
+    if (state.dirty || state.dirtyMark || state.zoneDirtyMark) return true;
+    CConductor* conductor = track.GetConductor();
+    CConductorMeasure* cm = conductor ? conductor->GetMeasureAt(index) : nullptr;
+    if (!cm) return true;
+    if (!cm->IsDirty()) cm->FlushDirty(cm);
+    return cm->IsDirty() != 0;
+}
+
 SEngravingPassResult CMeasureEngravingPass::EngraveViewRange(CSong& song, CScore* score,
                                                              const CEngravingFilter* filter) {
     return EngraveMeasureRange(song, score, song.GetViewRangeStart(), song.GetViewRangeEnd(), filter);
@@ -208,7 +224,7 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
     const auto blankWrittenBefore = [&](const SStaffRun& run, int j,
                                         const SBlankMeasureState& state) -> const SEngravedMeasure* {
         if (run.blankIndex != j - 1 || j - 1 < run.results->first || run.tieIntoNext) return nullptr;
-        if (!(run.blank == state) || !(run.blankMeterBefore == run.meterState)) return nullptr;
+        if (!SameBlankState(run.blank, state) || !(run.blankMeterBefore == run.meterState)) return nullptr;
         const SEngravedMeasure* before = slotOf(*run.results, j - 1).get();
         if (!before || !before->written.carried.empty() || before->graceNotesIntoNext || before->showMeter)
             return nullptr;
@@ -237,8 +253,23 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
                 // state and meter, is written as that one was: its copy needs
                 // neither the measure made again nor the engraving steps.
                 const SBlankMeasureState* blank = kept ? kept->GetState(j) : nullptr;
-                if (const SEngravedMeasure* before = blank && !slotOf(results, j) ? blankWrittenBefore(run, j, *blank)
-                                                                                  : nullptr) {
+                // One engraved before and clean stays as it is, without being
+                // made again to be asked (slices of the window start at one).
+                if (blank && slotOf(results, j) && !tieIntoNext && !BlankNeedsEngraving(*track, j, *blank)) {
+                    const SEngravedMeasure& slot = *slotOf(results, j);
+                    if (CConductorMeasure* cm = conductor->GetMeasureAt(j)) meterState = cm->GetMeter();
+                    if (slot.showMeter) meterState = slot.shownMeter;
+                    run.blankIndex = slot.showMeter ? -1 : j;
+                    run.blank = *blank;
+                    run.blankMeterBefore = meterState;
+                    continue;
+                }
+                // Engraved again, it is written as the one before when that
+                // one allows (grace notes it led into the next no longer do).
+                const SEngravedMeasure* old = blank ? slotOf(results, j).get() : nullptr;
+                if (const SEngravedMeasure* before = blank && !(old && old->graceNotesIntoNext)
+                                                         ? blankWrittenBefore(run, j, *blank)
+                                                         : nullptr) {
                     auto copy = std::make_unique<SEngravedMeasure>(*before);
                     copy->written.index = j;
                     slotOf(results, j) = std::move(copy);

@@ -33,6 +33,7 @@ class CScore;
 class CSong;
 class CTrack;
 class CTrackMeasure;
+struct SBlankMeasureState;
 
 struct SEngravingPassOptions {
     // Distance between two beam lines, in drawing units.
@@ -111,6 +112,10 @@ public:
     // marks of its engraved objects flushed into it) or its conductor
     // measure's.
     static bool NeedsEngraving(CTrackMeasure& measure);
+    // The same for a measure of nothing the track keeps as its state.
+    static bool BlankNeedsEngraving(CTrack& track, int index, const SBlankMeasureState& state);
+    // Two such states that are written alike (their engraving marks aside).
+    static bool SameBlankState(const SBlankMeasureState& a, const SBlankMeasureState& b);
 
 protected:
     // As EngraveMeasureRange, a slice of about `staffMeasures` staff measures
