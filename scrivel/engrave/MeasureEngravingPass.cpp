@@ -200,7 +200,7 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
         // In slices a track holds the slice's measures only, else all.
         const int from = sliceDone ? first : 0;
         if (results.first > from) {
-            std::vector<std::unique_ptr<SEngravedMeasure>> all(size_t(results.first - from));
+            std::vector<CSharedEngravedMeasure> all(size_t(results.first - from));
             std::move(results.measures.begin(), results.measures.end(), std::back_inserter(all));
             results.measures = std::move(all);
             results.first = from;
@@ -210,7 +210,7 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
         run.meterState.m_den = 0;
         runs.push_back(run);
     }
-    const auto slotOf = [](STrackResults& results, int j) -> std::unique_ptr<SEngravedMeasure>& {
+    const auto slotOf = [](STrackResults& results, int j) -> CSharedEngravedMeasure& {
         if (j < results.first) KE_INTERNAL_ERROR();
         const size_t at = size_t(j - results.first);
         if (results.measures.size() <= at) results.measures.resize(at + 1);
@@ -270,9 +270,16 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
                 if (const SEngravedMeasure* before = blank && !(old && old->graceNotesIntoNext)
                                                          ? blankWrittenBefore(run, j, *blank)
                                                          : nullptr) {
-                    auto copy = std::make_unique<SEngravedMeasure>(*before);
-                    copy->written.index = j;
-                    slotOf(results, j) = std::move(copy);
+                    // A pass that keeps its results (the window's) shares the
+                    // one before rather than copy it: a song of many resting
+                    // staves would hold a copy per staff measure.
+                    if (sliceDone) {
+                        auto copy = std::make_unique<SEngravedMeasure>(*before);
+                        copy->written.index = j;
+                        slotOf(results, j) = std::move(copy);
+                    } else {
+                        slotOf(results, j) = slotOf(results, j - 1);
+                    }
                     run.blankIndex = j;
                     m_engravedNow.insert({track, j});
                     engravedNow[size_t(j)] = 1;
@@ -282,7 +289,7 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
                 const SBlankMeasureState blankState = blank ? *blank : SBlankMeasureState();
                 CTrackMeasure* measure = track->GetMeasure(j, undo, CreateMissing::Yes);
                 if (!measure) KE_INTERNAL_ERROR();
-                std::unique_ptr<SEngravedMeasure>& slot = slotOf(results, j);
+                CSharedEngravedMeasure& slot = slotOf(results, j);
                 if (!slot || tieIntoNext || NeedsEngraving(*measure)) {
                     const bool graceBefore = slot && slot->graceNotesIntoNext;
                     auto engraved = std::make_unique<SEngravedMeasure>();
@@ -369,7 +376,7 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
             STrackResults& results = *run.results;
             const size_t drop = std::min(results.measures.size(), size_t(std::max(keep - results.first, 0)));
             // Room for the next slice too: it grows one measure at a time.
-            std::vector<std::unique_ptr<SEngravedMeasure>> kept;
+            std::vector<CSharedEngravedMeasure> kept;
             kept.reserve(results.measures.size() - drop + size_t(perSlice) + 1);
             std::move(results.measures.begin() + ptrdiff_t(drop), results.measures.end(), std::back_inserter(kept));
             results.measures = std::move(kept);

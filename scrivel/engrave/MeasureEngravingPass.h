@@ -93,6 +93,9 @@ private:
 
 class CMeasureEngravingPass {
 public:
+    // A run of measures of nothing written alike shares one result.
+    using CSharedEngravedMeasure = std::shared_ptr<const SEngravedMeasure>;
+
     explicit CMeasureEngravingPass(SEngravingPassOptions options = {}) : m_options(options) {}
     virtual ~CMeasureEngravingPass() = default;
 
@@ -105,7 +108,8 @@ public:
     SEngravingPassResult EngraveViewRange(CSong& song, CScore* score, const CEngravingFilter* filter);
 
     // What the pass decided for the track's measure, or null when it has not
-    // engraved it.
+    // engraved it. Measures of nothing written alike may share one result
+    // (its written index is then the first one's).
     const SEngravedMeasure* FindMeasure(const CTrack* track, int index) const;
 
     // The track measure needs engraving: its dirty mark (with the pending
@@ -141,7 +145,7 @@ protected:
     // were let go).
     struct STrackResults {
         int first = 0;
-        std::vector<std::unique_ptr<SEngravedMeasure>> measures;
+        std::vector<CSharedEngravedMeasure> measures;
         // FindMeasure within the track's results.
         const SEngravedMeasure* Find(int index) const {
             if (index < first) return nullptr;
