@@ -167,6 +167,10 @@ bool CMidiDoc::OpenMidiFile(const QString& path, CMidiDoc* document, bool /*stop
     if (kTranscribedSongsTakeDefaultFonts) CopyDefaultFonts(*song);
     KE::CTranscriptionOptions transcription;
     FillTranscriptionOptions(transcription);
+    // Nothing holds the new song's measures yet: a track's measures of nothing
+    // stay as their state until something reads them, so that a file of many
+    // near-silent tracks does not cost a measure object per track and measure.
+    transcription.keepBlankMeasuresAsState = true;
     try {
         if (!KE::TranscribeImportedSong(*song, transcription, KE::SImportTranscriptionOptions{}))
             result = KE::CEngineResult::Failure(0, "");

@@ -90,6 +90,22 @@ bool CMeasureEngravingPass::NeedsEngraving(CTrackMeasure& measure) {
     return cm->IsDirty() != 0;
 }
 
+bool CMeasureEngravingPass::SameBlankState(const SBlankMeasureState& a, const SBlankMeasureState& b) {
+    // The marks that ask for engraving say nothing of what is written.
+    SBlankMeasureState x = a, y = b;
+    x.dirty = y.dirty = x.dirtyMark = y.dirtyMark = x.zoneDirtyMark = y.zoneDirtyMark = 0;
+    return x == y;
+}
+
+bool CMeasureEngravingPass::BlankNeedsEngraving(CTrack& track, int index, const SBlankMeasureState& state) {
+    if (state.dirty || state.dirtyMark || state.zoneDirtyMark) return true;
+    CConductor* conductor = track.GetConductor();
+    CConductorMeasure* cm = conductor ? conductor->GetMeasureAt(index) : nullptr;
+    if (!cm) return true;
+    if (!cm->IsDirty()) cm->FlushDirty(cm);
+    return cm->IsDirty() != 0;
+}
+
 SEngravingPassResult CMeasureEngravingPass::EngraveViewRange(CSong& song, CScore* score,
                                                              const CEngravingFilter* filter) {
     return EngraveMeasureRange(song, score, song.GetViewRangeStart(), song.GetViewRangeEnd(), filter);
@@ -184,7 +200,7 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
         // In slices a track holds the slice's measures only, else all.
         const int from = sliceDone ? first : 0;
         if (results.first > from) {
-            std::vector<std::unique_ptr<SEngravedMeasure>> all(size_t(results.first - from));
+            std::vector<CSharedEngravedMeasure> all(size_t(results.first - from));
             std::move(results.measures.begin(), results.measures.end(), std::back_inserter(all));
             results.measures = std::move(all);
             results.first = from;
@@ -194,7 +210,7 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
         run.meterState.m_den = 0;
         runs.push_back(run);
     }
-    const auto slotOf = [](STrackResults& results, int j) -> std::unique_ptr<SEngravedMeasure>& {
+    const auto slotOf = [](STrackResults& results, int j) -> CSharedEngravedMeasure& {
         if (j < results.first) KE_INTERNAL_ERROR();
         const size_t at = size_t(j - results.first);
         if (results.measures.size() <= at) results.measures.resize(at + 1);
@@ -208,7 +224,7 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
     const auto blankWrittenBefore = [&](const SStaffRun& run, int j,
                                         const SBlankMeasureState& state) -> const SEngravedMeasure* {
         if (run.blankIndex != j - 1 || j - 1 < run.results->first || run.tieIntoNext) return nullptr;
-        if (!(run.blank == state) || !(run.blankMeterBefore == run.meterState)) return nullptr;
+        if (!SameBlankState(run.blank, state) || !(run.blankMeterBefore == run.meterState)) return nullptr;
         const SEngravedMeasure* before = slotOf(*run.results, j - 1).get();
         if (!before || !before->written.carried.empty() || before->graceNotesIntoNext || before->showMeter)
             return nullptr;
@@ -237,11 +253,33 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
                 // state and meter, is written as that one was: its copy needs
                 // neither the measure made again nor the engraving steps.
                 const SBlankMeasureState* blank = kept ? kept->GetState(j) : nullptr;
-                if (const SEngravedMeasure* before = blank && !slotOf(results, j) ? blankWrittenBefore(run, j, *blank)
-                                                                                  : nullptr) {
-                    auto copy = std::make_unique<SEngravedMeasure>(*before);
-                    copy->written.index = j;
-                    slotOf(results, j) = std::move(copy);
+                // One engraved before and clean stays as it is, without being
+                // made again to be asked (slices of the window start at one).
+                if (blank && slotOf(results, j) && !tieIntoNext && !BlankNeedsEngraving(*track, j, *blank)) {
+                    const SEngravedMeasure& slot = *slotOf(results, j);
+                    if (CConductorMeasure* cm = conductor->GetMeasureAt(j)) meterState = cm->GetMeter();
+                    if (slot.showMeter) meterState = slot.shownMeter;
+                    run.blankIndex = slot.showMeter ? -1 : j;
+                    run.blank = *blank;
+                    run.blankMeterBefore = meterState;
+                    continue;
+                }
+                // Engraved again, it is written as the one before when that
+                // one allows (grace notes it led into the next no longer do).
+                const SEngravedMeasure* old = blank ? slotOf(results, j).get() : nullptr;
+                if (const SEngravedMeasure* before = blank && !(old && old->graceNotesIntoNext)
+                                                         ? blankWrittenBefore(run, j, *blank)
+                                                         : nullptr) {
+                    // A pass that keeps its results (the window's) shares the
+                    // one before rather than copy it: a song of many resting
+                    // staves would hold a copy per staff measure.
+                    if (sliceDone) {
+                        auto copy = std::make_unique<SEngravedMeasure>(*before);
+                        copy->written.index = j;
+                        slotOf(results, j) = std::move(copy);
+                    } else {
+                        slotOf(results, j) = slotOf(results, j - 1);
+                    }
                     run.blankIndex = j;
                     m_engravedNow.insert({track, j});
                     engravedNow[size_t(j)] = 1;
@@ -251,7 +289,7 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
                 const SBlankMeasureState blankState = blank ? *blank : SBlankMeasureState();
                 CTrackMeasure* measure = track->GetMeasure(j, undo, CreateMissing::Yes);
                 if (!measure) KE_INTERNAL_ERROR();
-                std::unique_ptr<SEngravedMeasure>& slot = slotOf(results, j);
+                CSharedEngravedMeasure& slot = slotOf(results, j);
                 if (!slot || tieIntoNext || NeedsEngraving(*measure)) {
                     const bool graceBefore = slot && slot->graceNotesIntoNext;
                     auto engraved = std::make_unique<SEngravedMeasure>();
@@ -338,7 +376,7 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
             STrackResults& results = *run.results;
             const size_t drop = std::min(results.measures.size(), size_t(std::max(keep - results.first, 0)));
             // Room for the next slice too: it grows one measure at a time.
-            std::vector<std::unique_ptr<SEngravedMeasure>> kept;
+            std::vector<CSharedEngravedMeasure> kept;
             kept.reserve(results.measures.size() - drop + size_t(perSlice) + 1);
             std::move(results.measures.begin() + ptrdiff_t(drop), results.measures.end(), std::back_inserter(kept));
             results.measures = std::move(kept);

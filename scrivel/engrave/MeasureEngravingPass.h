@@ -33,6 +33,7 @@ class CScore;
 class CSong;
 class CTrack;
 class CTrackMeasure;
+struct SBlankMeasureState;
 
 struct SEngravingPassOptions {
     // Distance between two beam lines, in drawing units.
@@ -92,6 +93,9 @@ private:
 
 class CMeasureEngravingPass {
 public:
+    // A run of measures of nothing written alike shares one result.
+    using CSharedEngravedMeasure = std::shared_ptr<const SEngravedMeasure>;
+
     explicit CMeasureEngravingPass(SEngravingPassOptions options = {}) : m_options(options) {}
     virtual ~CMeasureEngravingPass() = default;
 
@@ -104,13 +108,18 @@ public:
     SEngravingPassResult EngraveViewRange(CSong& song, CScore* score, const CEngravingFilter* filter);
 
     // What the pass decided for the track's measure, or null when it has not
-    // engraved it.
+    // engraved it. Measures of nothing written alike may share one result
+    // (its written index is then the first one's).
     const SEngravedMeasure* FindMeasure(const CTrack* track, int index) const;
 
     // The track measure needs engraving: its dirty mark (with the pending
     // marks of its engraved objects flushed into it) or its conductor
     // measure's.
     static bool NeedsEngraving(CTrackMeasure& measure);
+    // The same for a measure of nothing the track keeps as its state.
+    static bool BlankNeedsEngraving(CTrack& track, int index, const SBlankMeasureState& state);
+    // Two such states that are written alike (their engraving marks aside).
+    static bool SameBlankState(const SBlankMeasureState& a, const SBlankMeasureState& b);
 
 protected:
     // As EngraveMeasureRange, a slice of about `staffMeasures` staff measures
@@ -136,7 +145,7 @@ protected:
     // were let go).
     struct STrackResults {
         int first = 0;
-        std::vector<std::unique_ptr<SEngravedMeasure>> measures;
+        std::vector<CSharedEngravedMeasure> measures;
         // FindMeasure within the track's results.
         const SEngravedMeasure* Find(int index) const {
             if (index < first) return nullptr;

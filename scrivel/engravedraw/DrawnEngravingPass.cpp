@@ -308,12 +308,23 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
             ++built;
             continue;
         }
-        if (!trackMeasure) trackMeasure = track.GetMeasure(j, nullptr, CreateMissing::No);
         if (j < firstNew) {
             ClearDrawnSliceObjects(score, track, j);
             ClearDrawnFreeTexts(*measure);
             ClearDrawnMeasure(*measure);
             if (CConductorMeasure* cm = conductor->GetMeasureAt(j)) cm->MarkLayoutChanged(undo);
+        }
+        if (kept) {
+            // A measure of nothing holds no slice, text or ornament: it is
+            // drawn from what was decided for it, and its track keeps it as
+            // its state rather than make it again (a song of many resting
+            // tracks would hold every one of them).
+            BuildDrawnRests(*measure, *engraved, dc);
+            engraved->written.ReleaseOrder();
+            staffMeasures[at(j)] = measure;
+            rebuilt[at(j)] = true;
+            ++built;
+            continue;
         }
         BuildDrawnMeasure(*measure, *trackMeasure, *engraved, dc);
         BuildDrawnOrnaments(*measure, *trackMeasure, *engraved, dc);

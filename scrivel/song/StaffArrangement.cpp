@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -831,22 +832,16 @@ std::int32_t CStaffArrangement::GetEarliestNoteTick(const CLocation& location) c
 
 void CStaffArrangement::SetName(CUndoManager* undo, const std::string& name, bool unique) {
     std::string candidate = name;
-    if (unique) {
-        CListStaffArrangement* list = GetOwnerList();
-        bool clash = true;
-        while (clash && list) {
-            clash = false;
-            for (CStaffArrangement* part = list->GetHead(); part; part = part->GetNext())
-                if (part->m_strName == candidate) {
-                    clash = true;
-                    break;
-                }
-            if (clash) {
-                if (candidate.empty())
-                    candidate = "Keyboard";
-                else
-                    IncrementNameNumber(candidate);
-            }
+    if (CListStaffArrangement* list = unique ? GetOwnerList() : nullptr) {
+        // The names taken, gathered once: a file of a thousand tracks names
+        // a thousand parts alike, each trying every number before its own.
+        std::unordered_set<std::string_view> taken;
+        for (CStaffArrangement* part = list->GetHead(); part; part = part->GetNext()) taken.insert(part->m_strName);
+        while (taken.count(candidate)) {
+            if (candidate.empty())
+                candidate = "Keyboard";
+            else
+                IncrementNameNumber(candidate);
         }
     }
     PrepareModify(undo);

@@ -258,12 +258,13 @@ TEST_F(StavesOnPages, PagesOfMeasuresKeptAsStateEqualThoseOfHeldMeasures) {
     EXPECT_LE(objects, 9);
 }
 
-// What the pass wrote for a staff measure: its rests and notes, clef, key and meter.
+// What the pass wrote for a staff measure: its rests and notes, clef, key and
+// meter (a run of measures of nothing written alike shares one result, whose
+// index is the run's first).
 std::string WrittenOf(const SEngravedMeasure* e) {
     if (!e) return "none";
     std::ostringstream out;
-    out << e->written.index << ' ' << e->written.length << ' ' << e->clef << ' ' << e->key.m_count << ' '
-        << e->showMeter;
+    out << e->written.length << ' ' << e->clef << ' ' << e->key.m_count << ' ' << e->showMeter;
     for (const SWrittenChord& c : e->written.chords)
         out << " [" << c.rest << ' ' << c.voice << ' ' << c.position << ' ' << c.duration << ' ' << c.clef << ' '
             << c.restPosition << ' ' << c.heads.size() << ']';
@@ -289,7 +290,8 @@ TEST_F(StavesOnPages, MeasuresOfNothingAcrossChangesAreWrittenAsHeldOnes) {
         pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
         std::vector<std::string> out;
         for (CTrack* t : tracks)
-            for (int m = 0; m < t->GetMeasureCount(); ++m) out.push_back(WrittenOf(pass.FindMeasure(t, m)));
+            for (int m = 0; m < t->GetMeasureCount(); ++m)
+                out.push_back(std::to_string(m) + ' ' + WrittenOf(pass.FindMeasure(t, m)));
         return out;
     };
     const std::vector<std::string> held = written();

@@ -85,7 +85,8 @@ std::string valueOf(int flagCount) {
 void dumpMeasure(std::string& out, const CTrackMeasure& measure, const SWrittenMeasure& m) {
     const CKeySigDef& key = measure.GetWrittenKey();
     const long accidentals = key.m_kind == kKeyFlats ? -key.m_count : key.m_count;
-    out += "         {\"measure\": " + num(m.index) +
+    // The track measure's own index: measures of nothing written alike share one result.
+    out += "         {\"measure\": " + num(measure.GetIndex()) +
            ", \"meter\": " + JsonQuote(m.meter.FormatNumerator() + "/" + std::to_string(m.meter.GetDenominator())) +
            ", \"clef\": " + clefName(measure.GetClef()) + ", \"key\": " + num(accidentals) + ", \"events\": [";
     bool first = true;

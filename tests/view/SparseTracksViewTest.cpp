@@ -1,0 +1,126 @@
+// A file of many tracks that each play a note or two opens in the window
+// without a measure object for every track and measure: the measures of
+// nothing stay as the state their tracks keep them as while the window
+// engraves and lays them out, and an edit in one of them still reaches the page.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasureArray.h"
+#include "scrivel/symbols/SymbolFinders.h"
+#include "tests/view/ScoreViewFixture.h"
+
+namespace CX {
+namespace {
+
+constexpr int kSparseTracks = 40;
+
+// A conductor track (4/4), then `kSparseTracks` tracks of one quarter note
+// each (on a violin, so that no two staves look like a keyboard's hands),
+// spread from the first measure to the last of `measures`.
+QString WriteSparseTracks(int measures) {
+    auto chunk = [](const QByteArray& body) {
+        QByteArray c("MTrk");
+        for (int shift = 24; shift >= 0; shift -= 8) c.append(char((body.size() >> shift) & 0xFF));
+        return c + body;
+    };
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x01", 10);
+    file.append(char((kSparseTracks + 1) >> 8)).append(char((kSparseTracks + 1) & 0xFF)).append("\x01\xE0", 2);
+    file += chunk(QByteArray("\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xFF\x2F\x00", 12));
+    for (int i = 0; i < kSparseTracks; ++i) {
+        const char channel = char(i % 15);
+        const int measure = i * (measures - 1) / (kSparseTracks - 1);
+        QByteArray body;
+        test::AppendVarLen(body, 0);
+        body.append(char(0xC0 | channel)).append(char(40));
+        test::AppendVarLen(body, unsigned(measure) * 1920);
+        body.append(char(0x90 | channel)).append(char(55 + i % 24)).append(char(80));
+        test::AppendVarLen(body, 480);
+        body.append(char(0x80 | channel)).append(char(55 + i % 24)).append(char(0));
+        body.append("\x00\xFF\x2F\x00", 4);
+        file += chunk(body);
+    }
+    const QString path = test::ScratchPath(QStringLiteral("sparse-tracks-%1.mid").arg(measures));
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly)) out.write(file);
+    return path;
+}
+
+// The measure objects the song's tracks hold (not those kept as their state).
+int HeldTrackMeasures(KE::CSong& song) {
+    int held = 0;
+    KE::POSITION pos = nullptr;
+    for (KE::CTrack* track = song.GetFirstTrack(pos, 0); track; track = song.GetNextTrack(pos))
+        if (KE::CTrackMeasureArray* measures = track->IsConductor() ? nullptr : track->GetMeasureArray())
+            for (int j = 0; j < measures->GetSize(); ++j) held += measures->GetHeldMeasure(j) ? 1 : 0;
+    return held;
+}
+
+// Opened as the program's file open does (the first page alone, then the
+// rest in slices, here driven by the test), the slices run to their end and
+// the whole song laid out.
+std::unique_ptr<test::CLoadedView> OpenAndLayOutAll(int measures) {
+    auto loaded = test::OpenView(WriteSparseTracks(measures), QSize(900, 700), false, [](CCantrixView& view) {
+        view.SetEngraveInSlices(true);
+        view.DriveSlicesByHand(4);
+    });
+    if (!loaded) return nullptr;
+    for (int turn = 0; turn < measures && loaded->view->EngraveNextSlice(); ++turn) {
+    }
+    loaded->view->WaitForLayoutAndRefresh();
+    return loaded;
+}
+
+TEST(SparseTracksView, TheLaidOutSongHoldsMeasuresForWhatPlaysNotForEveryTrackAndMeasure) {
+    int held[2] = {};
+    const int lengths[2] = {60, 120};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(lengths[k]);
+        auto loaded = OpenAndLayOutAll(lengths[k]);
+        ASSERT_TRUE(loaded);
+        ASSERT_FALSE(loaded->view->IsEngravingInSlices());
+        ASSERT_EQ(loaded->Score().GetLastMeasureIndex(), lengths[k] - 1) << "every measure is laid out";
+        held[k] = HeldTrackMeasures(*loaded->song);
+    }
+    // Those of the notes and of the first pages: twice the measures of
+    // nothing take no more than a few measure objects more.
+    EXPECT_LT(held[0], kSparseTracks * lengths[0] / 2) << "of " << kSparseTracks * lengths[0] << " track measures";
+    EXPECT_LT(held[1], held[0] + kSparseTracks) << "for " << kSparseTracks * lengths[0] << " measures more";
+}
+
+TEST(SparseTracksView, AnEditInALateMeasureOfNothingReachesThePage) {
+    constexpr int kMeasures = 60, kLate = 55, kPitch = 67;
+    auto loaded = OpenAndLayOutAll(kMeasures);
+    ASSERT_TRUE(loaded);
+    KE::CScore& score = loaded->Score();
+    // The first track plays in the first measure only.
+    KE::POSITION pos = nullptr;
+    KE::CTrack* track = loaded->song->GetFirstTrack(pos, 0);
+    while (track && track->IsConductor()) track = loaded->song->GetNextTrack(pos);
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(track->GetMeasureArray()->GetState(kLate), nullptr) << "a measure of nothing kept as its state";
+    ASSERT_NE(KE::FindStaffMeasure(score, track, kLate), nullptr);
+    ASSERT_EQ(KE::FindNoteHeadAt(score, track, kLate, KE::g_sliceZero, kPitch, 3), nullptr);
+
+    CQVView& view = *loaded->view;
+    ASSERT_TRUE(view.BeginEdit(QStringLiteral("Add Note")));
+    KE::SNewNote note;
+    note.start = KE::CLocation(kLate, KE::g_sliceZero);
+    note.length = 480;
+    note.pitch = kPitch;
+    ASSERT_TRUE(KE::CTrackNoteEditing::AddNoteToTrack(*track, note, false));
+    view.EndEdit(true);
+    view.EngraveAndLayout(kLate, true);
+    view.WaitForLayoutAndRefresh();
+    EXPECT_NE(KE::FindNoteHeadAt(score, track, kLate, KE::g_sliceZero, kPitch, 3), nullptr);
+    // The measures around it show their rests as before.
+    EXPECT_NE(KE::FindStaffMeasure(score, track, kLate - 1), nullptr);
+    EXPECT_NE(KE::FindStaffMeasure(score, track, kLate + 1), nullptr);
+}
+
+}  // namespace
+}  // namespace CX
