@@ -519,17 +519,42 @@ bool CAppSettings::EnableErrorReporting(bool on) {
 // ---- grouped values ----
 
 int CAppSettings::GetMeasurementUnits() {
+    bool stored = false;
+    return measurementUnits(stored);
+}
+
+int CAppSettings::measurementUnits(bool& stored) {
     const char* key = "100th1000thInchesElseMillimeters";
-    const int stored = m_profile.GetProfileInt(kPageSetup, key, kUnitAbsent);
-    if (stored != kUnitAbsent) return stored;
+    const int value = m_profile.GetProfileInt(kPageSetup, key, kUnitAbsent);
+    stored = value != kUnitAbsent;
+    if (stored) return value;
     const int unit = QLocale().measurementSystem() == QLocale::MetricSystem ? 0 : 1;
     m_profile.WriteProfileInt(kPageSetup, key, unit);
     return unit;
 }
 
+// Every new part asks for these: a file of a thousand tracks would open the
+// store ten thousand times. Read again once the store may have changed.
 SPageSetupDefaults CAppSettings::GetPageSetupOptions() {
+    const CSettingsStore::SStamp stamp = m_profile.Stamp();
+    {
+        std::lock_guard guard(m_pageSetupLock);
+        if (m_pageSetupRead && m_pageSetupStamp == stamp) return m_pageSetup;
+    }
     SPageSetupDefaults o;
-    o.unit = GetMeasurementUnits();
+    // A unit taken from the locale, where the store could not keep it, is
+    // asked for again.
+    if (!readPageSetupOptions(o)) return o;
+    std::lock_guard guard(m_pageSetupLock);
+    m_pageSetup = o;
+    m_pageSetupStamp = stamp;
+    m_pageSetupRead = true;
+    return o;
+}
+
+bool CAppSettings::readPageSetupOptions(SPageSetupDefaults& o) {
+    bool stored = false;
+    o.unit = measurementUnits(stored);
     const bool inches = o.unit == 1;
     auto get = [&](const char* key, int def) { return m_profile.GetProfileInt(kPageSetup, key, def); };
     o.portrait = get("PortraitOrientation", 1);
@@ -542,7 +567,7 @@ SPageSetupDefaults CAppSettings::GetPageSetupOptions() {
     o.rightMargin = get("RightMargin", inches ? 500 : 1270);
     o.gutter = get("Gutter", 0);
     o.oddPagesOnLeft = get("OddNumberPagesOnLeft", 1);
-    return o;
+    return stored;
 }
 
 void CAppSettings::ApplyPageSetupDefaults(KE::CPageOptions& options) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <climits>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "platform/core/Colorref.h"
@@ -308,6 +309,10 @@ private:
     // The value within the setting's range; one warning per setting and run.
     int clampToRange(ESetting id, int value);
     int getLocking(ESetting id, bool reread);
+    // `stored`: false when the unit came from the locale.
+    int measurementUnits(bool& stored);
+    // False when what was read may not be kept (the unit came from the locale).
+    bool readPageSetupOptions(SPageSetupDefaults& options);
 
     CAppFolders& m_folders;
     CSettingsStore m_profile;
@@ -327,6 +332,11 @@ private:
     std::function<void(COLORREF, COLORREF, bool)> m_theme;
     std::function<void()> m_autoSave;
     std::function<void()> m_migrate;
+    // The page set-up as read at the stamp; parts may be made on any thread.
+    std::mutex m_pageSetupLock;
+    SPageSetupDefaults m_pageSetup;
+    CSettingsStore::SStamp m_pageSetupStamp;
+    bool m_pageSetupRead = false;
 };
 
 }  // namespace CX

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,8 @@
 namespace {
 
 std::mutex g_nameLock;
+// Every write of the process, through any store: a stamp's first half.
+std::atomic<std::uint64_t> g_settingsStoreWrites{0};
 std::string g_application = "Cantrix";
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
@@ -75,6 +78,30 @@ std::string CSettingsStore::ApplicationName() {
     return g_application;
 }
 
+CSettingsStore::SStamp CSettingsStore::Stamp() const {
+    SStamp stamp;
+    stamp.writes = g_settingsStoreWrites.load();
+    // The program's own store falls back on the maker's file.
+    const std::string own = FilePath();
+    const std::string maker = m_file.empty() && !m_application.empty() ? userStorePath({}).toStdString()
+                                                                       : std::string();
+    size_t at = 0;
+    for (const std::string* path : {&own, &maker}) {
+        struct stat info {};
+        if (path->empty() || ::stat(path->c_str(), &info) != 0) {
+            at += 6;
+            continue;
+        }
+        stamp.files[at++] = std::int64_t(info.st_dev);
+        stamp.files[at++] = std::int64_t(info.st_ino);
+        stamp.files[at++] = std::int64_t(info.st_size);
+        stamp.files[at++] = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        stamp.files[at++] = std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+        stamp.files[at++] = 1;  // present
+    }
+    return stamp;
+}
+
 std::string CSettingsStore::FilePath() const {
     return m_file.empty() ? userStorePath(m_application).toStdString() : m_file;
 }
@@ -117,6 +144,7 @@ bool CSettingsStore::writeKept(const std::function<void(QSettings&)>& apply) con
     if (!s) return false;
     apply(*s);
     s->sync();
+    ++g_settingsStoreWrites;
     return s->status() == QSettings::NoError;
 }
 
@@ -174,7 +202,10 @@ bool CSettingsStore::WriteProfileBinary(std::string_view section, std::string_vi
 // Kept while a change set is open, else written and synced at once.
 bool CSettingsStore::write(CSettingsChangeSet::EChange change, const QString& key, const QVariant& value) {
     if (!usable()) return false;
-    if (CSettingsChangeSet::Keep(*this, change, key, value)) return true;
+    if (CSettingsChangeSet::Keep(*this, change, key, value)) {
+        ++g_settingsStoreWrites;
+        return true;
+    }
     return writeKept([&](QSettings& s) {
         if (change == CSettingsChangeSet::EChange::Set)
             s.setValue(key, value);

@@ -8,7 +8,9 @@
 // (or a link to one) is neither read nor written: reads give the defaults,
 // writes fail and say so once on the standard error. While a
 // CSettingsChangeSet is open, writes are kept and written when it ends.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +38,17 @@ public:
 
     // The file the store lives in.
     std::string FilePath() const;
+
+    // Differs from an earlier stamp whenever a read may have come to give
+    // another value since: any write of this process (kept by a change set
+    // or written) or another program's change of the store's files. Lets a
+    // caller keep what it read until then.
+    struct SStamp {
+        std::uint64_t writes = 0;
+        std::array<std::int64_t, 12> files{};
+        bool operator==(const SStamp&) const = default;
+    };
+    SStamp Stamp() const;
 
     static void SetApplicationName(std::string name);
     static std::string ApplicationName();

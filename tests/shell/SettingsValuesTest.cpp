@@ -2,6 +2,7 @@
 // rules of their own.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLocale>
 
 #include "scrivel/chords/ChordNameDisplayOptions.h"
@@ -196,6 +197,39 @@ TEST_F(SettingsValuesTest, MetricLocaleGivesMillimetreMargins) {
     run.settings.SetPageSetupOptions(changed);
     EXPECT_EQ(run.settings.GetPageSetupOptions().gutter, 50);
     EXPECT_EQ(run.settings.GetPageSetupOptions().portrait, 0);
+}
+
+// The page set-up is kept between reads: every change must still show,
+// whoever makes it.
+TEST_F(SettingsValuesTest, PageSetupFollowsEveryChangeOfTheStore) {
+    SettingsRun run(m_files);
+    CAppSettings& st = run.settings;
+    EXPECT_EQ(st.GetPageSetupOptions().gutter, 0);
+    EXPECT_EQ(st.GetPageSetupOptions().gutter, 0);
+
+    // Another program's write to the file.
+    QSettings(m_files.profilePath(), QSettings::IniFormat).setValue("PageSetupOptions/Gutter", 70);
+    EXPECT_EQ(st.GetPageSetupOptions().gutter, 70);
+
+    // A write through another store of the same file, kept by a change set
+    // until it ends.
+    CSettingsStore other = m_files.profile();
+    {
+        CSettingsChangeSet set;
+        other.WriteProfileInt("PageSetupOptions", "LeftMargin", 800);
+        EXPECT_EQ(st.GetPageSetupOptions().leftMargin, 800);
+        other.WriteProfileString("PageSetupOptions", "LeftMargin", nullptr);
+        EXPECT_EQ(st.GetPageSetupOptions().leftMargin, 500);
+        other.WriteProfileInt("PageSetupOptions", "LeftMargin", 900);
+    }
+    EXPECT_EQ(st.GetPageSetupOptions().leftMargin, 900);
+    EXPECT_EQ(m_files.profileValue("PageSetupOptions/LeftMargin").toInt(), 900);
+
+    // A removed file gives the defaults again.
+    ASSERT_TRUE(QFile::remove(m_files.profilePath()));
+    const SPageSetupDefaults page = st.GetPageSetupOptions();
+    EXPECT_EQ(page.gutter, 0);
+    EXPECT_EQ(page.leftMargin, 500);
 }
 
 TEST_F(SettingsValuesTest, ValuesWithRulesOfTheirOwn) {
