@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/transcribe/ClefChooser.h"
@@ -80,6 +82,22 @@ bool GrandStaffWrittenHere(const CWrittenSlice& slice, const CWrittenSegment& pi
 }
 
 }  // namespace
+
+bool MayShowTwoHands(const CTrack& track) {
+    // ShouldSplitHands asks for notes this far apart, in one chord or one beat.
+    constexpr int kNarrowestSplit = std::min(kSplitSpan, kWideBeatSpan);
+    const CEventStream* stream = track.GetEventStream();
+    if (!stream) return false;
+    int low = 128, high = -1;
+    for (const CMidiEvent* e = stream->GetHead(); e; e = e->GetNext()) {
+        if (!e->IsNoteOn()) continue;
+        const int pitch = static_cast<const CEventNoteOn*>(e)->GetPitch();
+        low = std::min(low, pitch);
+        high = std::max(high, pitch);
+        if (high - low >= kNarrowestSplit) return true;
+    }
+    return false;
+}
 
 bool IsOneStaffProgram(int program) {
     // Not the sections (strings, brass, synth brass): they play chords.

@@ -11,7 +11,13 @@
 
 namespace KE {
 
+class CTrack;
 class CWrittenTrack;
+
+// False when no written form of the track can take two staves: its notes
+// span less than the widest chord or beat a staff leaves to one hand. Spares
+// transcribing a track only to ask.
+bool MayShowTwoHands(const CTrack& track);
 
 // Programs (from 0) of the instruments that play one line, read from one
 // staff: the basses, the solo strings, the voices, the solo brass, reeds,

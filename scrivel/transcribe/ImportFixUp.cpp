@@ -11,6 +11,7 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/transcribe/GrandStaffChoice.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TrackTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
@@ -122,7 +123,7 @@ void CImportFixUp::Analyse(const CSong& song, const SSwitches& switches, std::ve
             ++i;
             continue;
         }
-        if (switches.splitHands && keyboard && !namedAsHand(t->GetName())) {
+        if (switches.splitHands && keyboard && !namedAsHand(t->GetName()) && MayShowTwoHands(*t)) {
             std::unique_ptr<CWrittenTrack> written = TranscribeTrackToWritten(*t, options);
             if (written && ShouldSplitHands(*written)) {
                 list.emplace_back(kSplitHands, t);

@@ -16,6 +16,7 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/transcribe/GrandStaffChoice.h"
+#include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/OctaveLineChooser.h"
 #include "scrivel/transcribe/TrackTranscription.h"
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -186,6 +187,38 @@ TEST_F(GrandStaffChoice, FarNotesAreReadUnderTheClefAndTheOctaveLines) {
     m.clef = kClefTreble;
     m.octaveLines.push_back({0, 1920, kOctaveLine15ma});
     EXPECT_EQ(CountFarOffNotes(*w, 0), 0);
+}
+
+// The check that spares a second transcription never turns down a track
+// that the written form would put on two staves.
+TEST_F(GrandStaffChoice, OnlyTracksSpanningAWideBeatAreTranscribedToAskForTwoStaves) {
+    struct Case {
+        const char* what;
+        std::vector<Played> notes;
+        bool may;
+        bool split;
+    };
+    const Case cases[] = {
+        {"wide figures", wideFigures(32), true, true},
+        {"one note", quarters({60}, 1), false, false},
+        {"a tune an octave and a fourth wide", quarters({60, 64, 67, 72, 77}, 64), false, false},
+        {"a tune an octave and a fifth wide", quarters({60, 64, 67, 72, 79}, 64), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_song = smf::load(oneTrackFile(0, c.notes));
+        ASSERT_TRUE(m_song);
+        m_song->SetUndoEnabled(0);
+        SImportTranscriptionOptions road;
+        road.splitHands = false;
+        ASSERT_EQ(TranscribeImportedSong(*m_song, tx::ImportDefaults(), road), 1);
+        const std::vector<CTrack*> tracks = smf::tracksOf(*m_song);
+        ASSERT_EQ(tracks.size(), 1u);
+        EXPECT_EQ(MayShowTwoHands(*tracks[0]), c.may);
+        const std::unique_ptr<CWrittenTrack> w = TranscribeTrackToWritten(*tracks[0], CTranscriptionOptions());
+        ASSERT_TRUE(w);
+        EXPECT_EQ(ShouldSplitHands(*w), c.split);
+    }
 }
 
 }  // namespace grand_staff_choice_test
