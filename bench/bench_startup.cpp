@@ -146,10 +146,10 @@ bool HaveDisplay(benchmark::State& state) {
     return true;
 }
 
-// One start in `home`: the time to the first paint; negative when none came.
-double StartOnce(const Home& home) {
+// One start in that environment: the time to the first paint; negative when none came.
+double StartOnce(const QProcessEnvironment& env) {
     QProcess process;
-    process.setProcessEnvironment(home.Environment());
+    process.setProcessEnvironment(env);
     QByteArray out;
     QElapsedTimer clock;
     clock.start();
@@ -165,9 +165,9 @@ void BM_StartToWindowShown(benchmark::State& state) {
     App();
     if (!HaveDisplay(state)) return;
     Home home;
-    StartOnce(home);
+    StartOnce(home.Environment());
     for (auto _ : state) {
-        const double seconds = StartOnce(home);
+        const double seconds = StartOnce(home.Environment());
         if (seconds < 0) {
             state.SkipWithError("the window was not shown");
             return;
@@ -182,7 +182,7 @@ void BM_FirstStartToWindowShown(benchmark::State& state) {
     if (!HaveDisplay(state)) return;
     for (auto _ : state) {
         Home home;
-        const double seconds = StartOnce(home);
+        const double seconds = StartOnce(home.Environment());
         if (seconds < 0) {
             state.SkipWithError("the window was not shown");
             return;
@@ -364,19 +364,10 @@ void BM_StartToWindowShownWithJack(benchmark::State& state) {
 // (BENCH_SLOW_SYNC_MS), through the preloaded SLOW_SYNC_LIBRARY.
 #ifdef SLOW_SYNC_LIBRARY
 double StartOnceSlowSync(const Home& home) {
-    QProcess process;
     QProcessEnvironment env = home.Environment();
     env.insert("LD_PRELOAD", QStringLiteral(SLOW_SYNC_LIBRARY));
     env.insert("SLOW_SYNC_MS", qEnvironmentVariable("BENCH_SLOW_SYNC_MS", QStringLiteral("20")));
-    process.setProcessEnvironment(env);
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    process.start(QStringLiteral(CANTRIX_PATH), {});
-    const bool shown = WaitForLine(process, out, "shown");
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    End(process);
-    return shown ? seconds : -1;
+    return StartOnce(env);
 }
 
 // 0: a later start, 1: the first start (an empty home each time).

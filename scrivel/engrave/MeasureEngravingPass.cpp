@@ -86,8 +86,12 @@ bool CMeasureEngravingPass::NeedsEngraving(CTrackMeasure& measure) {
     if (measure.IsDirty()) return true;
     CConductorMeasure* cm = measure.GetConductorMeasure();
     if (!cm || static_cast<CTrackMeasure*>(cm) == &measure) return false;
-    if (!cm->IsDirty()) cm->FlushDirty(cm);
-    return cm->IsDirty() != 0;
+    return IsConductorMeasureDirty(*cm);
+}
+
+bool CMeasureEngravingPass::IsConductorMeasureDirty(CConductorMeasure& cm) {
+    if (!cm.IsDirty()) cm.FlushDirty(&cm);
+    return cm.IsDirty() != 0;
 }
 
 bool CMeasureEngravingPass::SameBlankState(const SBlankMeasureState& a, const SBlankMeasureState& b) {
@@ -101,9 +105,7 @@ bool CMeasureEngravingPass::BlankNeedsEngraving(CTrack& track, int index, const 
     if (state.dirty || state.dirtyMark || state.zoneDirtyMark) return true;
     CConductor* conductor = track.GetConductor();
     CConductorMeasure* cm = conductor ? conductor->GetMeasureAt(index) : nullptr;
-    if (!cm) return true;
-    if (!cm->IsDirty()) cm->FlushDirty(cm);
-    return cm->IsDirty() != 0;
+    return !cm || IsConductorMeasureDirty(*cm);
 }
 
 SEngravingPassResult CMeasureEngravingPass::EngraveViewRange(CSong& song, CScore* score,

@@ -29,6 +29,7 @@
 
 namespace KE {
 
+class CConductorMeasure;
 class CScore;
 class CSong;
 class CTrack;
@@ -116,6 +117,8 @@ public:
     // marks of its engraved objects flushed into it) or its conductor
     // measure's.
     static bool NeedsEngraving(CTrackMeasure& measure);
+    // The meter, key or barline edits of a measure ask every staff to engrave it again.
+    static bool IsConductorMeasureDirty(CConductorMeasure& cm);
     // The same for a measure of nothing the track keeps as its state.
     static bool BlankNeedsEngraving(CTrack& track, int index, const SBlankMeasureState& state);
     // Two such states that are written alike (their engraving marks aside).
