@@ -601,14 +601,17 @@ constexpr int kSliceRetryMilliseconds = 100;
 
 // The pages before `count` that are whole although the layout stopped after
 // measure `last`: those a later page follows whose first system ends before
-// `last`, so that the page loop saw that system as it will be.
+// `last`, so that the page loop saw that system as it will be, and those
+// already overfull (a system taller than the page), which no system joins.
 long WholePagesBefore(KE::CScore& score, long last) {
     long whole = 0;
     const long count = score.GetPageCount();
     for (long i = 0; i + 1 < count; ++i) {
+        auto* page = dynamic_cast<KE::CPage*>(score.GetPage(i));
         auto* next = dynamic_cast<KE::CPage*>(score.GetPage(i + 1));
         KE::CSystem* top = next ? next->GetTopSystem() : nullptr;
-        if (!top || top->GetLastMeasure() >= last) break;
+        if (!page || !top) break;
+        if (page->GetOverhang() <= 0 && top->GetLastMeasure() >= last) break;
         whole = i + 1;
     }
     return whole;

@@ -207,7 +207,8 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
             results.measures = std::move(all);
             results.first = from;
         }
-        if (!sliceDone && results.measures.size() < size_t(count)) results.measures.resize(size_t(count));
+        // Up to the range's end: a window's first page asks for a few measures of a long song.
+        if (!sliceDone && results.measures.size() < size_t(last) + 1) results.measures.resize(size_t(last) + 1);
         SStaffRun run{track, &results, CMeterDef()};
         run.meterState.m_den = 0;
         runs.push_back(run);

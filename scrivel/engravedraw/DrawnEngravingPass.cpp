@@ -51,11 +51,13 @@ const CStaffDescription* StaffOf(CSong& song, const CTrack* track) {
 }
 
 // Measures no page holds yet get their systems; returns the one made.
-CSystem* AddMeasuresToLayout(CSong& song, CScore& score, size_t staffLimit, bool measuresOnDemand = false) {
+CSystem* AddMeasuresToLayout(CSong& song, CScore& score, size_t staffLimit, bool measuresOnDemand = false,
+                             LONG last = -1) {
     CConductor* conductor = song.GetConductor();
     if (!conductor) return nullptr;
     const LONG first = score.GetLastMeasureIndex() + 1;
-    const LONG count = conductor->GetMeasureCount() - first;
+    LONG count = conductor->GetMeasureCount() - first;
+    if (last >= 0) count = std::min(count, last + 1 - first);
     if (count <= 0) return nullptr;
     CSystem* system = CreateEngravingSystem(score, song.GetCurrentStaffArrangement(), first, count, staffLimit,
                                             measuresOnDemand);
@@ -196,7 +198,8 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
         range = EngraveViewRange(song, &score, &filter);
     }
     if (!laidOut) {
-        system = AddMeasuresToLayout(song, score, staffLimit);
+        system = AddMeasuresToLayout(song, score, staffLimit, false,
+                                     IsLimited() && !m_options.onlyStavesOnPages ? m_lastMeasure : -1);
         BuildDrawnMeasures(song, score, &dc, firstNew);
     }
     CUndoManager* undo = song.GetActiveUndoManager();

@@ -28,6 +28,9 @@ public:
     void SetVerticalSlice(CVerticalSlice* slice) { m_slice = slice; }
     CVerticalObject* GetNextInSlice() const { return m_nextInSlice; }
     void SetNextInSlice(CVerticalObject* next) { m_nextInSlice = next; }
+    // Linked both ways: a column of a thousand staves lets go of its objects one by one.
+    CVerticalObject* GetPreviousInSlice() const { return m_previousInSlice; }
+    void SetPreviousInSlice(CVerticalObject* previous) { m_previousInSlice = previous; }
     // The slice's vertical measure.
     CVerticalMeasure* GetOwnerObject() const;
     CSlice GetSlice() const;
@@ -59,6 +62,7 @@ public:
 private:
     CVerticalSlice* m_slice = nullptr;
     CVerticalObject* m_nextInSlice = nullptr;
+    CVerticalObject* m_previousInSlice = nullptr;
     CEngraveLink* m_engrave = nullptr;
 };
 

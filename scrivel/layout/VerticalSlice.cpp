@@ -35,20 +35,26 @@ bool CVerticalSlice::IsGraceColumn() const {
 
 void CVerticalSlice::PushVerticalObject(CVerticalObject* object) {
     object->SetVerticalSlice(this);
+    object->SetPreviousInSlice(nullptr);
     object->SetNextInSlice(m_objects);
+    if (m_objects) m_objects->SetPreviousInSlice(object);
     m_objects = object;
 }
 
 void CVerticalSlice::UnchainVerticalObject(CVerticalObject* object) {
-    if (m_objects == object) {
-        m_objects = object->GetNextInSlice();
+    if (object->GetVerticalSlice() != this) KE_INTERNAL_ERROR();
+    CVerticalObject* previous = object->GetPreviousInSlice();
+    CVerticalObject* next = object->GetNextInSlice();
+    if (previous) {
+        if (previous->GetNextInSlice() != object) KE_INTERNAL_ERROR();
+        previous->SetNextInSlice(next);
     } else {
-        CVerticalObject* before = m_objects;
-        while (before && before->GetNextInSlice() != object) before = before->GetNextInSlice();
-        if (!before) KE_INTERNAL_ERROR();
-        before->SetNextInSlice(object->GetNextInSlice());
+        if (m_objects != object) KE_INTERNAL_ERROR();
+        m_objects = next;
     }
+    if (next) next->SetPreviousInSlice(previous);
     object->SetNextInSlice(nullptr);
+    object->SetPreviousInSlice(nullptr);
     object->SetVerticalSlice(nullptr);
 }
 
