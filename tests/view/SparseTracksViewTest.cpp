@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/layout/Page.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
@@ -21,8 +22,8 @@ constexpr int kSparseTracks = 40;
 
 // A conductor track (4/4), then `kSparseTracks` tracks of one quarter note
 // each (on a violin, so that no two staves look like a keyboard's hands),
-// spread from the first measure to the last of `measures`.
-QString WriteSparseTracks(int measures) {
+// spread from the first measure to the last of `measures` (all in the last, when late).
+QString WriteSparseTracks(int measures, bool late = false) {
     auto chunk = [](const QByteArray& body) {
         QByteArray c("MTrk");
         for (int shift = 24; shift >= 0; shift -= 8) c.append(char((body.size() >> shift) & 0xFF));
@@ -33,7 +34,7 @@ QString WriteSparseTracks(int measures) {
     file += chunk(QByteArray("\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xFF\x2F\x00", 12));
     for (int i = 0; i < kSparseTracks; ++i) {
         const char channel = char(i % 15);
-        const int measure = i * (measures - 1) / (kSparseTracks - 1);
+        const int measure = late ? measures - 1 : i * (measures - 1) / (kSparseTracks - 1);
         QByteArray body;
         test::AppendVarLen(body, 0);
         body.append(char(0xC0 | channel)).append(char(40));
@@ -44,7 +45,8 @@ QString WriteSparseTracks(int measures) {
         body.append("\x00\xFF\x2F\x00", 4);
         file += chunk(body);
     }
-    const QString path = test::ScratchPath(QStringLiteral("sparse-tracks-%1.mid").arg(measures));
+    const QString path = test::ScratchPath(
+        QStringLiteral("sparse-tracks-%1%2.mid").arg(measures).arg(late ? "-late" : ""));
     QFile out(path);
     if (out.open(QIODevice::WriteOnly)) out.write(file);
     return path;
@@ -73,6 +75,30 @@ std::unique_ptr<test::CLoadedView> OpenAndLayOutAll(int measures) {
     }
     loaded->view->WaitForLayoutAndRefresh();
     return loaded;
+}
+
+// The first system, every staff sounding, is taller than the page; the systems
+// after it, every staff resting, are short and long. The page is whole once a
+// second one follows it: the first page is laid out from its own measures,
+// not again from more, and the slices take the rest.
+TEST(SparseTracksView, AnOverfullFirstPageIsLaidOutFromItsOwnMeasures) {
+    constexpr int kMeasures = 60, kPerSlice = 4;
+    auto loaded = test::OpenView(WriteSparseTracks(kMeasures, true), QSize(900, 700), false, [](CCantrixView& view) {
+        view.SetEngraveInSlices(true);
+        view.DriveSlicesByHand(kPerSlice);
+    });
+    ASSERT_TRUE(loaded);
+    CQVView& view = *loaded->view;
+    ASSERT_TRUE(view.IsEngravingInSlices());
+    auto* first = dynamic_cast<KE::CPage*>(loaded->Score().GetPage(0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_GT(first->GetOverhang(), 0) << "the first system is taller than the page";
+    const LONG firstPageEnd = first->GetLastMeasure();
+    int slices = 0;
+    while (slices < kMeasures && view.EngraveNextSlice()) ++slices;
+    ++slices;  // the last one, which ended them
+    const LONG engravedFirst = kMeasures - 1 - LONG(slices) * kPerSlice;
+    EXPECT_LE(engravedFirst, firstPageEnd + kPerSlice + 8) << "the first page ends at measure " << firstPageEnd;
 }
 
 TEST(SparseTracksView, TheLaidOutSongHoldsMeasuresForWhatPlaysNotForEveryTrackAndMeasure) {
