@@ -707,6 +707,7 @@ void CCantrixView::paintEvent(QPaintEvent* event) {
     if (m_trackControls.IsShown() && !IsPageView() && GetCurrentPage()) {
         GetTrackControlsMargin();
         QPainter controls(this);
+        controls.setClipRect(event->rect());
         m_trackControls.Draw(controls);
     }
     if (m_recordedRects.empty()) return;

@@ -937,7 +937,13 @@ int CQVView::ScoreFontSize(const KE::CScore* score) {
 QSize CQVView::PageDeviceSize() const {
     if (!m_score) return {};
     const double f = DevicePerLogical();
-    return {static_cast<int>(m_score->GetPageWidth() * f + 0.5), static_cast<int>(m_score->GetPageHeight() * f + 0.5)};
+    // A window page whose system is taller than the window grows by what
+    // hangs over, so that the staves below can be scrolled to.
+    long height = m_score->GetPageHeight();
+    if (!m_pageView)
+        if (auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage()); page && page->GetOverhang() > 0)
+            height += page->GetOverhang();
+    return {static_cast<int>(m_score->GetPageWidth() * f + 0.5), static_cast<int>(double(height) * f + 0.5)};
 }
 
 void CQVView::DrawScorePage(KE::CScore& score, long index, QPainter& painter, double dpi, int zoom) {

@@ -300,13 +300,16 @@ void CTrackControls::Draw(QPainter& painter) const {
     if (!part) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // A system of a thousand staves shows a few of their buttons.
+    const QRect shown = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() : QRect();
     KE::POSITION pos = nullptr;
     for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, false); s;
          s = part->GetNextStaffDescription(pos, false)) {
         if (!hasControls(s, system)) continue;
         for (int id : kButtonIds) {
             const QRect r = GetButtonRect(id, s->GetTrack(), system);
-            if (!r.isEmpty()) DrawButton(painter, id, IsPressed(id, s), id == kSolo && s->GetPlayAlong(), r);
+            if (r.isEmpty() || (shown.isValid() && !r.intersects(shown))) continue;
+            DrawButton(painter, id, IsPressed(id, s), id == kSolo && s->GetPlayAlong(), r);
         }
     }
     painter.restore();

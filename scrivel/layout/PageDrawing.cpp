@@ -51,7 +51,8 @@ std::unique_ptr<CScrivelLayoutDC> MakeContext(QPainter* painter, const CPageDraw
 // than the page would otherwise send hundreds of unseen staves to the device.
 class CDrawShownSystems : public COndrel::CDrawObjectAndDescendents {
 public:
-    CDrawShownSystems(COndrelDC* dc, const CRect& shown, LONG staffCut) : m_shown(shown), m_staffCut(staffCut) {
+    CDrawShownSystems(CLayoutDC* dc, const CRect& shown, LONG staffCut, LONG room)
+        : m_layoutDC(dc), m_shown(shown), m_staffCut(staffCut), m_room(room) {
         m_dc = dc;
         m_clipTest = 0;
     }
@@ -101,13 +102,25 @@ private:
             const CSystem* system = staff.GetSystem();
             m_lastBelow = (system && !system->DrawsStaff(&staff)) ||
                           (system && system->GetPagePieceCount() == 1 &&
-                           staff.GetAbsoluteTop() - staff.GetExtentAbove() > m_staffCut);
+                           (staff.GetAbsoluteTop() - staff.GetExtentAbove() > m_staffCut || outsideBand(staff)));
         }
         return m_lastBelow;
     }
 
+    // A staff of a tall system well above or below the part of the page
+    // shown (a window shows a few of a system of a thousand staves).
+    bool outsideBand(const CStaff& staff) const {
+        if (m_shown.IsRectEmpty() || m_room <= 0) return false;
+        const LONG top = staff.GetAbsoluteTop() - staff.GetExtentAbove() - m_room;
+        const LONG bottom = staff.GetAbsoluteTop() + staff.GetBottomLine(m_layoutDC) - staff.GetTopLine() +
+                            staff.GetExtentBelow() + m_room;
+        return top > m_shown.bottom || bottom < m_shown.top;
+    }
+
+    CLayoutDC* m_layoutDC;
     CRect m_shown;
     LONG m_staffCut;
+    LONG m_room;
     int m_depth = 0;
     const CStaff* m_lastStaff = nullptr;
     bool m_lastBelow = false;
@@ -184,7 +197,7 @@ void DrawPage(CScore& score, LONG pageIndex, QPainter& painter, double deviceWid
         auto* own = dynamic_cast<CPage*>(page);
         const LONG pageBottom = pageHeight + (own ? own->GetOverhang() : 0);
         const LONG staffCut = pageHeight > 0 ? pageBottom + pageHeight / 4 : std::numeric_limits<LONG>::max();
-        CDrawShownSystems walk(dc.get(), band, staffCut);
+        CDrawShownSystems walk(dc.get(), band, staffCut, pageHeight / 4);
         // A system too tall for its page goes on over the pages after it:
         // each page draws its piece, the staves of the others left out.
         const LONG piece = page->GetPagePiece();

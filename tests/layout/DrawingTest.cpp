@@ -187,6 +187,20 @@ TEST_F(Drawing, ASystemTallerThanThePageGoesOnOverPages) {
     DrawPage(fx.Score(), 0, painter, sized.width(), sized.height());
     painter.end();
     EXPECT_EQ(lines(grown, *page), kStaves * 5);
+
+    // Scrolled down to its last staves, the window draws them as the whole page has them.
+    const QRect shown(0, grown.height() * 3 / 4, grown.width(), grown.height() / 8);
+    QImage scrolled(grown.size(), QImage::Format_ARGB32_Premultiplied);
+    scrolled.fill(Qt::white);
+    QPainter clipped(&scrolled);
+    clipped.setClipRect(shown);
+    DrawPage(fx.Score(), 0, clipped, sized.width(), sized.height());
+    clipped.end();
+    EXPECT_EQ(scrolled.copy(shown), grown.copy(shown));
+    int dark = 0;
+    for (int y = shown.top(); y <= shown.bottom(); ++y)
+        for (int x = 0; x < shown.width(); ++x) dark += qGray(scrolled.pixel(x, y)) < 128;
+    EXPECT_GT(dark, shown.width()) << "staves are in the band shown";
 }
 
 // Rows whose dark pixels cover most of the stretch between their first and

@@ -4,6 +4,8 @@
 // engraves and lays them out, and an edit in one of them still reaches the page.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
 #include <memory>
 
 #include "scrivel/engrave/TrackNoteEditing.h"
@@ -94,6 +96,10 @@ TEST(SparseTracksView, AnOverfullFirstPageIsLaidOutFromItsOwnMeasures) {
     ASSERT_NE(first, nullptr);
     ASSERT_GT(first->GetOverhang(), 0) << "the first system is taller than the page";
     const LONG firstPageEnd = first->GetLastMeasure();
+    // The window scrolls down to the staves that hang over.
+    ASSERT_FALSE(view.VerticalBar()->isHidden());
+    view.ScrollTo(0, view.VerticalBar()->maximum());
+    EXPECT_GT(view.ScrollY(), view.height()) << "a system of 40 staves is several windows tall";
     int slices = 0;
     while (slices < kMeasures && view.EngraveNextSlice()) ++slices;
     ++slices;  // the last one, which ended them
