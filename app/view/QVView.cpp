@@ -133,11 +133,6 @@ bool isArrow(int key) {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
-KE::CLayoutHooks* layoutHooks() {
-    static KE::CEngraveLayoutHooks hooks;
-    return &hooks;
-}
-
 }  // namespace
 
 void RegisterDrawingLayers() {
@@ -527,7 +522,8 @@ std::unique_ptr<KE::CLayoutDC> CQVView::PrepareLayout(KE::CRepaginationRequest& 
     m_score->SetPageSize(logical.width(), logical.height());
     request.options.pageView = m_pageView;
     request.options.sizeChanged = changed;
-    request.hooks = layoutHooks();
+    EnsurePass();
+    request.hooks = m_layoutHooks.get();
     request.options.minimumSpace = MinimumSpace(*dc);
     request.view = NotifyWindow();
     request.pageWidth = logical.width();
@@ -542,6 +538,18 @@ void CQVView::MarkNewStavesDirty(const std::vector<const KE::CTrack*>& shown) {
     for (const KE::CTrack* track : shown)
         if (std::find(m_laidOutTracks.begin(), m_laidOutTracks.end(), track) == m_laidOutTracks.end())
             const_cast<KE::CTrack*>(track)->MarkAllMeasuresDirty();
+}
+
+KE::CDrawnEngravingPass& CQVView::EnsurePass() {
+    if (!m_pass) {
+        m_pass = std::make_unique<KE::CDrawnEngravingPass>();
+        // A song of many staves that mostly rest holds staff measures for
+        // what its pages show, not for every staff and measure.
+        m_pass->MakeMeasuresOfNothingOnDemand(true);
+        m_layoutHooks = std::make_unique<KE::CEngraveLayoutHooks>();
+        m_layoutHooks->DrawRestsFrom(m_pass.get());
+    }
+    return *m_pass;
 }
 
 void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
@@ -582,8 +590,7 @@ void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
         m_laidOutTracks = std::move(shown);
     }
     // One pass for the view's life: a running worker may still hold it.
-    if (!m_pass) m_pass = std::make_unique<KE::CDrawnEngravingPass>();
-    KE::EngraveAndRepaginate(*m_song, *m_score, std::move(dc), request, m_pass.get());
+    KE::EngraveAndRepaginate(*m_song, *m_score, std::move(dc), request, &EnsurePass());
     if (auto failure = KE::TakeLayoutFailure(*m_score)) throw *failure;
 }
 
@@ -634,7 +641,7 @@ bool CQVView::LayOutFirstPageAlone() {
     m_highlighted.clear();
     m_followedSystem = nullptr;
     EnsurePageDevice();
-    if (!m_pass) m_pass = std::make_unique<KE::CDrawnEngravingPass>();
+    EnsurePass();
     auto unlimit = [this] {
         m_pass->SetLastMeasure(-1);
         m_score->SetLastMeasureToLayOut(-1);

@@ -33,6 +33,7 @@ struct COndrelDragRecord;
 struct CMinimumSpace;
 struct CRepaginationRequest;
 class CDrawnEngravingPass;
+class CEngraveLayoutHooks;
 class CEngravingPass;
 class CLayoutDC;
 class CScore;
@@ -485,9 +486,13 @@ private:
 
     CShellDocument* m_document = nullptr;
     KE::CSong* m_song = nullptr;
+    // The layout's steps, with the rests of this view's pass (outlive the score and its runs).
+    std::unique_ptr<KE::CEngraveLayoutHooks> m_layoutHooks;
     std::unique_ptr<KE::CScore> m_score;
     // Outlives the layout runs that may engrave through it.
     std::unique_ptr<KE::CDrawnEngravingPass> m_pass;
+    // The pass, made once, with the layout's hooks drawing from it.
+    KE::CDrawnEngravingPass& EnsurePass();
     // Measures after the first page wait for the slices (m_slicedTo is the
     // last one engraved); the timer runs the next slice.
     bool m_engraveInSlices = false;

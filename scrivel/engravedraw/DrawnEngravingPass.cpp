@@ -35,6 +35,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureArray.h"
+#include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
@@ -51,8 +52,9 @@ const CStaffDescription* StaffOf(CSong& song, const CTrack* track) {
 }
 
 // Measures no page holds yet get their systems; returns the one made.
+// On demand, page output lets go of the staves its systems hide; a window keeps them.
 CSystem* AddMeasuresToLayout(CSong& song, CScore& score, size_t staffLimit, bool measuresOnDemand = false,
-                             LONG last = -1) {
+                             bool dropHiddenStaves = false, LONG last = -1) {
     CConductor* conductor = song.GetConductor();
     if (!conductor) return nullptr;
     const LONG first = score.GetLastMeasureIndex() + 1;
@@ -61,6 +63,7 @@ CSystem* AddMeasuresToLayout(CSong& song, CScore& score, size_t staffLimit, bool
     if (count <= 0) return nullptr;
     CSystem* system = CreateEngravingSystem(score, song.GetCurrentStaffArrangement(), first, count, staffLimit,
                                             measuresOnDemand);
+    system->SetDropsHiddenStaves(measuresOnDemand && dropHiddenStaves);
     for (LONG m = first; m < first + count; ++m) {
         CVerticalMeasure* vm = system->GetVerticalMeasure(m);
         vm->AddLeadingSpace();
@@ -117,6 +120,20 @@ public:
         return dynamic_cast<CMeasure*>(staffMeasure);
     }
 
+    // The same, made where a system makes its measures on demand and has not made it yet.
+    CMeasure* Make(LONG measure) {
+        if (CMeasure* found = Find(measure)) return found;
+        if (!m_staff || m_staff->GetSystem() != m_system || !m_system || !m_system->HoldsMeasure(measure)) {
+            COndrel* staff = nullptr;
+            COndrel* staffMeasure = nullptr;
+            m_score.FindTrackMeasure(measure, &m_track, staff, staffMeasure);
+            m_staff = dynamic_cast<CStaff*>(staff);
+            m_system = m_staff ? m_staff->GetSystem() : nullptr;
+        }
+        if (!m_staff || !m_system || !m_system->MakesMeasuresOnDemand()) return nullptr;
+        return m_staff->MakeMeasure(measure);
+    }
+
 private:
     CScore& m_score;
     CTrack& m_track;
@@ -131,6 +148,10 @@ CEngravingFilter PartFilter(CSong& song) {
 }
 
 }  // namespace
+
+CDrawnEngravingPass::CDrawnEngravingPass(SEngravingPassOptions options) : CMeasureEngravingPass(options) {}
+
+CDrawnEngravingPass::~CDrawnEngravingPass() = default;
 
 SEngravingPassResult CDrawnEngravingPass::EngraveUpTo(CSong& song, CScore& score, LONG first, LONG last) {
     const CEngravingFilter filter = PartFilter(song);
@@ -184,7 +205,7 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
         const bool onDemand = RestsMayWait(song);
         range = EngraveInSlices(song, &score, int(song.GetViewRangeStart()), int(song.GetViewRangeEnd()), &filter,
                                 m_options.sliceStaffMeasures, [&](int first, int last) {
-                                    if (!laidOut) system = AddMeasuresToLayout(song, score, staffLimit, onDemand);
+                                    if (!laidOut) system = AddMeasuresToLayout(song, score, staffLimit, onDemand, true);
                                     laidOut = true;
                                     if (system && onDemand) MakeSliceMeasures(*system, first, last);
                                     m_drawFirst = first;
@@ -198,7 +219,7 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
         range = EngraveViewRange(song, &score, &filter);
     }
     if (!laidOut) {
-        system = AddMeasuresToLayout(song, score, staffLimit, false,
+        system = AddMeasuresToLayout(song, score, staffLimit, m_measuresOnDemand, false,
                                      IsLimited() && !m_options.onlyStavesOnPages ? m_lastMeasure : -1);
         BuildDrawnMeasures(song, score, &dc, firstNew);
     }
@@ -233,6 +254,27 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
     if (system) SpaceEmptyMeasures(*system);
 }
 
+void CDrawnEngravingPass::MakeConductorColumns(CSong& song, CScore& score, LONG firstNew) {
+    CConductor* conductor = song.GetConductor();
+    if (!conductor) return;
+    const LONG count = std::min<LONG>(conductor->GetMeasureCount(), score.GetLastMeasureIndex() + 1);
+    const LONG end = std::min<LONG>(count, m_drawLast < count ? m_drawLast + 1 : count);
+    const std::vector<bool>* again = m_engravedNow.FindTrack(conductor);
+    for (LONG j = std::max<LONG>(m_drawFirst, 0); j < end; ++j) {
+        if (j < firstNew && !(again && size_t(j) < again->size() && (*again)[size_t(j)])) continue;
+        CTrackMeasure* measure = conductor->GetMeasure(j, nullptr, CreateMissing::No);
+        bool holds = false;
+        for (CTrackMeasureSlice* slice = measure ? measure->GetFirstSlice() : nullptr; slice && !holds;
+             slice = slice->GetNext())
+            holds = !slice->GetAttachedObjects().empty();
+        if (!holds) continue;
+        // The conductor's marks stand on the other tracks' staves.
+        if (auto* system = dynamic_cast<CSystem*>(score.FindSystemOfMeasure(j));
+            system && system->MakesMeasuresOnDemand())
+            for (CStaff* staff : system->GetStaves()) staff->MakeMeasure(j);
+    }
+}
+
 namespace {
 
 // The pass's drawn-object step for one run, as the song's tracks ask for it.
@@ -262,10 +304,15 @@ bool CDrawnEngravingPass::RestsMayWait(CSong& song) const {
 int CDrawnEngravingPass::BuildDrawnMeasures(CSong& song, CScore& score, COndrelDC* dc, LONG firstNew) {
     CStaffArrangement* part = song.GetCurrentStaffArrangement();
     int built = 0;
+    if (m_measuresOnDemand) {
+        m_columnRests = std::make_unique<CWaitingRests>();
+        MakeConductorColumns(song, score, firstNew);
+    }
     if (part && song.GetConductor()) {
         CPassDrawnObjectBuilder builder(*this, song, score, dc, firstNew);
         built = BuildDrawnObjectsOfPart(*part, builder);
     }
+    m_columnRests.reset();
     if (m_waitingRests) DropWaitingMeasures(score, *m_waitingRests, std::max(m_drawFirst, firstNew), m_drawLast);
     m_engravedNow.clear();
     // Rebuilt measures free what handles of this score had cached.
@@ -300,7 +347,16 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
         const bool kept = measures && measures->GetState(int(j));
         CTrackMeasure* trackMeasure = kept ? nullptr : track.GetMeasure(j, nullptr, CreateMissing::No);
         const SEngravedMeasure* engraved = results ? results->Find(int(j)) : nullptr;
-        if (!measure || (!kept && !trackMeasure) || !engraved) continue;
+        if ((!kept && !trackMeasure) || !engraved) continue;
+        if (!measure && m_measuresOnDemand) {
+            // A new measure of nothing whose column has its rests already
+            // is made by the system that shows its staff.
+            if (kept && j >= firstNew && !track.IsConductor() && m_columnRests &&
+                m_columnRests->RepeatsInColumn(j, *engraved))
+                continue;
+            measure = finder.Make(j);
+        }
+        if (!measure) continue;
         SBlankMeasureState blank;
         if (j >= firstNew && restsMayWait && (kept || trackMeasure->GetBlankState(blank)) &&
             m_waitingRests->Wait(*measure, *engraved)) {

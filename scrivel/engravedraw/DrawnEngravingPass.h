@@ -9,6 +9,7 @@
 // time (EngraveMore, the written layer alone) until the limit is lifted and
 // the next run builds their drawn symbols as an unlimited run would.
 #include <limits>
+#include <memory>
 
 #include "platform/core/Types.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
@@ -21,7 +22,8 @@ class CWaitingRests;
 
 class CDrawnEngravingPass : public CMeasureEngravingPass, public CEngravingPass {
 public:
-    explicit CDrawnEngravingPass(SEngravingPassOptions options = {}) : CMeasureEngravingPass(options) {}
+    explicit CDrawnEngravingPass(SEngravingPassOptions options = {});
+    ~CDrawnEngravingPass() override;
 
     // Re-pagination's call: the song's viewed range with the part's filter,
     // then the drawn symbols. Limited, the viewed range only up to the
@@ -60,18 +62,33 @@ public:
     // (CEngraveLayoutHooks given the same); null, the default, builds all.
     void LeaveRestsWaiting(CWaitingRests* waiting) { m_waitingRests = waiting; }
 
+    // The staff measures of measures of nothing (those tracks keep as their
+    // state) are made where something needs them, not for every staff and
+    // measure: those of one kind of rests stand for the rest of their column,
+    // an edit makes the one it changes, and a system makes those of the
+    // staves it shows (CEngraveLayoutHooks given this pass builds their rests
+    // then). A window's pass: its song stays editable.
+    void MakeMeasuresOfNothingOnDemand(bool on) { m_measuresOnDemand = on; }
+    bool MakesMeasuresOfNothingOnDemand() const { return m_measuresOnDemand; }
+
 private:
     // The viewed range's written layer up to `last` (below 0: its end).
     SEngravingPassResult EngraveUpTo(CSong& song, CScore& score, LONG first, LONG last);
     // Whether the rests of measures of nothing may wait: pages alone, with a
     // table to wait in, and no undo to record the measures' states.
     bool RestsMayWait(CSong& song) const;
+    // On demand, the staff measures of the columns where the conductor's
+    // marks stand are made before any track's objects are built.
+    void MakeConductorColumns(CSong& song, CScore& score, LONG firstNew);
 
     LONG m_lastMeasure = -1;
     // The measures BuildDrawnObjects builds (a slice, with sliceStaffMeasures).
     LONG m_drawFirst = 0;
     LONG m_drawLast = std::numeric_limits<LONG>::max();
     CWaitingRests* m_waitingRests = nullptr;
+    bool m_measuresOnDemand = false;
+    // The kinds of rests each column of a run's new measures was given.
+    std::unique_ptr<CWaitingRests> m_columnRests;
 };
 
 }  // namespace KE

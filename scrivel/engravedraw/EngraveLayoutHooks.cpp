@@ -1,10 +1,19 @@
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "scrivel/engrave/EngraveBracket.h"
 #include "scrivel/engrave/EngraveBracketList.h"
+#include "scrivel/engrave/EngravedMeasure.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engravedraw/BuildDrawnMeasure.h"
 #include "scrivel/engravedraw/WaitingRests.h"
+#include "scrivel/layout/Cell.h"
 #include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
 #include "scrivel/song/ConductorMeasure.h"
 
 namespace KE {
@@ -21,6 +30,23 @@ void CEngraveLayoutHooks::LayOutBeams(CMeasure& measure, CLayoutDC* dc) { LayOut
 
 void CEngraveLayoutHooks::BuildWaitingRests(CSystem& system, CLayoutDC* dc) {
     if (m_waiting) m_waiting->BuildShown(system, dc);
+    if (!m_results || !system.MakesMeasuresOnDemand()) return;
+    for (CStaff* staff : system.GetStaves()) {
+        CTrack* track = staff->HasFlags(kOndrelLeftOutByLayout) ? nullptr : staff->GetTrack();
+        if (!track) continue;
+        for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot) {
+            CMeasure* measure = staff->GetMeasureAtSlot(slot);
+            if (!measure || !measure->GetKeptState()) continue;
+            // Made by the system (with the signs it shows, at most), it has no rests yet.
+            const std::vector<CCell*> cells = measure->GetCellsOfKind(kStaffRowKind);
+            if (std::any_of(cells.begin(), cells.end(), [](const CCell* c) { return c->HoldsNotes(); })) continue;
+            if (!measure->GetFreeTexts().empty()) continue;
+            if (const SEngravedMeasure* engraved = m_results->FindMeasure(track, int(measure->GetMeasureIndex()))) {
+                BuildDrawnRests(*measure, *engraved, dc);
+                engraved->written.ReleaseOrder();
+            }
+        }
+    }
 }
 
 }  // namespace KE

@@ -7,6 +7,7 @@
 
 namespace KE {
 
+class CMeasureEngravingPass;
 class CWaitingRests;
 
 class CEngraveLayoutHooks : public CSymbolLayoutHooks {
@@ -14,6 +15,10 @@ public:
     CEngraveLayoutHooks() = default;
     // With the rests an engraving pass left waiting (they must outlive the layout).
     explicit CEngraveLayoutHooks(CWaitingRests* waiting) : m_waiting(waiting) {}
+    // A system that makes its measures on demand draws the rests of the
+    // measures of nothing it made for the staves it shows from what the pass
+    // decided for them (the pass must outlive the layout).
+    void DrawRestsFrom(const CMeasureEngravingPass* pass) { m_results = pass; }
     // The brackets of the measure's stored list.
     void GetBracketItems(const CConductorMeasure& measure, std::vector<CBracketItem*>& items) override;
     void LayOutBeams(CMeasure& measure, CLayoutDC* dc) override;
@@ -21,6 +26,7 @@ public:
 
 private:
     CWaitingRests* m_waiting = nullptr;
+    const CMeasureEngravingPass* m_results = nullptr;
 };
 
 }  // namespace KE

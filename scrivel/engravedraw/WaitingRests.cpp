@@ -69,21 +69,30 @@ std::uint32_t CWaitingRests::numberFor(const CStaffDescription* description) {
     return at->second;
 }
 
+size_t CWaitingRests::patternOf(LONG index, const SEngravedMeasure& engraved) {
+    if (m_columns.size() <= size_t(index)) m_columns.resize(size_t(index) + 1);
+    SColumn& column = m_columns[size_t(index)];
+    for (size_t k = 0; k < column.patterns.size(); ++k)
+        if (SameRests(*column.patterns[k], engraved)) return k + 1;
+    if (column.patterns.size() < kMostPatterns) column.patterns.push_back(std::make_unique<SEngravedMeasure>(engraved));
+    return 0;
+}
+
 bool CWaitingRests::Wait(const CMeasure& measure, const SEngravedMeasure& engraved) {
     const LONG index = measure.GetMeasureIndex();
     const CStaff* staff = measure.GetStaff();
     if (index < 0 || !staff || !OnlyRests(engraved)) return false;
-    if (m_columns.size() <= size_t(index)) m_columns.resize(size_t(index) + 1);
+    const size_t pattern = patternOf(index, engraved);
+    if (pattern == 0) return false;
     SColumn& column = m_columns[size_t(index)];
-    for (size_t k = 0; k < column.patterns.size(); ++k)
-        if (SameRests(*column.patterns[k], engraved)) {
-            const std::uint32_t number = numberFor(staff->GetStaffDescription());
-            if (column.marks.size() <= number) column.marks.resize(size_t(number) + 1, 0);
-            column.marks[number] = std::uint8_t(k + 1);
-            return true;
-        }
-    if (column.patterns.size() < kMostPatterns) column.patterns.push_back(std::make_unique<SEngravedMeasure>(engraved));
-    return false;
+    const std::uint32_t number = numberFor(staff->GetStaffDescription());
+    if (column.marks.size() <= number) column.marks.resize(size_t(number) + 1, 0);
+    column.marks[number] = std::uint8_t(pattern);
+    return true;
+}
+
+bool CWaitingRests::RepeatsInColumn(LONG index, const SEngravedMeasure& engraved) {
+    return index >= 0 && OnlyRests(engraved) && patternOf(index, engraved) != 0;
 }
 
 bool CWaitingRests::IsWaiting(const CMeasure& measure) const {

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Types.h"
+
 namespace KE {
 
 class CMeasure;
@@ -31,6 +33,10 @@ public:
     // Its track measure holds nothing (a measure of nothing).
     bool Wait(const CMeasure& measure, const SEngravedMeasure& engraved);
     bool IsWaiting(const CMeasure& measure) const;
+    // Whether rests like these were noted in the column `index` before, so
+    // that another staff measure of them adds nothing to its spacing; the
+    // first of a kind is noted. False for more than rests.
+    bool RepeatsInColumn(LONG index, const SEngravedMeasure& engraved);
     // Builds the waiting rests of the staves the system shows.
     void BuildShown(CSystem& system, COndrelDC* dc);
 
@@ -43,6 +49,9 @@ private:
         std::vector<std::unique_ptr<SEngravedMeasure>> patterns;
         std::vector<std::uint8_t> marks;
     };
+    // The kind's number (from 1) among the column's rests noted before, or
+    // 0 when it is new there (then noted, while there is room).
+    size_t patternOf(LONG index, const SEngravedMeasure& engraved);
     // The staff's number in the columns' marks (by its description, which
     // the engraving system's staff and the pages' share); -1 when it has none.
     std::int64_t numberOf(const CStaff& staff) const;

@@ -210,7 +210,7 @@ void CPage::FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildF
         // again: the staves a system hides go as soon as it stays here, not
         // with the page, so that a page of many systems of many resting
         // staves holds one system's worth of them.
-        if (system->MakesMeasuresOnDemand()) system->DropHiddenStaves();
+        if (system->DropsHiddenStaves()) system->DropHiddenStaves();
         used = std::max(used, bottom);
         if (fixed) {
             fixedY = bottom + fixedGap;

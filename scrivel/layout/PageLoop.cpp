@@ -231,7 +231,7 @@ void CPageLoop::LayOutPages(CRepaginationJob& job) {
         // A run that makes measures on demand (page output) lays out no page
         // again: the staves its systems hide can go.
         for (CSystem* s : page->GetSystems())
-            if (s->MakesMeasuresOnDemand()) s->DropHiddenStaves();
+            if (s->DropsHiddenStaves()) s->DropHiddenStaves();
         std::vector<CPage*> continued;
         try {
             continued = MakeContinuationPages(*page, false, state, nextContent);

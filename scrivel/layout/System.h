@@ -217,6 +217,11 @@ public:
     // Systems built from this one's measures make them on demand too.
     bool MakesMeasuresOnDemand() const { return m_measuresOnDemand; }
     void SetMeasuresOnDemand(bool onDemand) { m_measuresOnDemand = onDemand; }
+    // Whether the pages let go of the staves it hides once it stays on its
+    // page (page output, which lays out no page again; a window keeps them,
+    // since an edit may show them). Systems built from this one do too.
+    bool DropsHiddenStaves() const { return m_dropsHiddenStaves; }
+    void SetDropsHiddenStaves(bool drop) { m_dropsHiddenStaves = drop; }
 
     // ---- COndrel ----
     COndrelPtr* CreatePtr() override;
@@ -277,6 +282,7 @@ private:
     LONG m_indent = 0;
     bool m_reused = false;
     bool m_measuresOnDemand = false;
+    bool m_dropsHiddenStaves = false;
     std::vector<SPagePiece> m_pieces;
     LONG m_drawnPiece = -1;
     LONG m_extraStaffSpacing = 0;

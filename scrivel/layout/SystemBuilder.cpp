@@ -7,6 +7,7 @@
 #include "scrivel/layout/Bracket.h"
 #include "scrivel/layout/BracketItem.h"
 #include "scrivel/layout/BracketList.h"
+#include "scrivel/layout/Cell.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/Measure.h"
@@ -77,6 +78,7 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     const CSystem* source = build.first <= state.lastMeasure ? state.old.FindSystem(build.first) : nullptr;
     if (source && source->GetStavesLeftOff()) system.SetStavesLeftOff(source->GetStavesLeftOff());
     if (source && source->MakesMeasuresOnDemand()) system.SetMeasuresOnDemand(true);
+    if (source && source->DropsHiddenStaves()) system.SetDropsHiddenStaves(true);
     const auto leftOff = system.GetStavesLeftOff();
     const CStaffDescription* firstLeftOff = leftOff && !leftOff->empty() ? leftOff->front() : nullptr;
     // A system mostly takes as many measures as the one before it.
@@ -219,6 +221,26 @@ void KeepBracedStavesTogether(const CSystem& system, std::vector<bool>& hide) {
 
 }  // namespace
 
+namespace {
+
+// Measures of nothing that hold no more than the clef, key and meter at their start.
+void ReleaseSignsOnlyMeasures(CStaff& staff) {
+    for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot) {
+        CMeasure* m = staff.GetMeasureAtSlot(slot);
+        if (!m || !m->GetKeptState() || !m->GetFreeTexts().empty()) continue;
+        bool signsOnly = true;
+        for (LONG kind = 0; kind < kCellKindCount && signsOnly; ++kind)
+            for (const CCell* c : m->GetCellsOfKind(kind))
+                if (kind != kStaffRowKind || c->HoldsNotes() || !c->GetSlice().IsBeforeStart()) {
+                    signsOnly = false;
+                    break;
+                }
+        if (signsOnly) staff.TakeMeasure(m->GetMeasureIndex())->DeleteHierarchy(false, true, 0, 0);
+    }
+}
+
+}  // namespace
+
 void UpdateEmptyStaffVisibility(CSystem& system, CPageLayoutState& state, bool) {
     const bool hideEmpty = state.song && state.song->GetHideRestingStaves();
     // The song's first system shows the staff of every instrument that plays
@@ -246,6 +268,12 @@ void UpdateEmptyStaffVisibility(CSystem& system, CPageLayoutState& state, bool) 
     if (system.MakesMeasuresOnDemand())
         for (size_t n = 0; n < staves.size(); ++n)
             if (!hide[n]) staves[n]->FillEmptySlots();
+    // A window keeps the staves its systems hide, but not their measures of
+    // nothing made only for the signs at the system's start: a build that
+    // needs them makes them again.
+    if (system.MakesMeasuresOnDemand() && !system.DropsHiddenStaves())
+        for (size_t n = 0; n < staves.size(); ++n)
+            if (hide[n]) ReleaseSignsOnlyMeasures(*staves[n]);
     state.hooks->BuildWaitingRests(system, state.dc);
 }
 

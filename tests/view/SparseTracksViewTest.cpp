@@ -10,6 +10,8 @@
 
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/layout/Page.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
@@ -135,7 +137,6 @@ TEST(SparseTracksView, AnEditInALateMeasureOfNothingReachesThePage) {
     while (track && track->IsConductor()) track = loaded->song->GetNextTrack(pos);
     ASSERT_NE(track, nullptr);
     ASSERT_NE(track->GetMeasureArray()->GetState(kLate), nullptr) << "a measure of nothing kept as its state";
-    ASSERT_NE(KE::FindStaffMeasure(score, track, kLate), nullptr);
     ASSERT_EQ(KE::FindNoteHeadAt(score, track, kLate, KE::g_sliceZero, kPitch, 3), nullptr);
 
     CQVView& view = *loaded->view;
