@@ -179,15 +179,15 @@ bool IsPartOfList(const CListStaffArrangement* list, const CStaffArrangement* pa
     return false;
 }
 
-// Every measure of the track in index order (the array may hold gaps).
+// Every measure object of the track in index order (the array may hold gaps).
+// Measures of nothing kept as their state are passed over: a read song holds
+// none, and they have nothing past the base pass to write.
 template <class F>
 void ForEachMeasure(CTrack* track, F f) {
     CTrackMeasureArray* measures = track ? track->GetMeasureArray() : nullptr;
     if (!measures) return;
     for (int i = 0; i < measures->GetSize(); ++i)
-        if (CTrackMeasure* m = static_cast<CUndoableTypedPtrArray<CUndoableObArray, CTrackMeasure*>*>(measures)->GetAt(
-                i))
-            f(i, m);
+        if (CTrackMeasure* m = measures->GetHeldMeasure(i)) f(i, m);
 }
 
 }  // namespace
