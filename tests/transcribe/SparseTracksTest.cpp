@@ -163,18 +163,24 @@ TEST_F(SparseTracks, MeasuresOfNothingKeptAsStateMakeTheSameSong) {
         CTranscriptionOptions options;
         options.keepBlankMeasuresAsState = keep;
         ASSERT_EQ(TranscribeSong(*song, options, STranscribeSongArgs(), nullptr), 1);
-        int held = 0, measures = 0;
-        for (CTrack* track : smf::tracksOf(*song)) {
-            for (int i = 0; i < track->GetMeasureCount(); ++i)
-                held += track->GetMeasureArray()->GetHeldMeasure(i) != nullptr;
-            measures += track->GetMeasureCount();
-        }
+        const auto heldCount = [&song] {
+            int held = 0;
+            for (CTrack* track : smf::tracksOf(*song))
+                for (int i = 0; i < track->GetMeasureCount(); ++i)
+                    held += track->GetMeasureArray()->GetHeldMeasure(i) != nullptr;
+            return held;
+        };
+        int measures = 0;
+        for (CTrack* track : smf::tracksOf(*song)) measures += track->GetMeasureCount();
         ASSERT_GE(measures, 4 * 40);
+        const int held = heldCount();
         if (keep)
             EXPECT_LE(held, 10);
         else
             EXPECT_EQ(held, measures);
         saved.push_back(test::SaveSong(*song));
+        // Saving (with the engraved layer's part of the file) keeps them kept.
+        EXPECT_EQ(heldCount(), held);
     }
     EXPECT_EQ(saved[0], saved[1]);
 }
