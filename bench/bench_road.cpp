@@ -308,12 +308,13 @@ double statusMib(const char* field) {
 // is; 0 first makes every kept measure again, as saving did before it learnt
 // to write them from their state. Per save: the clock and processor time,
 // the peak memory it took above the process before it (the high-water mark
-// reset first), what the song holds more after it, the file's size, and the
-// track measures held as objects after the save out of all.
+// reset first; a first run in a process shows it best, as later runs reuse
+// what earlier ones freed), the file's size, and the track measures held as
+// objects after the save (those a save made stay made).
 void BM_SaveSparseTracks(benchmark::State& state) {
     const bool kept = state.range(0) == 1;
     registerLayers();
-    double cpu = 0, peak = 0, retained = 0, held = 0, measures = 0, fileMb = 0;
+    double cpu = 0, peak = 0, held = 0, measures = 0, fileMb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
@@ -342,7 +343,6 @@ void BM_SaveSparseTracks(benchmark::State& state) {
         peak = std::max(peak, statusMib("VmHWM:") - rss0);
         const size_t size = out.size();
         Bytes().swap(out);
-        retained = std::max(retained, statusMib("VmRSS:") - rss0);
         held = measures = 0;
         for (KE::CTrack* t : tracks)
             for (int i = 0; i < t->GetMeasureCount(); ++i) {
@@ -356,7 +356,6 @@ void BM_SaveSparseTracks(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["cpu_ms"] = cpu / n;
     state.counters["peak_mib"] = peak;
-    state.counters["retained_mib"] = retained;
     state.counters["file_mib"] = fileMb;
     state.counters["held_measures"] = held;
     state.counters["measures"] = measures;
