@@ -31,9 +31,13 @@
 
 #include "platform/core/AllocatorPolicy.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
+#include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/musicxml/MusicXmlFile.h"
 #include "scrivel/musicxml/MusicXmlImport.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
@@ -289,6 +293,74 @@ void BM_SongtoolSparseProcess(benchmark::State& state) {
     if (pdf) state.counters["pages"] = pdfPages(out);
 }
 BENCHMARK(BM_SongtoolSparseProcess)->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(1);
+
+// A figure of this process from /proc/self/status ("VmRSS:", "VmHWM:"), in MiB.
+double statusMib(const char* field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field)) / 1024;
+    return 0;
+}
+
+// Saving sparse.mid to memory as the window holds it: read with a part per
+// track, transcribed with its tracks' measures of nothing kept as their state
+// (the song's undo off meanwhile, on after). Argument 1 saves the song as it
+// is; 0 first makes every kept measure again, as saving did before it learnt
+// to write them from their state. Per save: the clock and processor time,
+// the peak memory it took above the process before it (the high-water mark
+// reset first; a first run in a process shows it best, as later runs reuse
+// what earlier ones freed), the file's size, and the track measures held as
+// objects after the save (those a save made stay made).
+void BM_SaveSparseTracks(benchmark::State& state) {
+    const bool kept = state.range(0) == 1;
+    registerLayers();
+    double cpu = 0, peak = 0, held = 0, measures = 0, fileMb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
+        song->SetUndoEnabled(0);
+        KE::CMidiImportOptions import;
+        import.quiet = true;
+        if (!KE::LoadMidiFileIntoSong(sparseMidi(), *song, import)) std::abort();
+        KE::CTranscriptionOptions options = programOptions();
+        options.keepBlankMeasuresAsState = true;
+        if (!KE::TranscribeImportedSong(*song, options, KE::SImportTranscriptionOptions{})) std::abort();
+        song->SetUndoEnabled(1);
+        std::vector<KE::CTrack*> tracks;
+        song->GetTrackList()->CollectTracks(tracks, 0);
+        Bytes out;
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const double rss0 = statusMib("VmRSS:");
+        const double cpu0 = processCpuMs();
+        state.ResumeTiming();
+
+        if (!kept)
+            for (KE::CTrack* t : tracks) t->GetMeasureArray()->MakeAllMeasures();
+        song->SaveToMemory(out);
+
+        state.PauseTiming();
+        cpu += processCpuMs() - cpu0;
+        peak = std::max(peak, statusMib("VmHWM:") - rss0);
+        const size_t size = out.size();
+        Bytes().swap(out);
+        held = measures = 0;
+        for (KE::CTrack* t : tracks)
+            for (int i = 0; i < t->GetMeasureCount(); ++i) {
+                held += t->GetMeasureArray()->GetHeldMeasure(i) != nullptr;
+                ++measures;
+            }
+        fileMb = double(size) / (1024 * 1024);
+        song.reset();
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["cpu_ms"] = cpu / n;
+    state.counters["peak_mib"] = peak;
+    state.counters["file_mib"] = fileMb;
+    state.counters["held_measures"] = held;
+    state.counters["measures"] = measures;
+}
+BENCHMARK(BM_SaveSparseTracks)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(3);
 #endif
 
 // Minor page faults of this process so far: each is a page of fresh memory

@@ -189,6 +189,25 @@ void CArchive::CStoreMap::Insert(const void* p, DWORD index) {
     m_slots[i] = {p, index};
 }
 
+void CArchive::CStoreMap::Erase(const void* p) {
+    if (m_slots.empty()) return;
+    const size_t mask = m_slots.size() - 1;
+    size_t gap = SlotOf(p, mask);
+    for (; m_slots[gap].key != p; gap = (gap + 1) & mask)
+        if (!m_slots[gap].key) return;
+    // The entries after it in its run move back into the gap where their own
+    // slot does not lie after the gap, so that every search still reaches them.
+    for (size_t i = (gap + 1) & mask; m_slots[i].key; i = (i + 1) & mask) {
+        const size_t home = SlotOf(m_slots[i].key, mask);
+        if (((i - home) & mask) >= ((i - gap) & mask)) {
+            m_slots[gap] = m_slots[i];
+            gap = i;
+        }
+    }
+    m_slots[gap] = {};
+    --m_count;
+}
+
 void CArchive::CStoreMap::Reserve(size_t count) {
     size_t size = m_slots.empty() ? 1024 : m_slots.size();
     while (count * 4 > size * 3) size *= 2;

@@ -152,6 +152,10 @@ public:
     // names an object a few steps ahead, so that its look-up in the table of
     // stored objects (a cache miss each on a large song) overlaps the work.
     void PrefetchForStoring(const CObject* obj) const { m_storeMap.Prefetch(obj); }
+    // Storing: `obj` (written before) is forgotten; its index stays taken. For
+    // an object made only to be written and freed right after: an object made
+    // later at its address is not taken for it.
+    void ForgetStoredObject(const CObject* obj) { m_storeMap.Erase(obj); }
     CObject* ReadObject(const CRuntimeClass* expected);
     template <class T>
     T* ReadObjectAs() {
@@ -235,6 +239,7 @@ private:
         // The index given to p, 0 when p has none (indices start at 1).
         DWORD Find(const void* p) const;
         void Insert(const void* p, DWORD index);
+        void Erase(const void* p);
         void Reserve(size_t count);
         void Prefetch(const void* p) const {
             if (!m_slots.empty()) __builtin_prefetch(&m_slots[SlotOf(p, m_slots.size() - 1)], 1);

@@ -138,7 +138,8 @@ void CollectWideValues(CSong& song, std::vector<CObject*>& objects) {
     if (CTrackList* list = song.GetTrackList()) list->CollectTracks(tracks, 1);
     for (CTrack* track : tracks)
         for (int i = 0; i < track->GetMeasureCount(); ++i) {
-            CTrackMeasure* m = track->GetMeasure(i, nullptr, CreateMissing::No);
+            // A measure of nothing kept as its state holds no such object.
+            CTrackMeasure* m = track->GetHeldMeasure(i);
             if (!m) continue;
             for (CTrackMeasureSpanningObject* o = m->GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
                 if (auto* span = dynamic_cast<CEngraveSpanningObject*>(o); span && span->NeedsWideValues())

@@ -28,6 +28,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 
@@ -86,7 +87,9 @@ std::vector<CMidiEvent*> createLyricEventsFromEngraved(CTrack* track, CUndoManag
     auto lineEnd = [](char c) { return c == '/' ? '\n' : '\r'; };
     auto isMarker = [](char c) { return c == '/' || c == '\\'; };
     for (int i = 0; i < track->GetMeasureCount(); ++i) {
-        CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No);
+        // A measure of nothing kept as its state holds no lyric.
+        CTrackMeasure* measure = track->GetHeldMeasure(i);
+        if (!measure && track->GetMeasureArray()->GetState(i)) continue;
         if (!measure) KE_INTERNAL_ERROR();
         for (CTrackMeasureSlice* slice = measure->GetFirstSlice(); slice; slice = slice->GetNext()) {
             CTrackMeasureSliceEngrave* lyric = slice->FindOrAddEngraveLyric(nullptr, CreateMissing::No);

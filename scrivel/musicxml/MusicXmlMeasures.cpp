@@ -24,6 +24,7 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/symbols/Barline.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
@@ -150,9 +151,28 @@ void ExportMarks(CMusicXmlExporter& exporter, CMeasure& measure) {
     }
 }
 
-CTrackMeasure* TrackMeasureAt(CTrack* track, LONG index) {
-    return index >= 0 && index < track->GetMeasureCount() ? track->GetMeasure(int(index), nullptr, CreateMissing::No)
-                                                          : nullptr;
+// What a track measure shows against the one before it: its clef, the clef
+// it ends in, its written key and its meter. A measure of nothing kept as its
+// state is read from the state, without being made again.
+struct SMusicXmlMeasureSigns {
+    int clef = kDefaultClef;
+    int endClef = kDefaultClef;
+    CKeySigDef key;
+    const CConductorMeasure* conductorMeasure = nullptr;
+};
+
+bool MusicXmlMeasureSignsAt(CTrack* track, LONG index, SMusicXmlMeasureSigns& signs) {
+    if (index < 0 || index >= track->GetMeasureCount()) return false;
+    if (const CTrackMeasure* m = track->GetHeldMeasure(int(index))) {
+        signs = {m->GetClef(), m->GetEndClef(), m->GetWrittenKey(), m->GetConductorMeasure()};
+        return true;
+    }
+    const SBlankMeasureState* state = track->GetMeasureArray()->GetState(int(index));
+    if (!state) return false;
+    const CConductor* conductor = track->GetConductor();
+    signs = {state->clef, state->clef, CKeySigDef(state->writtenCount, state->writtenKind),
+             conductor ? conductor->GetMeasureAt(int(index)) : nullptr};
+    return true;
 }
 
 void WritePrint(CMusicXmlExporter& exporter, CMeasure& measure, XMLElement* element) {
@@ -270,20 +290,23 @@ void ExportMusicXmlMeasure(CMusicXmlExporter& exporter, CMeasure& measure) {
 
     const bool first = !exporter.HasWrittenMeasureOf(track);
     exporter.NoteMeasureWritten(track);
-    CTrackMeasure* now = TrackMeasureAt(track, index);
-    CTrackMeasure* before = first ? nullptr : TrackMeasureAt(track, index - 1);
+    SMusicXmlMeasureSigns now, before;
+    const bool both = !first && MusicXmlMeasureSignsAt(track, index, now) &&
+                      MusicXmlMeasureSignsAt(track, index - 1, before);
     // Against the clef the measure before ended with: a change inside it holds on.
-    const bool clefChanged = first || !now || !before || now->GetClef() != before->GetEndClef();
-    bool keyChanged = first || !now || !before;
+    const bool clefChanged = !both || now.clef != before.endClef;
+    bool keyChanged = !both;
     if (!keyChanged) {
-        const CKeySigDef& a = now->GetWrittenKey();
-        const CKeySigDef& b = before->GetWrittenKey();
+        const CKeySigDef& a = now.key;
+        const CKeySigDef& b = before.key;
         keyChanged = a.m_count != b.m_count || (a.m_count != 0 && a.m_kind != b.m_kind);
     }
     // An upbeat shows the meter of the measure after it, which does not show it again.
     CConductorMeasure* previous = conductor && index > 0 ? conductor->GetMeasureAt(int(index - 1)) : nullptr;
     const bool afterUpbeat = previous && previous->IsUpbeat();
-    const bool timeChanged = first || !now || !before || (!afterUpbeat && !now->HasSameMeter(before));
+    const bool sameMeter = !now.conductorMeasure || !before.conductorMeasure ||
+                           now.conductorMeasure->GetMeter() == before.conductorMeasure->GetMeter();
+    const bool timeChanged = !both || (!afterUpbeat && !sameMeter);
 
     CVerticalMeasure* vm = measure.GetVerticalMeasure();
     XMLElement* attributes = GetOrAddXmlChild(element, "attributes", true);

@@ -61,13 +61,16 @@ constexpr WORD kPasses[] = {600, 602, 603, 604, 606, 607, 609, 610, 611, 613, 61
 // mode other than the default one.
 struct SEventSurvey {
     size_t events = 0;
+    size_t measures = 0;  // of every track, the conductor's included
     bool keyModes = false;
 };
 SEventSurvey SurveyEvents(CTrackList* list) {
     SEventSurvey survey;
     const CRuntimeClass* keySig = RUNTIME_CLASS(CEventKeySig);
     for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
-        CEventStream* stream = list->GetNext(pos)->GetEventStream();
+        CTrack* track = list->GetNext(pos);
+        survey.measures += size_t(track->GetMeasureCount());
+        CEventStream* stream = track->GetEventStream();
         for (CMidiEvent* e = stream ? stream->GetHead() : nullptr; e; e = e->GetNext()) {
             ++survey.events;
             if (!survey.keyModes && e->IsKindOf(keySig))
@@ -179,15 +182,15 @@ bool IsPartOfList(const CListStaffArrangement* list, const CStaffArrangement* pa
     return false;
 }
 
-// Every measure of the track in index order (the array may hold gaps).
+// Every measure object of the track in index order (the array may hold gaps).
+// Measures of nothing kept as their state are passed over: a read song holds
+// none, and they have nothing past the base pass to write.
 template <class F>
 void ForEachMeasure(CTrack* track, F f) {
     CTrackMeasureArray* measures = track ? track->GetMeasureArray() : nullptr;
     if (!measures) return;
     for (int i = 0; i < measures->GetSize(); ++i)
-        if (CTrackMeasure* m = static_cast<CUndoableTypedPtrArray<CUndoableObArray, CTrackMeasure*>*>(measures)->GetAt(
-                i))
-            f(i, m);
+        if (CTrackMeasure* m = measures->GetHeldMeasure(i)) f(i, m);
 }
 
 }  // namespace
@@ -984,7 +987,9 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
         // Events are nearly all of a large song's objects, some 24 bytes each when
         // stored; room for 32 keeps the output from being copied into a buffer twice
         // its size near the end (the room never touched costs address space only).
-        ar.ReserveForStoring(survey.events + 1024, survey.events * 32 + 65536);
+        // A song of many tracks that each play a little is mostly measures of
+        // nothing, some 80 bytes each.
+        ar.ReserveForStoring(survey.events + 1024, survey.events * 32 + survey.measures * 96 + 65536);
     }
     CSongFileContext context;
     context.song = &song;

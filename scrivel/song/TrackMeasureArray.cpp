@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "scrivel/song/ConductorMeasureArray.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasureZone.h"
 #include "undo/UndoManager.h"
 
 namespace KE {
@@ -57,12 +59,15 @@ CTrackMeasureArray::CTrackMeasureArray(CUndoManager* undo, CTrack* track)
 CTrackMeasureArray::~CTrackMeasureArray() = default;
 
 void CTrackMeasureArray::Serialize(CArchive& ar) {
-    if (ar.IsStoring()) MakeAllMeasures();
-    CUndoableObArray::Serialize(ar);
     if (ar.IsStoring()) {
+        if (m_mayHoldStates)
+            storeKeepingStates(ar);
+        else
+            CUndoableObArray::Serialize(ar);
         ar.WriteObject(m_pTrack);
         return;
     }
+    CUndoableObArray::Serialize(ar);
     // What the elements are is known at once, whatever their records still
     // have to read: the conductor's clock needs a measure at every index, and
     // a track's measures are plain ones.
@@ -73,6 +78,29 @@ void CTrackMeasureArray::Serialize(CArchive& ar) {
             RaiseDamagedSongData(&ar, "a damaged list of measures");
     }
     m_pTrack = ar.ReadObjectAs<CTrack>();
+}
+
+// A measure of nothing kept as its state is written as the measure it stands
+// for, made for the time of its record and freed after: nothing points to it
+// or its zone, so no later record names them, and the archive forgets their
+// addresses for the next stand-in to take.
+void CTrackMeasureArray::storeKeepingStates(CArchive& ar) {
+    CConductor* conductor = m_pTrack ? m_pTrack->GetConductor() : nullptr;
+    const int n = GetSize();
+    ar.WriteCount(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        CObject* element = ElementValue(i);
+        if (!IsState(element)) {
+            ar.WriteObject(element);
+            continue;
+        }
+        std::unique_ptr<CTrackMeasure, void (*)(CTrackMeasure*)> measure(
+            CTrackMeasure::FromBlankState(stateOf(element), i, this, conductor ? conductor->GetMeasureAt(i) : nullptr),
+            &CTrackMeasure::FreeBlank);
+        ar.WriteObject(measure.get());
+        ar.ForgetStoredObject(measure->GetFirstZone());
+        ar.ForgetStoredObject(measure.get());
+    }
 }
 
 void CTrackMeasureArray::CompleteLoad(CTrack* track) {

@@ -31,6 +31,8 @@ public:
     ~CTrackMeasureArray() override;
 
     // The array (count and measures as object references), then the track.
+    // Measures kept as their state are written as the measures they stand
+    // for and stay kept.
     void Serialize(CArchive& ar) override;
 
     // Once a song file's objects are all read (the measures reached from
@@ -92,6 +94,7 @@ private:
     // An element holding a measure's state: the record's address, tagged.
     static bool IsState(const CObject* element) { return (reinterpret_cast<std::uintptr_t>(element) & 1) != 0; }
     CTrackMeasure* makeMeasure(int index, CObject* state) const;
+    void storeKeepingStates(CArchive& ar);
     void makeAllBeforeRecording(CUndoManager* manager);
 
     CTrack* m_pTrack = nullptr;

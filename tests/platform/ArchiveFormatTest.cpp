@@ -315,6 +315,35 @@ TEST(ArchiveFormat, IndicesAbove0x7FFFUseTheBigTag) {
     EXPECT_EQ(in.ar.BytesLeft(), 0u);
 }
 
+// An object forgotten after its record is written as a new record the next
+// time (an object made later at its address); its index stays taken, and
+// every object not forgotten is still written as a reference, however
+// crowded the table is around the forgotten ones.
+TEST(ArchiveFormat, AForgottenObjectIsWrittenAgainAndTheOthersStayReferences) {
+    constexpr size_t kLeaves = 3000;  // side by side: their slots collide
+    std::vector<CFixLeaf> leaves(kLeaves);
+    const auto forgotten = [](size_t i) { return i % 3 == 0 || (i >= 1000 && i < 1100); };
+    const Bytes stored = Store([&](CArchive& a) {
+        for (auto& l : leaves) a.WriteObject(&l);
+        for (size_t i = 0; i < kLeaves; ++i)
+            if (forgotten(i)) a.ForgetStoredObject(&leaves[i]);
+        for (auto& l : leaves) a.WriteObject(&l);
+    });
+
+    LoadScope in(stored);
+    std::vector<CObject*> first, second;
+    for (size_t i = 0; i < kLeaves; ++i) first.push_back(in.ar.ReadObject(RUNTIME_CLASS(CFixLeaf)));
+    for (size_t i = 0; i < kLeaves; ++i) second.push_back(in.ar.ReadObject(RUNTIME_CLASS(CFixLeaf)));
+    EXPECT_EQ(in.ar.BytesLeft(), 0u);
+    size_t again = 0;
+    for (size_t i = 0; i < kLeaves; ++i) {
+        ASSERT_NE(second[i], nullptr);
+        EXPECT_EQ(second[i] == first[i], !forgotten(i)) << i;
+        again += forgotten(i);
+    }
+    EXPECT_EQ(in.ar.LoadedObjects().size(), kLeaves + again);
+}
+
 TEST(ArchiveFormat, OlderSchemaReachesEveryObjectOfTheClass) {
     // Two CFixA records of schema 500: the second names its class by reference
     // and must still see 500, not the schema this program writes.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,11 +122,67 @@ TEST_F(BlankMeasureState, AMeasureReadAgainIsTheMeasureThatWasThere) {
         ASSERT_TRUE(m->GetBlankState(state));
         EXPECT_TRUE(state == states[size_t(i)]) << "measure " << i;
     }
+}
 
-    // Saving makes every measure first: the same file either way.
+// Saving writes a kept measure as the measure itself and keeps it as its
+// state: the same bytes as with every measure made, in any mix of kept and
+// made measures (the archive's indices run on past each kept one), and the
+// file reads back.
+TEST_F(BlankMeasureState, SavingWritesKeptMeasuresAsMeasuresAndKeepsThem) {
+    // A second track, so that records follow the kept measures.
+    CTrack* other = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
+    other->EnsureMeasureCount(nullptr, kMeasures);
+    other->GetMeasure(3, nullptr, CreateMissing::No)
+        ->FindOrCreateSlice(CSlice::FromTicks(480), nullptr, CreateMissing::Yes);
+    const test::FileBytes made = test::SaveSong(song);
+
+    struct SCase {
+        const char* what;
+        int first, last;
+    };
+    const std::vector<SCase> cases = {{"all", 0, -1}, {"the middle", 2, 5}, {"the last", kMeasures - 1, -1}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        array().StandInBlankMeasures(c.first, c.last);
+        other->GetMeasureArray()->StandInBlankMeasures();
+        const int held = heldCount();
+        ASSERT_LT(held, kMeasures);
+        EXPECT_EQ(test::SaveSong(song), made);
+        EXPECT_EQ(heldCount(), held);
+        EXPECT_EQ(other->GetHeldMeasure(0), nullptr);
+        ASSERT_NE(other->GetHeldMeasure(3), nullptr);
+        // The next case starts from made measures.
+        array().MakeAllMeasures();
+        other->GetMeasureArray()->MakeAllMeasures();
+    }
+
     array().StandInBlankMeasures();
-    EXPECT_EQ(test::SaveSong(song), before);
-    EXPECT_EQ(heldCount(), kMeasures);
+    std::string error;
+    std::unique_ptr<CSong> read = test::LoadSong(test::SaveSong(song), &error);
+    ASSERT_NE(read, nullptr) << error;
+    EXPECT_EQ(test::SaveSong(*read), made);
+}
+
+// Saving is no edit: undo after it takes the song back as before.
+TEST_F(BlankMeasureState, UndoAfterASaveTakesTheEditBack) {
+    CTrack* other = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
+    other->EnsureMeasureCount(nullptr, kMeasures);
+    const test::FileBytes withOther = test::SaveSong(song);
+    array().StandInBlankMeasures();
+    other->GetMeasureArray()->StandInBlankMeasures();
+
+    song.BeginTransaction("Clef", 0);
+    measure(4)->SetClef(song.GetUndoManager(), kClefTreble);
+    ASSERT_EQ(song.EndTransaction(0, false), 1);
+    const test::FileBytes edited = test::SaveSong(song);
+    EXPECT_NE(edited, withOther);
+    EXPECT_EQ(other->GetMeasureArray()->GetHeldMeasure(4), nullptr);
+
+    ASSERT_TRUE(song.GetUndoManager()->Undo());
+    EXPECT_EQ(test::SaveSong(song), withOther);
+    EXPECT_EQ(measure(4)->GetClef(), kClefBass);
+    ASSERT_TRUE(song.GetUndoManager()->Redo());
+    EXPECT_EQ(test::SaveSong(song), edited);
 }
 
 TEST_F(BlankMeasureState, AppendedMeasuresFollowTheClefAndKeyOfAState) {

@@ -10,6 +10,7 @@
 #include "../smf/SmfTestSupport.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/foundation/Clef.h"
+#include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -156,6 +157,7 @@ TEST_F(SparseTracks, MeasuresOfNothingKeptAsStateMakeTheSameSong) {
     // Early notes in a low part, later ones in keys and clefs of their own, a chord of three.
     const Bytes file = sparseFile({{{0, 42}, {1, 49}}, {{5, 73}}, {{20, 69}, {20, 73}, {20, 76}}, {}, {{39, 40}}});
     std::vector<test::FileBytes> saved;
+    std::vector<std::vector<std::uint8_t>> exported;
     for (bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept as state" : "all measures");
         auto song = smf::load(file);
@@ -163,20 +165,32 @@ TEST_F(SparseTracks, MeasuresOfNothingKeptAsStateMakeTheSameSong) {
         CTranscriptionOptions options;
         options.keepBlankMeasuresAsState = keep;
         ASSERT_EQ(TranscribeSong(*song, options, STranscribeSongArgs(), nullptr), 1);
-        int held = 0, measures = 0;
-        for (CTrack* track : smf::tracksOf(*song)) {
-            for (int i = 0; i < track->GetMeasureCount(); ++i)
-                held += track->GetMeasureArray()->GetHeldMeasure(i) != nullptr;
-            measures += track->GetMeasureCount();
-        }
+        const auto heldCount = [&song] {
+            int held = 0;
+            for (CTrack* track : smf::tracksOf(*song))
+                for (int i = 0; i < track->GetMeasureCount(); ++i)
+                    held += track->GetMeasureArray()->GetHeldMeasure(i) != nullptr;
+            return held;
+        };
+        int measures = 0;
+        for (CTrack* track : smf::tracksOf(*song)) measures += track->GetMeasureCount();
         ASSERT_GE(measures, 4 * 40);
+        const int held = heldCount();
         if (keep)
             EXPECT_LE(held, 10);
         else
             EXPECT_EQ(held, measures);
         saved.push_back(test::SaveSong(*song));
+        // Saving (with the engraved layer's part of the file) and exporting a
+        // MIDI file keep them kept.
+        EXPECT_EQ(heldCount(), held);
+        std::vector<std::uint8_t> midi;
+        ASSERT_TRUE(SaveSongAsMidiFile(*song, midi, CMidiExportOptions()));
+        exported.push_back(midi);
+        EXPECT_EQ(heldCount(), held);
     }
     EXPECT_EQ(saved[0], saved[1]);
+    EXPECT_EQ(exported[0], exported[1]);
 }
 
 }  // namespace sparse_tracks_test
