@@ -50,6 +50,9 @@ public:
     CWrittenSlice* GetPrevSlice(const CWrittenSlice* slice) const;
     // Slices without pieces and without end or rest marks go.
     void RemoveEmptySlices();
+    // No piece in any slice and one plain zone: the per-measure clean-ups
+    // have nothing to do here unless a note is carried in from before.
+    bool HoldsNothing() const;
 
     // ---- zones ----
     const std::vector<CWrittenZone>& GetZones() const { return m_zones; }

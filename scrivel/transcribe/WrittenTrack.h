@@ -78,6 +78,14 @@ public:
     // tracks keeps measures of notes only. Not for a form that is still
     // changed or written again (hand splitting).
     void ReleaseBareMeasures();
+    // Measure i and the one before it hold nothing (HoldsNothing): no note is
+    // held into i, so its clean-ups would find nothing to carry, cut, split
+    // or end, and the empty slice they would make at its start goes with the
+    // empty slices anyway. The passes skip such runs, so that a file of many
+    // near-silent tracks does not cost them once per track and measure.
+    bool NothingReaches(int i) const {
+        return GetMeasure(i)->HoldsNothing() && (i == 0 || GetMeasure(i - 1)->HoldsNothing());
+    }
     CWrittenSlice* GetSlice(const SMeasurePos& pos, bool create);
     // The slice after (before) this one, across barlines.
     CWrittenSlice* GetNextSlice(const CWrittenSlice* slice) const;
