@@ -26,9 +26,14 @@
 namespace KE {
 
 std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, const CTranscriptionOptions& options) {
+    return TranscribeTrackToWritten(track, options, std::make_shared<const CMeasureGrid>(track.GetConductor()));
+}
+
+std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, const CTranscriptionOptions& options,
+                                                        const std::shared_ptr<const CMeasureGrid>& sharedGrid) {
     const CConductor* conductor = track.GetConductor();
-    const CMeasureGrid grid(conductor);
-    auto written = std::make_unique<CWrittenTrack>(&track, grid);
+    const CMeasureGrid& grid = *sharedGrid;
+    auto written = std::make_unique<CWrittenTrack>(&track, sharedGrid);
 
     CNoteClusterArray clusters;
     clusters.GetNotes().GatherTrackNotes(&track, true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "scrivel/engrave/OrnamentRecognition.h"
@@ -335,10 +336,15 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
         // Transcribing a track writes it out to the song's end.
         refuseTooLarge(song);
         const CWrittenTrack* before = nullptr;
+        // One grid of the song's measures for the tracks: a track whose
+        // notes sound past the end appends measures, and the grid is made again.
+        std::shared_ptr<const CMeasureGrid> trackGrid;
         for (CTrack* track : tracks) {
             if (isLeftAlone(track) || track->IsTranscribed()) continue;
-            std::unique_ptr<CWrittenTrack> w;
-            TranscribeTrack(options, args.progress, *track, undo, &w);
+            if (!trackGrid || trackGrid->GetStoredCount() != conductor->GetMeasureCount())
+                trackGrid = std::make_shared<const CMeasureGrid>(conductor);
+            std::unique_ptr<CWrittenTrack> w = TranscribeTrackToWritten(*track, options, trackGrid);
+            FinishTrackTranscription(options, *track, *w, undo);
             // Kept for key detection: the forms share the song's one grid.
             if (w && before) w->ShareGridOf(*before);
             if (w) before = w.get();

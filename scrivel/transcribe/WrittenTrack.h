@@ -49,6 +49,7 @@ struct SMergedNote {
 class CWrittenTrack {
 public:
     CWrittenTrack(const CTrack* source, const CMeasureGrid& grid);
+    CWrittenTrack(const CTrack* source, std::shared_ptr<const CMeasureGrid> grid);
     CWrittenTrack(const CWrittenTrack&) = delete;
     CWrittenTrack& operator=(const CWrittenTrack&) = delete;
 
