@@ -60,12 +60,6 @@ void CWrittenMeasure::RemoveEmptySlices() {
                    m_slices.end());
 }
 
-bool CWrittenMeasure::HoldsNothing() const {
-    if (m_zones.size() != 1 || m_zones[0].split || m_zones[0].tuplet != 0) return false;
-    return std::all_of(m_slices.begin(), m_slices.end(),
-                       [](const std::unique_ptr<CWrittenSlice>& s) { return s->IsEmpty(); });
-}
-
 const CWrittenZone& CWrittenMeasure::GetZoneAt(std::int32_t tick) const {
     for (const CWrittenZone& z : m_zones)
         if (tick >= z.start && tick < z.end) return z;
