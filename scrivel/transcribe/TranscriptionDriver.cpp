@@ -157,11 +157,21 @@ void applyKeys(CSong& song, const CKeySignaturePlan& plan, const STranscribeSong
         }
         // Measures of nothing kept as their state take their keys there.
         CTrackMeasureArray* measures = song.GetActiveUndoManager() ? nullptr : track->GetMeasureArray();
+        // A run of measures of one kept state and one key comes out alike:
+        // worked out once per run (kept states are shared and never freed).
+        const SBlankMeasureState* runKept = nullptr;
+        const SWrittenKey* runKey = nullptr;
+        SBlankMeasureState runState;
         for (int i = first; i <= last; ++i) {
             if (const SBlankMeasureState* kept = measures ? measures->GetState(i) : nullptr) {
-                SBlankMeasureState state = *kept;
-                WriteTranscribedKey(state, track->GetTransposition(), keysOf(track).GetKey(i));
-                if (!(state == *kept)) measures->SetState(i, state);
+                const SWrittenKey& key = keysOf(track).GetKey(i);
+                if (kept != runKept || &key != runKey) {
+                    runState = *kept;
+                    WriteTranscribedKey(runState, track->GetTransposition(), key);
+                    runKept = kept;
+                    runKey = &key;
+                }
+                if (!(runState == *kept)) measures->SetState(i, runState);
             } else if (CTrackMeasure* m = track->GetMeasure(i, undo, CreateMissing::No)) {
                 WriteTranscribedKey(*m, keysOf(track).GetKey(i), undo);
             }
