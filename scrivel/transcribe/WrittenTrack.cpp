@@ -21,11 +21,6 @@ void CWrittenTrack::ShareGridOf(const CWrittenTrack& other) {
     if (m_grid != other.m_grid && *m_grid == *other.m_grid) m_grid = other.m_grid;
 }
 
-CWrittenMeasure* CWrittenTrack::GetMeasure(int index) const {
-    if (index < 0 || index >= GetMeasureCount()) return nullptr;
-    return m_measures[index] ? m_measures[index].get() : m_released.get();
-}
-
 CWrittenMeasure* CWrittenTrack::GetOrCreateMeasure(int index) {
     KE_CHECK(index >= 0);
     while (GetMeasureCount() <= index) {

@@ -61,7 +61,10 @@ public:
 
     // ---- measures ----
     int GetMeasureCount() const { return static_cast<int>(m_measures.size()); }
-    CWrittenMeasure* GetMeasure(int index) const;
+    CWrittenMeasure* GetMeasure(int index) const {
+        if (index < 0 || index >= GetMeasureCount()) return nullptr;
+        return m_measures[size_t(index)] ? m_measures[size_t(index)].get() : m_released.get();
+    }
     // Creates the measures up to the index.
     CWrittenMeasure* GetOrCreateMeasure(int index);
     // Removes measures from the end while there are more than `keep` and the
