@@ -563,6 +563,47 @@ void BM_SongtoolConvertProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_SongtoolConvertProcess)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(4)->Arg(16)->Iterations(3);
 
+// The sparse files of BM_SongtoolSparseProcess read and transcribed in this
+// process as the window opens them (a part per track, measures of nothing
+// kept as their state), on one processor: the read's and the transcription's
+// processor time apart, which should follow the notes, not tracks x measures.
+// 0: 1,023 tracks spread over 480 measures; 1: 1,024 tracks all at measure 487.
+void BM_SparseTranscribe(benchmark::State& state) {
+    registerLayers();
+    const std::string in = state.range(0) == 0 ? sparseMidi() : tracksNoteAt(487);
+    cpu_set_t own{}, one{};
+    sched_getaffinity(0, sizeof own, &own);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE - 1 && !CPU_ISSET(cpu, &own)) ++cpu;
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    double read = 0, transcribe = 0;
+    for (auto _ : state) {
+        const double cpu0 = processCpuMs();
+        auto song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
+        song->SetUndoEnabled(0);
+        KE::CMidiImportOptions import;
+        import.quiet = true;
+        if (!KE::LoadMidiFileIntoSong(in, *song, import)) std::abort();
+        const double cpu1 = processCpuMs();
+        songtool::RoadOptions road;
+        road.keepBlankMeasuresAsState = true;
+        if (!KE::TranscribeImportedSong(*song, songtool::MakeTranscriptionOptions(road),
+                                        KE::SImportTranscriptionOptions{}))
+            std::abort();
+        read += cpu1 - cpu0;
+        transcribe += processCpuMs() - cpu1;
+        state.PauseTiming();
+        song.reset();
+        state.ResumeTiming();
+    }
+    sched_setaffinity(0, sizeof own, &own);
+    const double n = double(state.iterations());
+    state.counters["read_cpu_ms"] = read / n;
+    state.counters["transcribe_cpu_ms"] = transcribe / n;
+}
+BENCHMARK(BM_SparseTranscribe)->Unit(benchmark::kMillisecond)->DenseRange(0, 1)->Iterations(5);
+
 #endif
 
 }  // namespace

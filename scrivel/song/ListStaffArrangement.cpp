@@ -7,6 +7,7 @@
 
 #include "platform/core/Archive.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/PartNames.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -239,13 +240,19 @@ void CListStaffArrangement::CreatePartPerTrack(CUndoManager* undo, CSong* song, 
     }
     CTrack* firstTrack = nullptr;
     POSITION pos = nullptr;
+    // The names gathered once for all the new parts.
+    CPartNames names(*this);
     for (CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
         if (track->IsConductor()) continue;
         if (!firstTrack) firstTrack = track;
         if (onlySounding && !track->HasSoundingEvents()) continue;
         if (haveOwnPart.count(track)) continue;
         auto* part = new CStaffArrangement(undo, this, Placement::After);
-        part->SetName(undo, track->GetName(), /*unique=*/true);
+        // The new part's own name counts as taken while it is named, as with SetName.
+        names.Take(part->GetName());
+        const std::string name = names.Unique(track->GetName());
+        names.Take(name);
+        part->SetName(undo, name, /*unique=*/false);
         if (conductor) part->AddStaffDescription(undo, conductor, Placement::After, nullptr);
         part->AddStaffDescription(undo, track, Placement::After, nullptr);
         if (templatePart) part->CopyFormat(undo, templatePart, nullptr);

@@ -21,6 +21,7 @@
 #include "scrivel/song/Layout.h"
 #include "scrivel/song/LayoutItem.h"
 #include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/PartNames.h"
 #include "scrivel/song/ScoreSong.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/SongFile.h"
@@ -832,18 +833,7 @@ std::int32_t CStaffArrangement::GetEarliestNoteTick(const CLocation& location) c
 
 void CStaffArrangement::SetName(CUndoManager* undo, const std::string& name, bool unique) {
     std::string candidate = name;
-    if (CListStaffArrangement* list = unique ? GetOwnerList() : nullptr) {
-        // The names taken, gathered once: a file of a thousand tracks names
-        // a thousand parts alike, each trying every number before its own.
-        std::unordered_set<std::string_view> taken;
-        for (CStaffArrangement* part = list->GetHead(); part; part = part->GetNext()) taken.insert(part->m_strName);
-        while (taken.count(candidate)) {
-            if (candidate.empty())
-                candidate = "Keyboard";
-            else
-                IncrementNameNumber(candidate);
-        }
-    }
+    if (CListStaffArrangement* list = unique ? GetOwnerList() : nullptr) candidate = CPartNames(*list).Unique(name);
     PrepareModify(undo);
     m_strName = candidate;
 }

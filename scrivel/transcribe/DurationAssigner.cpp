@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "scrivel/engrave/ScratchVector.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/transcribe/DropShortTiedContinuations.h"
 #include "scrivel/transcribe/NoteClusterArray.h"
-#include "scrivel/engrave/ScratchVector.h"
 #include "scrivel/transcribe/StrongestPosition.h"
 #include "scrivel/transcribe/UnifyHeldOverChordEnds.h"
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -36,6 +36,11 @@ void CDurationAssigner::AssignDurations() {
     CScratchVector<CWrittenSegment*> done;
     do {
         if (m >= n) ++extra;
+        // A run of measures of nothing is passed over one check a measure.
+        if (m < n && nothingIn(m)) {
+            ++m;
+            continue;
+        }
         // The last extra measure carries nothing further.
         measureStep(m, extra < kExtraMeasures);
         const SMeasurePos next(m + 1, 0);
@@ -50,6 +55,14 @@ void CDurationAssigner::AssignDurations() {
     for (const auto& note : m_written.GetNotes())
         if (!note->deleted && !note->end.IsDefined() && note->GetStart().measure < n)
             m_written.DeleteNote(note.get(), &m_list);
+}
+
+bool CDurationAssigner::nothingIn(int m) const {
+    if (!m_list.IsEmpty()) return false;
+    if (m_cursor < m_clusters.GetSize() && m_clusters[m_cursor].location.measure <= m) return false;
+    const CWrittenMeasure* measure = m_written.GetMeasure(m);
+    return !measure || std::all_of(measure->GetSlices().begin(), measure->GetSlices().end(),
+                                   [](const std::unique_ptr<CWrittenSlice>& s) { return s->IsEmpty(); });
 }
 
 void CDurationAssigner::measureStep(int m, bool continueIntoNext) {

@@ -30,6 +30,9 @@ public:
 
 private:
     void measureStep(int m, bool continueIntoNext);
+    // Nothing is held into measure m, nothing starts in it and it holds no
+    // piece: its step would change nothing.
+    bool nothingIn(int m) const;
     void continueIncomplete(const SMeasurePos& at);
     void assignCluster(int index);
     SMeasurePos chooseEnd(const SMeasurePos& start, const CNoteCluster& cluster, const SMeasurePos& release,

@@ -158,6 +158,8 @@ void MarkEndsAndMergeContinuations(CWrittenTrack& written) {
     CScratchVector<CWrittenSegment*> pieces;
     for (int i = 0; i < written.GetMeasureCount(); ++i) {
         CWrittenMeasure& m = *written.GetMeasure(i);
+        // Without slices there is no end to mark and no piece to join.
+        if (m.GetSlices().empty()) continue;
         MarkNoteEnds(written, m);
         joined = mergeContinuationPieces(m, *pieces) || joined;
     }

@@ -102,6 +102,8 @@ CKeySigDef DetectKeySignature(const std::vector<const CWrittenTrack*>& tracks) {
                     if (length > 0) bins[pc] += length;
                 }
             }
+            // A measure that starts no note (most of a many-track song) needs none.
+            if (measureClasses == 0) continue;
             for (int tonic = 0; tonic < 12; ++tonic)
                 for (int pc = 0; pc < 12; ++pc)
                     if ((measureClasses & (1 << pc)) && !kMajorScale[(pc - tonic + 12) % 12]) ++accidentals[tonic];

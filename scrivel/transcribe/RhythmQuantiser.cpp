@@ -131,6 +131,15 @@ void CRhythmQuantiser::QuantiseRhythm() {
     for (int m = 0; m <= lastMeasure; ++m) {
         const std::int32_t length = m_grid.GetLength(m);
         const std::int32_t measureStart = m_grid.GetStartTick(m);
+        // No anchor behind and no cluster anywhere the measure's grid points
+        // look: each interval would find nothing and place nothing, so a run
+        // of silent measures is passed over, measure by measure.
+        if (startAnchor < 0 &&
+            noClusterBetween(search, std::min<std::int64_t>(startTick, std::int64_t(measureStart) - window),
+                             std::int64_t(measureStart) + length + window)) {
+            startTick = measureStart + length;
+            continue;
+        }
         const std::int32_t u = GetGridUnit(m_grid.GetMeter(m), length);
         // The last grid point is the barline itself: a meter that is not a whole
         // number of grid units (5/16, 7/16) ends on a shorter interval, so the
@@ -152,6 +161,14 @@ void CRhythmQuantiser::QuantiseRhythm() {
         }
     }
     for (const CNoteCluster& c : m_clusters.GetClusters()) KE_CHECK(c.location.IsDefined());
+}
+
+bool CRhythmQuantiser::noClusterBetween(int from, std::int64_t lo, std::int64_t hi) const {
+    // The clusters are in time order.
+    const int n = m_clusters.GetSize();
+    int i = std::max(from, 0);
+    while (i < n && m_clusters[i].time < lo) ++i;
+    return i == n || m_clusters[i].time > hi;
 }
 
 std::int64_t CRhythmQuantiser::error(const SInterval& iv, std::int32_t position, int cluster) const {

@@ -42,6 +42,8 @@ private:
     };
 
     std::int64_t quantiseInterval(const SInterval& iv);
+    // No cluster from index `from` on has its time in [lo, hi].
+    bool noClusterBetween(int from, std::int64_t lo, std::int64_t hi) const;
     std::int64_t splitInHalves(const SInterval& iv);
     std::int64_t placeOne(const SInterval& iv, int cluster);
     std::int64_t placeTwo(const SInterval& iv, int first, int second);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,15 @@ namespace KE {
 bool ConvertLyricEventsToEngraved(CTrack& track, std::int32_t longestShown, CUndoManager* undo) {
     CEventStream* stream = track.GetEventStream();
     if (!stream) return false;
-    const CMeasureGrid grid(track.GetConductor());
+    // Read from the conductor at the first lyric only: most tracks have none.
+    std::optional<CMeasureGrid> grid;
     bool any = false;
     for (CMidiEvent* e = stream->GetHead(); e;) {
         CMidiEvent* next = e->GetNext();
         if (e->IsLyric()) {
             auto* lyric = static_cast<CEventLyric*>(e);
-            const SMeasurePos pos = grid.GetPosOfTick(lyric->GetTick());
+            if (!grid) grid.emplace(track.GetConductor());
+            const SMeasurePos pos = grid->GetPosOfTick(lyric->GetTick());
             CTrackMeasureSlice* slice = track.FindOrCreateSliceAt(pos.measure, CSlice::FromTicks(pos.tick), undo,
                                                                   SliceCreation::MeasureAndSlice);
             if (!slice) KE_INTERNAL_ERROR();

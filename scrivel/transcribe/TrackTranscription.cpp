@@ -26,9 +26,14 @@
 namespace KE {
 
 std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, const CTranscriptionOptions& options) {
+    return TranscribeTrackToWritten(track, options, std::make_shared<const CMeasureGrid>(track.GetConductor()));
+}
+
+std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, const CTranscriptionOptions& options,
+                                                        const std::shared_ptr<const CMeasureGrid>& sharedGrid) {
     const CConductor* conductor = track.GetConductor();
-    const CMeasureGrid grid(conductor);
-    auto written = std::make_unique<CWrittenTrack>(&track, grid);
+    const CMeasureGrid& grid = *sharedGrid;
+    auto written = std::make_unique<CWrittenTrack>(&track, sharedGrid);
 
     CNoteClusterArray clusters;
     clusters.GetNotes().GatherTrackNotes(&track, true);
@@ -46,6 +51,8 @@ std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, con
         CDurationAssigner(clusters, *written, tempo, measures).AssignDurations();
         for (int i = 0; i < written->GetMeasureCount(); ++i) {
             CWrittenMeasure& m = *written->GetMeasure(i);
+            // A run of measures of nothing is passed over: nothing sounds into them.
+            if (written->NothingReaches(i)) continue;
             RemoveEmptyNotes(*written, m);
             CarryFromPreviousMeasure(*written, m);
             CutSameVoiceOverlaps(*written, m);
@@ -61,6 +68,7 @@ std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, con
 
     for (int i = 0; i < written->GetMeasureCount(); ++i) {
         CWrittenMeasure& m = *written->GetMeasure(i);
+        if (written->NothingReaches(i)) continue;
         CarryIntoSlices(*written, m, false);
         // Before the split: notes held past a tuplet zone's edge show there
         // whether the voices part or run on together after it.
@@ -74,12 +82,13 @@ std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, con
     const bool fillRests = options.smallestKeptRest < kNeverRemoveRests;
     if (options.removeOverlaps || fillRests)
         for (int i = 0; i < written->GetMeasureCount(); ++i)
-            RemoveRestsAndOverlaps(*written, *written->GetMeasure(i), fillRests, options.removeOverlaps != 0,
-                                   options.smallestKeptRest);
+            if (!written->GetMeasure(i)->HoldsNothing())
+                RemoveRestsAndOverlaps(*written, *written->GetMeasure(i), fillRests, options.removeOverlaps != 0,
+                                       options.smallestKeptRest);
     // After the clean-up, which may cut a held note away from a voice's start.
     if (options.splitVoices && !drumKit)
         for (int i = 0; i < written->GetMeasureCount(); ++i)
-            CVoiceSplitter::MarkLateEntryRests(*written->GetMeasure(i));
+            if (!written->GetMeasure(i)->HoldsNothing()) CVoiceSplitter::MarkLateEntryRests(*written->GetMeasure(i));
     if (drumKit) WriteDrumVoices(*written, conductor);
 
     MarkEndsAndMergeContinuations(*written);

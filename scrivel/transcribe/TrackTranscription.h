@@ -13,10 +13,15 @@
 
 namespace KE {
 
+class CMeasureGrid;
 class CTrack;
 class CTranscriptionOptions;
 class CWrittenTrack;
 
 std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, const CTranscriptionOptions& options);
+// The same over a grid of the song's measures made once for many tracks (it
+// must be the grid of the track's conductor as it stands).
+std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, const CTranscriptionOptions& options,
+                                                        const std::shared_ptr<const CMeasureGrid>& grid);
 
 }  // namespace KE

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "scrivel/engrave/OrnamentRecognition.h"
@@ -156,11 +157,21 @@ void applyKeys(CSong& song, const CKeySignaturePlan& plan, const STranscribeSong
         }
         // Measures of nothing kept as their state take their keys there.
         CTrackMeasureArray* measures = song.GetActiveUndoManager() ? nullptr : track->GetMeasureArray();
+        // A run of measures of one kept state and one key comes out alike:
+        // worked out once per run (kept states are shared and never freed).
+        const SBlankMeasureState* runKept = nullptr;
+        const SWrittenKey* runKey = nullptr;
+        SBlankMeasureState runState;
         for (int i = first; i <= last; ++i) {
             if (const SBlankMeasureState* kept = measures ? measures->GetState(i) : nullptr) {
-                SBlankMeasureState state = *kept;
-                WriteTranscribedKey(state, track->GetTransposition(), keysOf(track).GetKey(i));
-                if (!(state == *kept)) measures->SetState(i, state);
+                const SWrittenKey& key = keysOf(track).GetKey(i);
+                if (kept != runKept || &key != runKey) {
+                    runState = *kept;
+                    WriteTranscribedKey(runState, track->GetTransposition(), key);
+                    runKept = kept;
+                    runKey = &key;
+                }
+                if (!(runState == *kept)) measures->SetState(i, runState);
             } else if (CTrackMeasure* m = track->GetMeasure(i, undo, CreateMissing::No)) {
                 WriteTranscribedKey(*m, keysOf(track).GetKey(i), undo);
             }
@@ -335,10 +346,15 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
         // Transcribing a track writes it out to the song's end.
         refuseTooLarge(song);
         const CWrittenTrack* before = nullptr;
+        // One grid of the song's measures for the tracks: a track whose
+        // notes sound past the end appends measures, and the grid is made again.
+        std::shared_ptr<const CMeasureGrid> trackGrid;
         for (CTrack* track : tracks) {
             if (isLeftAlone(track) || track->IsTranscribed()) continue;
-            std::unique_ptr<CWrittenTrack> w;
-            TranscribeTrack(options, args.progress, *track, undo, &w);
+            if (!trackGrid || trackGrid->GetStoredCount() != conductor->GetMeasureCount())
+                trackGrid = std::make_shared<const CMeasureGrid>(conductor);
+            std::unique_ptr<CWrittenTrack> w = TranscribeTrackToWritten(*track, options, trackGrid);
+            FinishTrackTranscription(options, *track, *w, undo);
             // Kept for key detection: the forms share the song's one grid.
             if (w && before) w->ShareGridOf(*before);
             if (w) before = w.get();

@@ -50,6 +50,14 @@ public:
     CWrittenSlice* GetPrevSlice(const CWrittenSlice* slice) const;
     // Slices without pieces and without end or rest marks go.
     void RemoveEmptySlices();
+    // No piece in any slice and one plain zone: the per-measure clean-ups
+    // have nothing to do here unless a note is carried in from before.
+    bool HoldsNothing() const {
+        if (m_zones.size() != 1 || m_zones[0].split || m_zones[0].tuplet != 0) return false;
+        for (const auto& s : m_slices)
+            if (!s->IsEmpty()) return false;
+        return true;
+    }
 
     // ---- zones ----
     const std::vector<CWrittenZone>& GetZones() const { return m_zones; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/transcribe/IncompleteNoteList.h"
@@ -11,13 +12,13 @@ namespace KE {
 CWrittenTrack::CWrittenTrack(const CTrack* source, const CMeasureGrid& grid)
     : m_source(source), m_grid(std::make_shared<const CMeasureGrid>(grid)) {}
 
-void CWrittenTrack::ShareGridOf(const CWrittenTrack& other) {
-    if (m_grid != other.m_grid && *m_grid == *other.m_grid) m_grid = other.m_grid;
+CWrittenTrack::CWrittenTrack(const CTrack* source, std::shared_ptr<const CMeasureGrid> grid)
+    : m_source(source), m_grid(std::move(grid)) {
+    KE_CHECK(m_grid);
 }
 
-CWrittenMeasure* CWrittenTrack::GetMeasure(int index) const {
-    if (index < 0 || index >= GetMeasureCount()) return nullptr;
-    return m_measures[index] ? m_measures[index].get() : m_released.get();
+void CWrittenTrack::ShareGridOf(const CWrittenTrack& other) {
+    if (m_grid != other.m_grid && *m_grid == *other.m_grid) m_grid = other.m_grid;
 }
 
 CWrittenMeasure* CWrittenTrack::GetOrCreateMeasure(int index) {

@@ -49,6 +49,7 @@ struct SMergedNote {
 class CWrittenTrack {
 public:
     CWrittenTrack(const CTrack* source, const CMeasureGrid& grid);
+    CWrittenTrack(const CTrack* source, std::shared_ptr<const CMeasureGrid> grid);
     CWrittenTrack(const CWrittenTrack&) = delete;
     CWrittenTrack& operator=(const CWrittenTrack&) = delete;
 
@@ -60,7 +61,10 @@ public:
 
     // ---- measures ----
     int GetMeasureCount() const { return static_cast<int>(m_measures.size()); }
-    CWrittenMeasure* GetMeasure(int index) const;
+    CWrittenMeasure* GetMeasure(int index) const {
+        if (index < 0 || index >= GetMeasureCount()) return nullptr;
+        return m_measures[size_t(index)] ? m_measures[size_t(index)].get() : m_released.get();
+    }
     // Creates the measures up to the index.
     CWrittenMeasure* GetOrCreateMeasure(int index);
     // Removes measures from the end while there are more than `keep` and the
@@ -78,6 +82,14 @@ public:
     // tracks keeps measures of notes only. Not for a form that is still
     // changed or written again (hand splitting).
     void ReleaseBareMeasures();
+    // Measure i and the one before it hold nothing (HoldsNothing): no note is
+    // held into i, so its clean-ups would find nothing to carry, cut, split
+    // or end, and the empty slice they would make at its start goes with the
+    // empty slices anyway. The passes skip such runs, so that a file of many
+    // near-silent tracks does not cost them once per track and measure.
+    bool NothingReaches(int i) const {
+        return GetMeasure(i)->HoldsNothing() && (i == 0 || GetMeasure(i - 1)->HoldsNothing());
+    }
     CWrittenSlice* GetSlice(const SMeasurePos& pos, bool create);
     // The slice after (before) this one, across barlines.
     CWrittenSlice* GetNextSlice(const CWrittenSlice* slice) const;

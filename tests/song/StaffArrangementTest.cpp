@@ -487,6 +487,22 @@ TEST_F(PartTest, PartPerTrackRunTwiceMakesNoSecondPart) {
     EXPECT_EQ(a->CountStaffDescriptions(/*skipHidden=*/true, /*skipConductor=*/false), 2);
 }
 
+// The parts made one per track are named in one pass: runs of numbers that
+// other names started or cut into are walked on from where they were left.
+TEST_F(PartTest, PartPerTrackNamesCountOnPastEveryTakenName) {
+    part->SetName(nullptr, "Piano 2", /*unique=*/false);
+    for (const char* name :
+         {"Piano", "Piano", "Piano 1", "Piano", "", "", "Keyboard", "Track 9", "Track 9", "Track 10"})
+        add(name);
+    parts->CreatePartPerTrack(nullptr, &song, nullptr, /*onlySounding=*/false);
+    EXPECT_EQ(partNames(), (std::vector<std::string>{"Piano 2", "Piano", "Piano 1", "Piano 3", "Piano 4", "Keyboard",
+                                                     "Keyboard 1", "Keyboard 2", "Track 9", "Track 10", "Track 11"}));
+    // A part named alone afterwards still meets them all.
+    auto* more = new CStaffArrangement(nullptr, parts, Placement::After);
+    more->SetName(nullptr, "Piano 1", /*unique=*/true);
+    EXPECT_EQ(more->GetName(), "Piano 5");
+}
+
 TEST_F(PartTest, ConductorsScoreNeedsTwoVoicedTracksAndKeepsItsOldName) {
     CTrack* a = add("A", true);
     EXPECT_EQ(parts->CreateConductorsScore(nullptr, &song, nullptr, /*rename=*/true), nullptr);

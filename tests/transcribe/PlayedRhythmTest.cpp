@@ -107,4 +107,17 @@ TEST(PlayedRhythm, NotesStayOnTheirSideOfTheBeat) {
     for (const Case& c : cases) EXPECT_EQ(starts(c.tempo, c.onsets, c.length), c.expected) << c.what;
 }
 
+// A note played a little early or late at a barline after measures of
+// nothing is still drawn to that downbeat.
+TEST(PlayedRhythm, AnAttackNearABarlineAfterSilentMeasuresTakesItsDownbeat) {
+    tx::SongBuilder b;
+    b.Measures(9).Tempo(0, 500000);
+    const int early = 5 * 1920 - 40, late = 7 * 1920 + 40;
+    const auto w = TranscribeTrackToWritten(*b.Track({{60, 0, 400}, {64, early, early + 400}, {67, late, late + 400}}),
+                                            CTranscriptionOptions());
+    std::vector<std::string> at;
+    for (const std::string& n : tx::Notes(*w)) at.push_back(n.substr(0, n.find('+')));
+    EXPECT_EQ(at, (std::vector<std::string>{"60@0:0", "64@5:0", "67@7:0"}));
+}
+
 }  // namespace played_rhythm_test
