@@ -981,7 +981,13 @@ void CQVView::FillPaper(QImage& image) const {
 void CQVView::RenderCache() {
     const QSize client(width() - (!m_vbar->isHidden() ? m_vbar->width() : 0),
                        height() - (!m_hbar->isHidden() ? m_hbar->height() : 0));
-    m_cache = QImage(client.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    // The picture is drawn over whole: one of the same size is used again, and
+    // an old one goes before a new one is made (both at once stay in the heap's peak).
+    const QSize size = client.expandedTo(QSize(1, 1));
+    if (m_cache.size() != size || m_cache.format() != QImage::Format_ARGB32_Premultiplied || !m_cache.isDetached()) {
+        m_cache = QImage();
+        m_cache = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
     m_cache.fill(Qt::white);
     m_cacheValid = true;
     const long index = GetCurrentPageIndex();
