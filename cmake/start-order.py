@@ -5,8 +5,10 @@ optimised build's linker puts them together at the front of the program's
 code: a start runs a fifth of that code, spread over nearly all of it, and
 the system reads every stretch a start touches.
 
-Run it on an optimised build when much of what a start runs has changed (a
-name missing from the list only lands elsewhere; needs valgrind):
+Run it when much of what a start runs has changed (a name missing from the
+list only lands elsewhere), on an optimised build made without the order,
+whose functions valgrind can name (needs valgrind):
+    cmake --preset release -DKE_START_ORDER=OFF && cmake --build build/release --target cantrix
     python3 cmake/start-order.py build/release/app/cantrix-program
 """
 import os
@@ -69,6 +71,9 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     program = os.path.realpath(sys.argv[1])
+    sections = subprocess.run(["readelf", "-SW", program], capture_output=True, text=True).stdout
+    if " .text.start " in sections:
+        sys.exit("the program is linked in the start order: build it with -DKE_START_ORDER=OFF")
     with tempfile.TemporaryDirectory() as folder:
         ran = run_functions(program, folder)
     names = set()
