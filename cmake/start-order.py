@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Lists the functions of the program that a start runs, up to a song's first
-page shown and the idle work just after it, into cmake/start-order.txt. An
-optimised build's linker puts them together at the front of the program's
-code: a start runs a fifth of that code, spread over nearly all of it, and
-the system reads every stretch a start touches.
+page shown and the idle work just after it (offscreen, and under Xvfb where
+it is installed), into cmake/start-order.txt. An optimised build's linker
+puts them together at the front of the program's code: a start runs a fifth
+of that code, spread over nearly all of it, and the system reads in every
+stretch a start touches.
 
 Run it when much of what a start runs has changed (a name missing from the
 list only lands elsewhere), on an optimised build made without the order,
@@ -13,6 +14,7 @@ whose functions valgrind can name (needs valgrind):
 """
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -27,7 +29,7 @@ ONE_NOTE = (b"MThd\x00\x00\x00\x06\x00\x01\x00\x01\x01\xe0"
 SECTION_NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_.$]*$")
 
 
-def run_functions(program, folder):
+def run_functions(program, folder, platform, display=None):
     song = os.path.join(folder, "one.mid")
     with open(song, "wb") as f:
         f.write(ONE_NOTE)
@@ -35,7 +37,9 @@ def run_functions(program, folder):
     env = dict(os.environ, HOME=folder, XDG_RUNTIME_DIR=os.path.join(folder, "run"),
                XDG_CONFIG_HOME=os.path.join(folder, "config"), XDG_DATA_HOME=os.path.join(folder, "data"),
                XDG_CACHE_HOME=os.path.join(folder, "cache"), CANTRIX_MIDI="loopback", CANTRIX_TEST_REPORT="1",
-               QT_QPA_PLATFORM="offscreen")
+               QT_QPA_PLATFORM=platform)
+    if display:
+        env["DISPLAY"] = display
     profile = os.path.join(folder, "callgrind.out")
     run = subprocess.Popen(["valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + profile,
                             program, song], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -75,7 +79,18 @@ def main():
     if " .text.start " in sections:
         sys.exit("the program is linked in the start order: build it with -DKE_START_ORDER=OFF")
     with tempfile.TemporaryDirectory() as folder:
-        ran = run_functions(program, folder)
+        ran = run_functions(program, folder, "offscreen")
+    # A real X server runs a few more (an X server of its own, where Xvfb is installed).
+    if shutil.which("Xvfb"):
+        server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            display = ":" + server.stdout.readline().decode().strip()
+            with tempfile.TemporaryDirectory() as folder:
+                ran |= run_functions(program, folder, "xcb", display)
+        finally:
+            server.terminate()
+            server.wait()
     names = set()
     for name in ran:
         # Static constructors sit together already.
