@@ -28,9 +28,9 @@ constexpr int kMmapThreshold = 32 * 1024 * 1024;
 // arena of every thread that allocates at all (2 MB each for a few hundred
 // KB used) cost a one-note song 4.5 MB, a tenth of its peak, and a page
 // program's heap, touched in many places (a page writer's buffers, then
-// freed), 9 MB. They saved a 10,000-note song no measurable time, and a
-// 160,000-note song 5 % of the way to its first page. The event pool still
-// asks for them once it has grown past a slab.
+// freed), 9 MB. They save a start 4 ms of page faults, a 10,000-note song
+// no measurable time and a 160,000-note song 5 % of the way to its first
+// page. The event pool still asks for them once it has grown past a slab.
 const char* CAllocatorPolicy::Tunables() { return "glibc.malloc.hugetlb=0:" KE_HEAP_SIZES; }
 
 const char* CAllocatorPolicy::PageProgramTunables() {
