@@ -91,16 +91,25 @@ def main():
         finally:
             server.terminate()
             server.wait()
+    # A function's section carries one of its names only: a constructor's
+    # twins, functions the compiler folded into one and local aliases share
+    # an address. A thunk lies in its function's section.
+    at, address = {}, {}
+    symbols = subprocess.run(["nm", "--defined-only", program], capture_output=True, text=True).stdout
+    for line in symbols.splitlines():
+        fields = line.split()
+        if len(fields) == 3 and fields[1] in "tTwW":
+            at.setdefault(fields[0], []).append(fields[2])
+            address[fields[2]] = fields[0]
     names = set()
     for name in ran:
         # Static constructors sit together already.
         if not SECTION_NAME.match(name) or name.startswith("_GLOBAL__sub_I_"):
             continue
-        names.add(name)
-        # A complete-object constructor or destructor is an alias in its base-object twin's section.
-        for whole, base in (("C1E", "C2E"), ("C1I", "C2I"), ("D1E", "D2E"), ("D1I", "D2I")):
-            if whole in name:
-                names.add(name.replace(whole, base, 1))
+        thunk = re.match(r"^_ZT(?:h|v-?n?\d+_)n?\d+_(.+)$", name)
+        for one in (name, "_Z" + thunk.group(1)) if thunk else (name,):
+            names.add(one)
+            names.update(n for n in at.get(address.get(one), []) if SECTION_NAME.match(n))
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "start-order.txt")
     with open(out, "w") as f:
         f.write("".join(n + "\n" for n in sorted(names)))
