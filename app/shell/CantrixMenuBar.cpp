@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -166,9 +167,13 @@ void CCantrixMenuBar::PrepareMenusAhead() {
     const QSize size = menu->sizeHint();
     (void)menu->winId();
     if (!size.isEmpty()) {
-        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
         menu->resize(size);
-        menu->render(&picture);
+        // A strip at a time into one small picture: a picture of the whole
+        // menu, however briefly held, leaves the heap that much larger for good.
+        constexpr int kStripHeight = 64;
+        QImage strip(size.width(), std::min(size.height(), kStripHeight), QImage::Format_ARGB32_Premultiplied);
+        for (int top = 0; top < size.height(); top += kStripHeight)
+            menu->render(&strip, QPoint(), QRegion(0, top, size.width(), kStripHeight));
     }
     // The next menu in a later step: input in between is never held up long.
     QTimer::singleShot(0, this, [this] {

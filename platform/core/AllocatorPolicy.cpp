@@ -23,19 +23,17 @@ constexpr int kMmapThreshold = 32 * 1024 * 1024;
 #define KE_HEAP_SIZES \
     "glibc.malloc.trim_threshold=268435456:glibc.malloc.top_pad=33554432:glibc.malloc.mmap_threshold=33554432"
 
-const char* CAllocatorPolicy::Tunables() {
-    // hugetlb=1: the heap is advised for transparent huge pages (where the
-    // system offers them on advice).
-    return "glibc.malloc.hugetlb=1:" KE_HEAP_SIZES;
-}
+// hugetlb=0: no huge pages for the heap. The system makes every stretch of
+// a huge-page heap that is touched 2 MB resident: the window's heap and the
+// arena of every thread that allocates at all (2 MB each for a few hundred
+// KB used) cost a one-note song 4.5 MB, a tenth of its peak, and a page
+// program's heap, touched in many places (a page writer's buffers, then
+// freed), 9 MB. They save a start 4 ms of page faults, a 10,000-note song
+// no measurable time and a 160,000-note song 5 % of the way to its first
+// page. The event pool still asks for them once it has grown past a slab.
+const char* CAllocatorPolicy::Tunables() { return "glibc.malloc.hugetlb=0:" KE_HEAP_SIZES; }
 
 const char* CAllocatorPolicy::PageProgramTunables() {
-    // Without huge pages for the heap: the system makes every stretch of a
-    // huge-page heap that is touched 2 MB resident, and a page program's heap
-    // is touched in many places (a page writer's buffers, then freed), which
-    // cost a small song 9 MB for 5-10 % of its time. The event pool still
-    // asks for them once it has grown past a slab, where a large song keeps
-    // most of its memory.
     return "glibc.malloc.hugetlb=0:" KE_HEAP_SIZES ":glibc.malloc.arena_max=1";
 }
 

@@ -3,9 +3,10 @@
 // is read, transcribed and engraved in a burst of small allocations that the
 // heap gives back to the system and takes again for the next step; each page
 // taken again is faulted in anew, which on a virtual machine costs more than
-// the work itself. The policy keeps the freed heap for reuse and lets the
-// system back the heap with large pages, so a burst faults a few pages
-// instead of thousands.
+// the work itself. The policy keeps the freed heap for reuse, so a burst
+// faults pages only where the heap grows. The heap itself stays on small
+// pages: the event pool asks for large ones where a large song keeps most of
+// its memory.
 namespace KE {
 
 class CAllocatorPolicy {
@@ -22,10 +23,9 @@ public:
     static void Apply();
     // The environment setting, as GLIBC_TUNABLES takes it.
     static const char* Tunables();
-    // songtool's page program: the same trim, padding and threshold, without
-    // huge pages for the heap, in one arena. Its threads allocate one at a
-    // time (the main thread waits while the layout worker runs), so a second
-    // arena would only hold what the first one has free.
+    // songtool's page program: the same, in one arena. Its threads allocate
+    // one at a time (the main thread waits while the layout worker runs), so
+    // a second arena would only hold what the first one has free.
     static const char* PageProgramTunables();
 };
 
