@@ -197,7 +197,6 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
     };
     std::vector<SStaffRun> runs;
     for (CTrack* track : ShownTracks(song, m_options.onlyTrack)) {
-        if (m_leftOffTracks.count(track)) continue;
         STrackResults& results = m_measures[track];
         // In slices a track holds the slice's measures only, else all.
         const int from = sliceDone ? first : 0;
@@ -332,7 +331,6 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
         // What was engraved is clean; measures outside the range stay as they are.
         for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos)) {
             if (m_options.onlyTrack && t != m_options.onlyTrack) continue;
-            if (m_leftOffTracks.count(t)) continue;
             CTrackMeasureArray* measures = t->GetMeasureArray();
             for (int j = from; j <= to && j < t->GetMeasureCount(); ++j) {
                 // A measure kept as its state is marked clean there, not made again.

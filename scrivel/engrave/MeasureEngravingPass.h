@@ -19,7 +19,6 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -47,12 +46,6 @@ struct SEngravingPassOptions {
     // score that takes it staff by staff then holds one staff's results at a
     // time, not every staff's.
     const CTrack* onlyTrack = nullptr;
-    // For printed pages alone: the staves no page can show any of (a system
-    // far taller than the page) are neither engraved nor laid out, so that a
-    // file of many staves costs what its pages show. The window view, whose
-    // systems may run past the window, keeps every staff. The score's page
-    // size must be set before the pass runs.
-    bool onlyStavesOnPages = false;
     // Above 0, for a pass that runs once over a fresh score and is then
     // dropped (page output): it engraves and draws about this many staff
     // measures at a time and lets go of each measure's results once drawn,
@@ -141,8 +134,6 @@ protected:
     CEngravingFilter m_filter;
     // What the last run engraved again, by track and measure.
     CEngravedMeasureSet m_engravedNow;
-    // Tracks of the shown staves that no page shows (onlyStavesOnPages).
-    std::unordered_set<const CTrack*> m_leftOffTracks;
 
     // One track's results by measure, from measure `first` on (those before
     // were let go).

@@ -53,16 +53,15 @@ const CStaffDescription* StaffOf(CSong& song, const CTrack* track) {
 
 // Measures no page holds yet get their systems; returns the one made.
 // On demand, page output lets go of the staves its systems hide; a window keeps them.
-CSystem* AddMeasuresToLayout(CSong& song, CScore& score, size_t staffLimit, bool measuresOnDemand = false,
-                             bool dropHiddenStaves = false, LONG last = -1) {
+CSystem* AddMeasuresToLayout(CSong& song, CScore& score, bool measuresOnDemand = false, bool dropHiddenStaves = false,
+                             LONG last = -1) {
     CConductor* conductor = song.GetConductor();
     if (!conductor) return nullptr;
     const LONG first = score.GetLastMeasureIndex() + 1;
     LONG count = conductor->GetMeasureCount() - first;
     if (last >= 0) count = std::min(count, last + 1 - first);
     if (count <= 0) return nullptr;
-    CSystem* system = CreateEngravingSystem(score, song.GetCurrentStaffArrangement(), first, count, staffLimit,
-                                            measuresOnDemand);
+    CSystem* system = CreateEngravingSystem(score, song.GetCurrentStaffArrangement(), first, count, measuresOnDemand);
     system->SetDropsHiddenStaves(measuresOnDemand && dropHiddenStaves);
     for (LONG m = first; m < first + count; ++m) {
         CVerticalMeasure* vm = system->GetVerticalMeasure(m);
@@ -179,21 +178,11 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
     COrnamentScanScope ornamentScan;
     if (m_options.noteHeadWidth <= 0)
         if (CScrivelDC* drawing = FindScrivelDC(&dc)) m_options.noteHeadWidth = drawing->Metrics().noteheadWidthLogical;
-    CStaffArrangement* part = song.GetCurrentStaffArrangement();
-    size_t staffLimit = SIZE_MAX;
-    if (m_options.onlyStavesOnPages) {
-        const CShownStaffList shown = ShownStaffDescriptions(part);
-        staffLimit = CountStavesReachingPage(shown, &song, part, song.GetConductor(), dc, score.GetPageHeight());
-        m_leftOffTracks.clear();
-        for (size_t k = staffLimit; k < shown.size(); ++k) m_leftOffTracks.insert(shown[k]->GetTrack());
-        // A track with another staff above the cut is engraved for that one.
-        for (size_t k = 0; k < staffLimit && k < shown.size(); ++k) m_leftOffTracks.erase(shown[k]->GetTrack());
-    }
     SEngravingPassResult range;
     const LONG firstNew = score.GetLastMeasureIndex() + 1;
     CSystem* system = nullptr;
     bool laidOut = false;
-    if (IsLimited() && !m_options.onlyStavesOnPages) {
+    if (IsLimited()) {
         range = EngraveUpTo(song, score, 0, m_lastMeasure);
     } else if (m_options.sliceStaffMeasures > 0 && score.GetPageCount() == 0) {
         // Drawn a slice at a time, the results of a slice go before the next
@@ -205,7 +194,7 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
         const bool onDemand = RestsMayWait(song);
         range = EngraveInSlices(song, &score, int(song.GetViewRangeStart()), int(song.GetViewRangeEnd()), &filter,
                                 m_options.sliceStaffMeasures, [&](int first, int last) {
-                                    if (!laidOut) system = AddMeasuresToLayout(song, score, staffLimit, onDemand, true);
+                                    if (!laidOut) system = AddMeasuresToLayout(song, score, onDemand, true);
                                     laidOut = true;
                                     if (system && onDemand) MakeSliceMeasures(*system, first, last);
                                     m_drawFirst = first;
@@ -219,8 +208,7 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
         range = EngraveViewRange(song, &score, &filter);
     }
     if (!laidOut) {
-        system = AddMeasuresToLayout(song, score, staffLimit, m_measuresOnDemand, false,
-                                     IsLimited() && !m_options.onlyStavesOnPages ? m_lastMeasure : -1);
+        system = AddMeasuresToLayout(song, score, m_measuresOnDemand, false, IsLimited() ? m_lastMeasure : -1);
         BuildDrawnMeasures(song, score, &dc, firstNew);
     }
     CUndoManager* undo = song.GetActiveUndoManager();
@@ -322,7 +310,7 @@ int CDrawnEngravingPass::BuildDrawnMeasures(CSong& song, CScore& score, COndrelD
 
 int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& score, COndrelDC* dc, LONG firstNew) {
     CConductor* conductor = song.GetConductor();
-    if (!conductor || m_leftOffTracks.count(&track)) return 0;
+    if (!conductor) return 0;
     const LONG count = std::min<LONG>(conductor->GetMeasureCount(), score.GetLastMeasureIndex() + 1);
     const LONG begin = std::max<LONG>(m_drawFirst, 0);
     const LONG end = std::min<LONG>(count, m_drawLast < count ? m_drawLast + 1 : count);

@@ -26,12 +26,9 @@ public:
     ~CDrawnEngravingPass() override;
 
     // Re-pagination's call: the song's viewed range with the part's filter,
-    // then the drawn symbols. Limited, the viewed range only up to the
-    // limit; the score's end stays where an unlimited run leaves it, and the
-    // measures after the limit get their engraving system too, spaced by
-    // their length (the layout, which stops at the limit, never takes them
-    // onto a page). Printed pages that leave staves off choose them on the
-    // whole song: they ignore the limit.
+    // then the drawn symbols. Limited, the viewed range only up to the limit,
+    // and only the measures up to it get their engraving system; the score's
+    // end stays where an unlimited run leaves it.
     void EngraveMeasures(CSong& song, CScore& score, CLayoutDC& dc) override;
 
     // Below 0 (the default): no limit.

@@ -18,8 +18,7 @@
 
 namespace KE {
 
-CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG first, LONG count, size_t staffLimit,
-                               bool measuresOnDemand) {
+CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG first, LONG count, bool measuresOnDemand) {
     if (first < 0 || count < 0 || score.GetLastMeasureIndex() >= first + count) KE_INTERNAL_ERROR();
     CConductor* conductor = score.GetConductor();
     auto* page = new CPage(&score, score.GetPageCount(), first);
@@ -33,17 +32,13 @@ CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG firs
     }
     if (part) {
         const CShownStaffList shown = ShownStaffDescriptions(part);
-        const size_t kept = std::min(shown.size(), staffLimit);
-        system->ReserveStaves(kept);
-        for (size_t k = 0; k < kept; ++k) {
+        system->ReserveStaves(shown.size());
+        for (size_t k = 0; k < shown.size(); ++k) {
             auto* staff = new CStaff(system, shown[k]);
             staff->SetBandOffset(StaffBandOffset(LONG(k)));
             system->AddStaff(staff);
             staff->CreateMeasures(count, measuresOnDemand);
         }
-        if (kept < shown.size())
-            system->SetStavesLeftOff(
-                std::make_shared<const CShownStaffList>(shown.begin() + ptrdiff_t(kept), shown.end()));
     }
     page->UpdateMeasureRange();
     score.AppendPage(page);

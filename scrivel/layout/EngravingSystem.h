@@ -4,9 +4,6 @@
 // conductor's meter and end position, and a staff measure for every staff
 // the part shows). Re-pagination takes the measures from there into the
 // systems of its pages, as it takes them from the pages of the last layout.
-#include <cstddef>
-#include <cstdint>
-
 #include "platform/core/Types.h"
 
 namespace KE {
@@ -16,10 +13,9 @@ class CStaffArrangement;
 class CSystem;
 
 // Measures first .. first + count - 1; the score must hold no later measure.
-// With a staff limit, only the part's first `staffLimit` shown staves get a
-// staff; the system lists the rest as left off. With measuresOnDemand, the
-// staves' slots stay empty until their measures are made (CStaff::MakeMeasure).
+// With measuresOnDemand, the staves' slots stay empty until their measures
+// are made (CStaff::MakeMeasure).
 CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG first, LONG count,
-                               size_t staffLimit = SIZE_MAX, bool measuresOnDemand = false);
+                               bool measuresOnDemand = false);
 
 }  // namespace KE

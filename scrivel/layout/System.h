@@ -185,13 +185,6 @@ public:
     // Page view of the run that built it (layout values apply in page view only).
     bool IsPageView() const { return m_pageView; }
     void SetPageView(bool pageView) { m_pageView = pageView; }
-    // Shown staves that no page can show any of, left out of the system by
-    // page output (the ones after its own staves, in the part's order); null
-    // when none is. Systems built from this one's measures leave out the same.
-    const std::shared_ptr<const std::vector<CStaffDescription*>>& GetStavesLeftOff() const { return m_leftOff; }
-    void SetStavesLeftOff(std::shared_ptr<const std::vector<CStaffDescription*>> staves) {
-        m_leftOff = std::move(staves);
-    }
 
     // ---- a system taller than its page (page view) ----
     // It goes on over the pages after its own, each piece a run of its staves
@@ -262,7 +255,6 @@ private:
     // The first staff of each track (FindStaffOfTrack).
     std::unordered_map<const CTrack*, CStaff*> m_staffOfTrack;
     std::unique_ptr<CBracketList> m_brackets;
-    std::shared_ptr<const std::vector<CStaffDescription*>> m_leftOff;
     std::vector<COndrel*> m_spanning;
     LONG m_staffLeft = 0;
     LONG m_top = 0;

@@ -73,14 +73,10 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     system.SetPageView(pageView);
     system.BuildBracketList(state);
 
-    // One staff per staff description the part shows, in its order, but for
-    // those the measures' system left off the pages (they follow the rest).
+    // One staff per staff description the part shows, in its order.
     const CSystem* source = build.first <= state.lastMeasure ? state.old.FindSystem(build.first) : nullptr;
-    if (source && source->GetStavesLeftOff()) system.SetStavesLeftOff(source->GetStavesLeftOff());
     if (source && source->MakesMeasuresOnDemand()) system.SetMeasuresOnDemand(true);
     if (source && source->DropsHiddenStaves()) system.SetDropsHiddenStaves(true);
-    const auto leftOff = system.GetStavesLeftOff();
-    const CStaffDescription* firstLeftOff = leftOff && !leftOff->empty() ? leftOff->front() : nullptr;
     // A system mostly takes as many measures as the one before it.
     const LONG expectedMeasures = build.rebuildLast >= 0 ? build.rebuildLast - build.first + 1
                                   : build.previous       ? build.previous->GetMeasureCount()
@@ -89,7 +85,6 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     system.ReserveStaves(shown.size());
     LONG k = 0;
     for (CStaffDescription* d : shown) {
-        if (d == firstLeftOff) break;
         auto* staff = new CStaff(&system, d);
         staff->SetBandOffset(StaffBandOffset(k++));
         staff->ReserveMeasureSlots(expectedMeasures);

@@ -1,7 +1,6 @@
-// Page output of a part with more staves than a page holds: the staves no page
-// can show any of are neither engraved nor laid out, every system lists them,
-// and no staff that a page shows some of is among them. A part whose staves
-// fit is laid out exactly as without the choice.
+// Page output of a part with more staves than a page holds: what reaches the
+// device, pages engraved a slice at a time, and measures of nothing kept as
+// their tracks' state.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -40,28 +39,12 @@ std::vector<CSystem*> SystemsOnPages(CScore& score) {
     return out;
 }
 
-// Staff measures the layout holds: what the left-out staves must not cost.
-size_t StaffMeasuresOnPages(CScore& score) {
-    size_t n = 0;
-    for (CSystem* s : SystemsOnPages(score))
-        for (CStaff* staff : s->GetStaves())
-            for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot)
-                n += staff->GetMeasureAtSlot(slot) != nullptr;
-    return n;
-}
-
 QImage DrawnPageImage(CScore& score, LONG page) {
     QImage image(425, 550, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     DrawPage(score, page, painter, image.width(), image.height());
     return image;
-}
-
-SEngravingPassOptions PageOutputPassOptions() {
-    SEngravingPassOptions options;
-    options.onlyStavesOnPages = true;
-    return options;
 }
 
 class StavesOnPages : public PagedScoreFixture {
@@ -89,9 +72,7 @@ protected:
         }
     }
 
-    std::unique_ptr<CScore> LaidOut(bool pagesOnly) {
-        return LaidOutWith(pagesOnly ? PageOutputPassOptions() : SEngravingPassOptions{});
-    }
+    std::unique_ptr<CScore> LaidOut() { return LaidOutWith(SEngravingPassOptions{}); }
 
     // Every page laid out with the options, drawn. The score is gone when
     // this returns: its staff measures point to the song's measures, which
@@ -120,40 +101,6 @@ protected:
     }
 };
 
-TEST_F(StavesOnPages, StavesNoPageShowsAreLeftOutAndListed) {
-    constexpr int kStaves = 120;
-    // Each resting staff stays, as in a MIDI file's score.
-    song.SetHideRestingStaves(0);
-    AddStaves(kStaves);
-    std::unique_ptr<CScore> all = LaidOut(false);
-    std::unique_ptr<CScore> shown = LaidOut(true);
-
-    // Every staff of which a page shows anything, in the full layout.
-    size_t reached = 0;
-    for (CSystem* s : SystemsOnPages(*all))
-        for (size_t k = 0; k < s->GetStaves().size(); ++k) {
-            const CStaff* staff = s->GetStaves()[k];
-            if (!staff->IsHiddenInSystem() && staff->GetAbsoluteTop() - staff->GetExtentAbove() < all->GetPageHeight())
-                reached = std::max(reached, k + 1);
-        }
-    ASSERT_LT(reached, size_t(kStaves));
-
-    const std::vector<CSystem*> systems = SystemsOnPages(*shown);
-    ASSERT_FALSE(systems.empty());
-    for (CSystem* s : systems) {
-        const size_t kept = s->GetStaves().size();
-        EXPECT_GE(kept, reached);
-        ASSERT_TRUE(s->GetStavesLeftOff());
-        EXPECT_EQ(kept + s->GetStavesLeftOff()->size(), size_t(kStaves));
-        // The left-out staves follow the kept ones in the part's order.
-        EXPECT_EQ(s->GetStavesLeftOff()->front()->GetTrack(), tracks[kept]);
-        EXPECT_EQ(s->GetStavesLeftOff()->back()->GetTrack(), tracks.back());
-    }
-    // What is left out costs no staff measure.
-    EXPECT_LE(StaffMeasuresOnPages(*shown), systems.front()->GetStaves().size() * 8);
-    EXPECT_EQ(StaffMeasuresOnPages(*all), size_t(kStaves) * 8);
-}
-
 // Rows of a picture with a staff line's worth of ink: most of the width.
 int StaffLineRows(const QImage& image, int fromRow) {
     int rows = 0;
@@ -171,7 +118,7 @@ int StaffLineRows(const QImage& image, int fromRow) {
 TEST_F(StavesOnPages, StavesBelowThePaperAreNotDrawn) {
     song.SetHideRestingStaves(0);
     AddStaves(120);
-    std::unique_ptr<CScore> all = LaidOut(false);
+    std::unique_ptr<CScore> all = LaidOut();
     CSystem* first = SystemsOnPages(*all).front();
     ASSERT_GT(first->GetStaves().back()->GetAbsoluteTop(), 4 * all->GetPageHeight());
 
@@ -197,18 +144,8 @@ TEST_F(StavesOnPages, StavesBelowThePaperAreNotDrawn) {
     for (size_t k = kept; k < tracks.size(); ++k)
         song.GetCurrentStaffArrangement()->RemoveStaffDescription(
             nullptr, song.GetCurrentStaffArrangement()->FindStaffDescriptionOfTrack(tracks[k]));
-    std::unique_ptr<CScore> cut = LaidOut(false);
+    std::unique_ptr<CScore> cut = LaidOut();
     EXPECT_EQ(tallImage, DrawnPageImage(*cut, 0));
-}
-
-TEST_F(StavesOnPages, StavesThatFitAreLaidOutAlike) {
-    AddStaves(6);
-    std::unique_ptr<CScore> all = LaidOut(false);
-    std::unique_ptr<CScore> shown = LaidOut(true);
-    ASSERT_EQ(shown->GetPageCount(), all->GetPageCount());
-    for (CSystem* s : SystemsOnPages(*shown)) EXPECT_FALSE(s->GetStavesLeftOff());
-    for (LONG p = 0; p < all->GetPageCount(); ++p)
-        EXPECT_EQ(DrawnPageImage(*shown, p), DrawnPageImage(*all, p)) << "page " << p;
 }
 
 // Page output may engrave and draw a few staff measures at a time, dropping
@@ -218,10 +155,10 @@ TEST_F(StavesOnPages, PagesEngravedInSlicesEqualPagesEngravedWhole) {
     AddStaves(6);
     Note(1, 1440, 67, L(2, 480));
     Note(5, 960, 72, L(7, 240));
-    std::unique_ptr<CScore> whole = LaidOutWith(PageOutputPassOptions());
+    std::unique_ptr<CScore> whole = LaidOutWith(SEngravingPassOptions{});
     for (const size_t slice : {size_t(1), size_t(7), size_t(20)}) {
         SCOPED_TRACE(slice);
-        SEngravingPassOptions options = PageOutputPassOptions();
+        SEngravingPassOptions options;
         options.sliceStaffMeasures = slice;
         std::unique_ptr<CScore> sliced = LaidOutWith(options);
         ASSERT_EQ(sliced->GetPageCount(), whole->GetPageCount());
@@ -241,7 +178,7 @@ TEST_F(StavesOnPages, PagesOfMeasuresKeptAsStateEqualThoseOfHeldMeasures) {
         tracks[2]->GetMeasure(m, nullptr, CreateMissing::No)->SetClef(nullptr, kClefBass);
         tracks[3]->GetMeasure(m, nullptr, CreateMissing::No)->SetKeySignature(nullptr, 2, kKeyFlats, true);
     }
-    SEngravingPassOptions options = PageOutputPassOptions();
+    SEngravingPassOptions options;
     options.sliceStaffMeasures = 7;
     const std::vector<QImage> held = PagesLaidOutWith(options);
 
@@ -283,7 +220,7 @@ TEST_F(StavesOnPages, MeasuresOfNothingAcrossChangesAreWrittenAsHeldOnes) {
     AddStaves(6);
     for (CTrack* t : tracks) t->EnsureMeasureCount(nullptr, 16);
     for (int m = 10; m < 16; ++m) tracks[2]->GetMeasure(m, nullptr, CreateMissing::No)->SetClef(nullptr, kClefBass);
-    SEngravingPassOptions options = PageOutputPassOptions();
+    SEngravingPassOptions options;
     options.keepBlankMeasuresAsState = true;
     const auto written = [&] {
         CMeasureEngravingPass pass(options);
@@ -320,7 +257,7 @@ TEST_F(StavesOnPages, RestsOfHiddenStavesWaitAndShownOnesAreTheSame) {
         SCOPED_TRACE(collapse ? "runs collapsed" : "measure by measure");
         song.SetCollapseMultiMeasureRests(collapse);
         for (CTrack* t : tracks) t->GetMeasureArray()->MakeAllMeasures();
-        SEngravingPassOptions options = PageOutputPassOptions();
+        SEngravingPassOptions options;
         options.sliceStaffMeasures = 7;
         const std::vector<QImage> built = PagesLaidOutWith(options);
 

@@ -53,7 +53,6 @@ protected:
         const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
         laid->SetPageSize(size.cx, size.cy);
         SEngravingPassOptions options;
-        options.onlyStavesOnPages = true;
         options.sliceStaffMeasures = 8192;
         options.keepBlankMeasuresAsState = keep;
         CDrawnEngravingPass pass(options);
