@@ -208,7 +208,8 @@ void RecognizeOrnaments(CUndoManager* undo, CTrack& track, const CLocation& from
     CConductor* conductor = track.GetConductor();
     if ((!findTrills && !findTremolos) || !conductor) return;
     for (int m = from.m_measure; m <= to.m_measure; ++m) {
-        CTrackMeasure* measure = track.GetMeasure(m, nullptr, CreateMissing::No);
+        // A measure of nothing kept as its state has no notes to run.
+        CTrackMeasure* measure = track.GetHeldMeasure(m);
         if (!measure) continue;
         const CLocation first = m == from.m_measure ? from : CLocation(m, g_sliceZero);
         const CLocation last = m == to.m_measure ? to : CLocation(m, measure->GetLength());

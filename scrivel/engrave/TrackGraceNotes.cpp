@@ -11,6 +11,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "undo/UndoManager.h"
@@ -168,7 +169,7 @@ void WriteGraceNotesOnSongStart(CUndoManager* undo, CTrack& track, const CLocati
 // possibly on the next barline, so the measures around the location are searched.
 CEngraveGraceNoteGroup* CTrackGraceNotes::FindGroupAt(CTrack& track, const CLocation& at) {
     for (int m = int(at.m_measure) - 1; m <= int(at.m_measure) + 1; ++m) {
-        CTrackMeasure* measure = m >= 0 ? track.GetMeasure(m, nullptr, CreateMissing::No) : nullptr;
+        CTrackMeasure* measure = track.GetHeldMeasure(m);
         for (CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext())
             for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) {
                 auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(o);
@@ -422,9 +423,16 @@ void CTrackGraceNotes::ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, 
             candidates[i + 1].tick - a >= 120)
             ConvertChordAppoggiatura(undo, track, anchor.at);
     }
-    for (int m = int(from.m_measure); m <= int(to.m_measure); ++m)
+    // Outside a recording, tidying changes only tuplet zones: a measure of
+    // nothing kept as its state with a plain zone stays as it is.
+    const bool recording = undo && undo->IsTransactionOpen();
+    const CTrackMeasureArray* measures = track.GetMeasureArray();
+    for (int m = int(from.m_measure); m <= int(to.m_measure); ++m) {
+        const SBlankMeasureState* kept = measures && !recording ? measures->GetState(m) : nullptr;
+        if (kept && kept->zoneTuplet == 0) continue;
         if (CTrackMeasure* measure = track.GetMeasure(m, nullptr, CreateMissing::No))
             measure->TidyZones(undo, /*strict=*/false);
+    }
     SimplifySplitVoicesToSingleVoicesByDiscountingGraceNotes(undo, track, from, to);
 }
 

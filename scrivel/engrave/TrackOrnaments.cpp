@@ -35,10 +35,10 @@ bool Overlaps(const CEngraveOrnament& o, const CLocation& from, const CLocation&
 // Every ornament of the measures from `first` to `last`, in measure, slice and list order.
 std::vector<CEngraveOrnament*> OrnamentsOf(const CTrack& track, int first, int last) {
     std::vector<CEngraveOrnament*> out;
-    CTrack& t = const_cast<CTrack&>(track);
     last = std::min(last, track.GetMeasureCount() - 1);
+    // Measures of nothing kept as their state hold no ornaments.
     for (int i = std::max(first, 0); i <= last; ++i) {
-        CTrackMeasure* measure = t.GetMeasure(i, nullptr, CreateMissing::No);
+        CTrackMeasure* measure = track.GetHeldMeasure(i);
         for (CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext())
             for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament())
                 if (auto* ornament = dynamic_cast<CEngraveOrnament*>(o)) out.push_back(ornament);
@@ -137,7 +137,7 @@ void RemoveEngraveOrnamentsInRange(CUndoManager* undo, CTrack& track, const CLoc
     std::vector<CEngraveGraceNoteGroup*> groups;
     const int last = std::min(to.m_measure + 1, track.GetMeasureCount() - 1);
     for (int i = std::max(from.m_measure, 0); i <= last; ++i) {
-        CTrackMeasure* measure = track.GetMeasure(i, nullptr, CreateMissing::No);
+        CTrackMeasure* measure = track.GetHeldMeasure(i);
         for (CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext())
             for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament())
                 if (auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(o);

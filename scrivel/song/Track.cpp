@@ -184,6 +184,11 @@ CTrackMeasure* CTrack::GetHeldMeasure(int index) const {
     return m_pMeasures->GetHeldMeasure(index);
 }
 
+CTrackMeasure* CTrack::heldMeasure(int index, bool& kept) const {
+    kept = false;
+    return m_pMeasures ? m_pMeasures->GetHeldMeasure(index, kept) : nullptr;
+}
+
 void CTrack::EnsureMeasureCount(CUndoManager* undo, int n) {
     for (int i = GetMeasureCount(); i < n; ++i) GetMeasure(i, undo, CreateMissing::Yes);
 }
@@ -886,9 +891,10 @@ void CTrack::MarkMeasuresTrackDirty(int first, int last) {
 
 CTrackMeasureSlice* CTrack::GetNextSlice(CTrackMeasureSlice* slice) const {
     if (CTrackMeasureSlice* next = slice->GetNext()) return next;
-    auto* self = const_cast<CTrack*>(this);
     for (int m = slice->GetTrackMeasure()->GetIndex() + 1; m < GetMeasureCount(); ++m) {
-        CTrackMeasure* measure = self->GetMeasure(m, nullptr, CreateMissing::No);
+        bool kept = false;
+        CTrackMeasure* measure = heldMeasure(m, kept);
+        if (kept) continue;
         if (!measure) return nullptr;
         if (CTrackMeasureSlice* first = measure->GetFirstSlice()) return first;
     }
@@ -897,9 +903,10 @@ CTrackMeasureSlice* CTrack::GetNextSlice(CTrackMeasureSlice* slice) const {
 
 CTrackMeasureSlice* CTrack::FindSliceBefore(CTrackMeasureSlice* slice) const {
     if (CTrackMeasureSlice* prev = slice->GetPrev()) return prev;
-    auto* self = const_cast<CTrack*>(this);
     for (int m = slice->GetTrackMeasure()->GetIndex() - 1; m >= 0; --m) {
-        CTrackMeasure* measure = self->GetMeasure(m, nullptr, CreateMissing::No);
+        bool kept = false;
+        CTrackMeasure* measure = heldMeasure(m, kept);
+        if (kept) continue;
         if (!measure) return nullptr;
         if (CTrackMeasureSlice* last = measure->GetLastSlice()) return last;
     }
@@ -907,24 +914,25 @@ CTrackMeasureSlice* CTrack::FindSliceBefore(CTrackMeasureSlice* slice) const {
 }
 
 CTrackMeasureSlice* CTrack::FindSliceAtOrAfter(const CLocation& location) const {
-    auto* self = const_cast<CTrack*>(this);
-    CTrackMeasure* measure = self->GetMeasure(location.m_measure, nullptr, CreateMissing::No);
-    if (!measure) return nullptr;
-    if (CTrackMeasureSlice* slice = measure->FindSliceAtOrAfter(location.m_slice)) return slice;
+    if (m_pMeasures && location.m_measure < 0) KE_INTERNAL_ERROR();
+    bool kept = false;
+    CTrackMeasure* measure = heldMeasure(location.m_measure, kept);
+    if (!measure && !kept) return nullptr;
+    if (CTrackMeasureSlice* slice = measure ? measure->FindSliceAtOrAfter(location.m_slice) : nullptr) return slice;
     for (int m = location.m_measure + 1; m < GetMeasureCount(); ++m) {
-        CTrackMeasure* later = self->GetMeasure(m, nullptr, CreateMissing::No);
+        CTrackMeasure* later = heldMeasure(m, kept);
         if (later && later->GetFirstSlice()) return later->GetFirstSlice();
     }
     return nullptr;
 }
 
 CTrackMeasureSlice* CTrack::FindSliceAtOrBefore(const CLocation& location) const {
-    auto* self = const_cast<CTrack*>(this);
+    bool kept = false;
     if (location.m_measure >= 0)
-        if (CTrackMeasure* measure = self->GetMeasure(location.m_measure, nullptr, CreateMissing::No))
+        if (CTrackMeasure* measure = heldMeasure(location.m_measure, kept))
             if (CTrackMeasureSlice* slice = measure->FindSliceAtOrBefore(location.m_slice)) return slice;
     for (int m = std::min(location.m_measure, GetMeasureCount()) - 1; m >= 0; --m) {
-        CTrackMeasure* earlier = self->GetMeasure(m, nullptr, CreateMissing::No);
+        CTrackMeasure* earlier = heldMeasure(m, kept);
         if (earlier && earlier->GetLastSlice()) return earlier->GetLastSlice();
     }
     return nullptr;

@@ -505,6 +505,10 @@ protected:
 
 private:
     void setDefaults();
+    // For walks over what measures hold: measure `index` when it is an
+    // object; `kept` tells a measure of nothing kept as its state (it holds
+    // nothing, and is not made for the walk) from a missing one.
+    CTrackMeasure* heldMeasure(int index, bool& kept) const;
     int findInitialController(int controller, std::int32_t maxTick, int defaultValue, int* set, int* constant) const;
     void createInitialController(CUndoManager* undo, int controller, int defaultValue);
 

@@ -145,22 +145,9 @@ CTrackMeasure* CTrackMeasureArray::GetMeasure(int n, CUndoManager* undo, CreateM
     if (n < GetSize()) return GetAt(n);
     if (create == CreateMissing::No) return nullptr;
 
-    // New measures carry the end clef and the written key of the last one
-    // (a measure of nothing ends in the clef it starts with).
     int clef = kDefaultClef;
     CKeySigDef key;
-    for (int i = GetSize() - 1; i >= 0; --i) {
-        const CObject* element = ElementValue(i);
-        if (!element) continue;
-        if (IsState(element)) {
-            clef = stateOf(element).clef;
-            key = CKeySigDef(stateOf(element).writtenCount, stateOf(element).writtenKind);
-        } else {
-            clef = static_cast<const CTrackMeasure*>(element)->GetEndClef();
-            key = static_cast<const CTrackMeasure*>(element)->GetWrittenKey();
-        }
-        break;
-    }
+    lastClefAndKey(clef, key);
     CConductor* conductor = m_pTrack ? m_pTrack->GetConductor() : nullptr;
     for (int i = GetSize(); i <= n; ++i) {
         CConductorMeasure* cm = nullptr;
@@ -171,6 +158,59 @@ CTrackMeasure* CTrackMeasureArray::GetMeasure(int n, CUndoManager* undo, CreateM
         AddUndoable(undo, measure);
     }
     return GetAt(n);
+}
+
+// New measures carry the end clef and the written key of the last one (a
+// measure of nothing ends in the clef it starts with).
+void CTrackMeasureArray::lastClefAndKey(int& clef, CKeySigDef& key) const {
+    for (int i = GetSize() - 1; i >= 0; --i) {
+        const CObject* element = ElementValue(i);
+        if (!element) continue;
+        if (IsState(element)) {
+            clef = stateOf(element).clef;
+            key = CKeySigDef(stateOf(element).writtenCount, stateOf(element).writtenKind);
+        } else {
+            clef = static_cast<const CTrackMeasure*>(element)->GetEndClef();
+            key = static_cast<const CTrackMeasure*>(element)->GetWrittenKey();
+        }
+        return;
+    }
+}
+
+SBlankMeasureState CTrackMeasureArray::GetNewMeasureState() const {
+    // The state of a measure just made, taken from one once.
+    static const SBlankMeasureState fresh = [] {
+        CTrackMeasure* measure = new CTrackMeasure(nullptr, 0, nullptr, nullptr);
+        SBlankMeasureState state;
+        const bool blank = measure->GetBlankState(state);
+        CTrackMeasure::FreeBlank(measure);
+        if (!blank) KE_INTERNAL_ERROR();
+        return state;
+    }();
+    int clef = kDefaultClef;
+    CKeySigDef key;
+    lastClefAndKey(clef, key);
+    // As GetMeasure sets them: the clef marks the measure dirty.
+    SBlankMeasureState state = fresh;
+    state.clef = std::uint16_t(clef);
+    state.dirty = 1;
+    CTrackMeasure::SetKeySignatureOf(state, m_pTrack ? m_pTrack->GetTransposition() : 0, key.m_count, key.m_kind,
+                                     /*givenIsWritten=*/true);
+    return state;
+}
+
+void CTrackMeasureArray::AppendBlankMeasures(int n, const SBlankMeasureState& state) {
+    if (n < GetSize()) return;
+    if (IsKindOf(RUNTIME_CLASS(CConductorMeasureArray))) KE_INTERNAL_ERROR();
+    CConductor* conductor = m_pTrack ? m_pTrack->GetConductor() : nullptr;
+    CObject* element = taggedState(sharedState(state));
+    for (int i = GetSize(); i <= n; ++i) {
+        // One at a time, as GetMeasure appends them.
+        if (conductor && i >= conductor->GetMeasureCount())
+            conductor->GetMeasure(i, nullptr, CreateMissing::Yes, FinalBarline::MovesToEnd);
+        CUndoableObArray::Add(element);
+    }
+    m_mayHoldStates = true;
 }
 
 void CTrackMeasureArray::DeleteContents(CUndoManager* undo) {

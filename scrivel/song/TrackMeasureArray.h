@@ -64,6 +64,15 @@ public:
     // Element `index` when it is a measure object; null for a missing measure
     // and for a measure of nothing kept as its state (which holds nothing).
     CTrackMeasure* GetHeldMeasure(int index) const;
+    // The same, read once, with `kept` telling a measure kept as its state
+    // from a missing one.
+    CTrackMeasure* GetHeldMeasure(int index, bool& kept) const {
+        kept = false;
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(GetSize())) return nullptr;
+        CObject* element = ElementValue(index);
+        kept = IsState(element);
+        return kept ? nullptr : static_cast<CTrackMeasure*>(element);
+    }
     // The state element `index` keeps a measure of nothing as; null when it
     // holds a measure (or none).
     const SBlankMeasureState* GetState(int index) const;
@@ -78,6 +87,12 @@ public:
     void StandInBlankMeasures(int first = 0, int last = -1);
     // Makes every measure kept as its state again.
     void MakeAllMeasures();
+    // The state a measure GetMeasure appends now, without undo, starts with.
+    SBlankMeasureState GetNewMeasureState() const;
+    // Appends measures up to n, without undo, each kept as `state` from the
+    // start: a writer that knows what a new measure of nothing becomes need
+    // not make it only to free it again.
+    void AppendBlankMeasures(int n, const SBlankMeasureState& state);
 
     // The undoable changes: recorded elements are always measures or null.
     void SetAtUndoable(CUndoManager* manager, int index, CObject* element);
@@ -94,6 +109,8 @@ private:
     // An element holding a measure's state: the record's address, tagged.
     static bool IsState(const CObject* element) { return (reinterpret_cast<std::uintptr_t>(element) & 1) != 0; }
     CTrackMeasure* makeMeasure(int index, CObject* state) const;
+    // The clef and written key a measure appended after the last one starts with.
+    void lastClefAndKey(int& clef, CKeySigDef& key) const;
     void storeKeepingStates(CArchive& ar);
     void makeAllBeforeRecording(CUndoManager* manager);
 

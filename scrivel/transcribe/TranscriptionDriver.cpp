@@ -244,7 +244,7 @@ CUndoManager* GetSongEditContext(CSong& song) {
 
 void FinishTrackTranscription(const CTranscriptionOptions& options, CTrack& track, CWrittenTrack& written,
                               CUndoManager* undo) {
-    WriteTranscribedTrack(track, written, undo);
+    WriteTranscribedTrack(track, written, undo, options.keepBlankMeasuresAsState);
     // The grace-note pass below replaces note-on events; the written form,
     // which the hand split and key detection read later, keeps only values.
     written.ForgetEvents();

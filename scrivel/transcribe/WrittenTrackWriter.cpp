@@ -11,6 +11,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackMidMeasureClef.h"
@@ -97,17 +98,85 @@ void writeSlices(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoManager*
     }
 }
 
+// A written measure that leaves its track measure a measure of nothing: no
+// notes, clef changes or octave lines, and one zone at most, not split.
+bool writesNothing(const CWrittenMeasure& m) {
+    const auto& zones = m.GetZones();
+    return m.GetSlices().empty() && m.clefChanges.empty() && m.octaveLines.empty() && zones.size() <= 1 &&
+           (zones.empty() || !zones.front().split);
+}
+
+// Two such measures change a measure of nothing alike.
+bool writesAlike(const CWrittenMeasure& a, const CWrittenMeasure& b) {
+    const auto tupletOf = [](const CWrittenMeasure& m) {
+        return m.GetZones().empty() ? -1 : m.GetZones().front().tuplet;
+    };
+    const SWrittenKey &x = a.key, &y = b.key;
+    return a.clef == b.clef && tupletOf(a) == tupletOf(b) && x.set == y.set &&
+           (!x.set || (x.key.m_count == y.key.m_count && x.key.m_kind == y.key.m_kind &&
+                       x.givenAsWritten == y.givenAsWritten && x.keyChange == y.keyChange));
+}
+
+// What writing such a measure does to the measure of nothing kept as `state`
+// (see writeZones; its clef changes and octave lines are none before and after).
+void writeBlank(SBlankMeasureState& state, const CWrittenMeasure& m, int transposition) {
+    if (state.clef != m.clef) {
+        state.clef = std::uint16_t(m.clef);
+        state.dirty = 1;
+    }
+    if (!m.GetZones().empty()) {
+        const CWrittenZone& z = m.GetZones().front();
+        state.zoneVoiceGroup = std::int8_t(kVoiceSingle);
+        state.zoneTuplet = std::int16_t(z.tuplet);
+    }
+    WriteTranscribedKey(state, transposition, m.key);
+}
+
 }  // namespace
 
-void WriteTranscribedTrack(CTrack& track, const CWrittenTrack& written, CUndoManager* undo) {
+void WriteTranscribedTrack(CTrack& track, const CWrittenTrack& written, CUndoManager* undo,
+                           bool keepBlankMeasuresAsState) {
     settlePlayedNotes(written, undo);
     // Notes that sound past the song's last measure get measures of its last meter.
     if (CConductor* conductor = track.GetConductor()) {
         const int missing = written.GetMeasureCount() - conductor->GetMeasureCount();
         if (missing > 0) conductor->AppendMeasures(missing, FinalBarline::MovesToEnd, nullptr, nullptr);
     }
+    CTrackMeasureArray* kept = keepBlankMeasuresAsState && !undo ? track.GetMeasureArray() : nullptr;
+    const int transposition = track.GetTransposition();
+    const SBlankMeasureState* runBefore = nullptr;
+    const CWrittenMeasure* runMeasure = nullptr;
+    SBlankMeasureState runAfter;
     for (int i = 0; i < written.GetMeasureCount(); ++i) {
         const CWrittenMeasure& m = *written.GetMeasure(i);
+        if (kept && writesNothing(m)) {
+            if (i >= kept->GetSize()) {
+                // New measures that end alike, at once, as long as each
+                // starts as the one before it did: a new measure takes the
+                // key of the one before as written (the clef any way: the
+                // writing sets it).
+                int last = i;
+                while (last + 1 < written.GetMeasureCount() && !written.GetMeasure(last)->key.set &&
+                       writesNothing(*written.GetMeasure(last + 1)) && writesAlike(*written.GetMeasure(last + 1), m))
+                    ++last;
+                SBlankMeasureState state = kept->GetNewMeasureState();
+                writeBlank(state, m, transposition);
+                kept->AppendBlankMeasures(last, state);
+                i = last;
+                continue;
+            }
+            if (const SBlankMeasureState* before = kept->GetState(i)) {
+                // A run of one state written alike comes out alike: worked out once.
+                if (before != runBefore || !writesAlike(m, *runMeasure)) {
+                    runAfter = *before;
+                    writeBlank(runAfter, m, transposition);
+                    runBefore = before;
+                    runMeasure = &m;
+                }
+                if (!(runAfter == *before)) kept->SetState(i, runAfter);
+                continue;
+            }
+        }
         CTrackMeasure* measure = track.GetMeasure(i, undo, CreateMissing::Yes);
         if (!measure) KE_INTERNAL_ERROR();
         if (measure->GetClef() != m.clef) measure->SetClef(undo, m.clef);

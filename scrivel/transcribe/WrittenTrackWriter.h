@@ -14,8 +14,11 @@ class CUndoManager;
 class CWrittenTrack;
 
 // The track's measures must hold no written notes yet (a fresh import, a new
-// hand track, or a region cleared by the caller).
-void WriteTranscribedTrack(CTrack& track, const CWrittenTrack& written, CUndoManager* undo);
+// hand track, or a region cleared by the caller). Without undo, with
+// `keepBlankMeasuresAsState`, the measures it leaves holding nothing are
+// written as their state straight away (as StandInBlankMeasures keeps them).
+void WriteTranscribedTrack(CTrack& track, const CWrittenTrack& written, CUndoManager* undo,
+                           bool keepBlankMeasuresAsState = false);
 
 // A measure's key as the key step gave it (nothing when it gave none).
 void WriteTranscribedKey(CTrackMeasure& measure, const SWrittenKey& key, CUndoManager* undo);

@@ -9,6 +9,8 @@
 #include "../SongBytes.h"
 #include "../smf/SmfTestSupport.h"
 #include "scrivel/engrave/EngraveLayer.h"
+#include "scrivel/engrave/TrackGraceNotes.h"
+#include "scrivel/engrave/TrackOrnaments.h"
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/song/Conductor.h"
@@ -191,6 +193,53 @@ TEST_F(SparseTracks, MeasuresOfNothingKeptAsStateMakeTheSameSong) {
     }
     EXPECT_EQ(saved[0], saved[1]);
     EXPECT_EQ(exported[0], exported[1]);
+}
+
+// Measures of nothing written as their state straight away come out as those
+// the transcription makes and keeps afterwards, element by element (clef,
+// keys, flags), and the passes after the writing still find the notes past
+// them: a grace note before a downbeat after silence, a trill further on.
+TEST_F(SparseTracks, MeasuresOfNothingWrittenAsStateMatchThoseStoodInAfter) {
+    Bytes file = sparseFile({{{0, 42}, {1, 49}}, {{5, 73}}});
+    std::vector<Ev> events = {{0, smf::meta(3, "Ornaments")}, {0, smf::on(2, 76)}, {480, smf::off(2, 76)}};
+    const auto note = [&events](std::uint32_t tick, std::uint32_t length, int pitch) {
+        events.push_back({tick, smf::on(2, pitch)});
+        events.push_back({tick + length, smf::off(2, pitch)});
+    };
+    note(6 * 1920 - 40, 30, 74);
+    note(6 * 1920, 960, 72);
+    for (int k = 0; k < 16; ++k) note(std::uint32_t(10 * 1920 + 60 * k), 55, k % 2 ? 74 : 72);
+    std::stable_sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
+    file = smf::cat({file, smf::track(events)});
+    file[11] = 4;  // the header's track count, low byte
+
+    std::vector<std::vector<std::vector<const SBlankMeasureState*>>> states;
+    std::vector<test::FileBytes> saved;
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "written as state" : "stood in after");
+        auto song = smf::load(file);
+        ASSERT_TRUE(song);
+        CTranscriptionOptions options;
+        options.keepBlankMeasuresAsState = keep;
+        ASSERT_EQ(TranscribeSong(*song, options, STranscribeSongArgs(), nullptr), 1);
+        const std::vector<CTrack*> tracks = smf::tracksOf(*song);
+        ASSERT_EQ(tracks.size(), 3u);
+        CTrack& ornaments = *tracks[2];
+        EXPECT_TRUE(CTrackGraceNotes::FindGroupAt(ornaments, CLocation(6, g_sliceZero)));
+        EXPECT_TRUE(FindEngraveOrnamentInRange(ornaments, CLocation(10, g_sliceZero), CLocation(11, g_sliceZero), false,
+                                               nullptr));
+        states.emplace_back();
+        for (CTrack* track : tracks) {
+            CTrackMeasureArray* measures = track->GetMeasureArray();
+            if (!keep) measures->StandInBlankMeasures();
+            states.back().emplace_back();
+            for (int i = 0; i < measures->GetSize(); ++i) states.back().back().push_back(measures->GetState(i));
+        }
+        saved.push_back(test::SaveSong(*song));
+    }
+    // Kept states are shared: equal states are one record.
+    EXPECT_EQ(states[0], states[1]);
+    EXPECT_TRUE(saved[0] == saved[1]);
 }
 
 }  // namespace sparse_tracks_test
