@@ -504,15 +504,14 @@ QByteArray SparseTracks(bool together) {
     return file;
 }
 
-// The window on a small file of many near-empty tracks: to the first page
+// A start of the program on `bytes` written to a file: to the first page
 // painted, with the program's peak memory and processor time then.
-void BM_SparseTracksInTheWindow(benchmark::State& state) {
+void FirstPageOfFile(benchmark::State& state, const QString& name, const QByteArray& bytes) {
     App();
     if (!HaveDisplay(state)) return;
     Home home;
-    const QString song = home.folder.filePath(QStringLiteral("sparse.mid"));
+    const QString song = home.folder.filePath(name);
     QFile file(song);
-    const QByteArray bytes = SparseTracks(state.range(0) == 1);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         state.SkipWithError("the MIDI file cannot be written");
         return;
@@ -530,34 +529,20 @@ void BM_SparseTracksInTheWindow(benchmark::State& state) {
     }
 }
 
-// The window on a song of one note, the same way: what the program itself
-// holds at its first page, with next to nothing of a song's own.
+// The window on a small file of many near-empty tracks.
+void BM_SparseTracksInTheWindow(benchmark::State& state) {
+    FirstPageOfFile(state, QStringLiteral("sparse.mid"), SparseTracks(state.range(0) == 1));
+}
+
+// The window on a song of one note: what the program itself holds at its
+// first page, with next to nothing of a song's own.
 void BM_OneNoteInTheWindow(benchmark::State& state) {
-    App();
-    if (!HaveDisplay(state)) return;
-    Home home;
-    const QString song = home.folder.filePath(QStringLiteral("one.mid"));
-    QFile file(song);
     // One track, middle C as a quarter note in its second measure.
     const QByteArray bytes(
         "MThd\x00\x00\x00\x06\x00\x01\x00\x01\x01\xE0"
         "MTrk\x00\x00\x00\x0E\x8F\x00\x90\x3C\x50\x83\x60\x80\x3C\x00\x00\xFF\x2F\x00",
         36);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        state.SkipWithError("the MIDI file cannot be written");
-        return;
-    }
-    file.close();
-    for (auto _ : state) {
-        const SFirstPage page = StartWithFile(home, song);
-        if (page.seconds < 0) {
-            state.SkipWithError("the first page was not shown");
-            return;
-        }
-        state.SetIterationTime(page.seconds);
-        state.counters["peak_mib"] = page.peakMib;
-        state.counters["cpu_ms"] = page.cpuSeconds * 1000;
-    }
+    FirstPageOfFile(state, QStringLiteral("one.mid"), bytes);
 }
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
