@@ -15,6 +15,7 @@
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/TrackMeasure.h"
 
 namespace KE {
 
@@ -36,7 +37,12 @@ void CEngraveLayoutHooks::BuildWaitingRests(CSystem& system, CLayoutDC* dc) {
         if (!track) continue;
         for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot) {
             CMeasure* measure = staff->GetMeasureAtSlot(slot);
-            if (!measure || !measure->GetKeptState()) continue;
+            if (!measure) continue;
+            // A measure of nothing, kept as its track's state or made since
+            // (an edit's undo records it as a measure) without anything in it.
+            SBlankMeasureState blank;
+            CTrackMeasure* held = measure->GetKeptState() ? nullptr : measure->GetTrackMeasureCached();
+            if (!measure->GetKeptState() && !(held && held->GetBlankState(blank))) continue;
             // Made by the system (with the signs it shows, at most), it has no rests yet.
             const std::vector<CCell*> cells = measure->GetCellsOfKind(kStaffRowKind);
             if (std::any_of(cells.begin(), cells.end(), [](const CCell* c) { return c->HoldsNotes(); })) continue;

@@ -6,9 +6,13 @@
 
 #include <QScrollBar>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/layout/Cell.h"
+#include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
@@ -18,6 +22,7 @@
 #include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/symbols/SymbolFinders.h"
 #include "tests/view/ScoreViewFixture.h"
+#include "undo/UndoManager.h"
 
 namespace CX {
 namespace {
@@ -153,6 +158,50 @@ TEST(SparseTracksView, AnEditInALateMeasureOfNothingReachesThePage) {
     // The measures around it show their rests as before.
     EXPECT_NE(KE::FindStaffMeasure(score, track, kLate - 1), nullptr);
     EXPECT_NE(KE::FindStaffMeasure(score, track, kLate + 1), nullptr);
+}
+
+// Measures of nothing an edit turned into measures (its undo records them)
+// still show their rests where a system shows their staves.
+TEST(SparseTracksView, MeasuresOfNothingAnEditMadeShowTheirRests) {
+    constexpr int kMeasures = 60;
+    auto loaded = test::OpenView(WriteSparseTracks(kMeasures, true), QSize(900, 700), false, [](CCantrixView& view) {
+        view.SetEngraveInSlices(true);
+        view.DriveSlicesByHand(4);
+    });
+    ASSERT_TRUE(loaded);
+    CQVView& view = *loaded->view;
+    for (int turn = 0; turn < kMeasures && view.EngraveNextSlice(); ++turn) {
+    }
+    view.WaitForLayoutAndRefresh();
+    KE::CSong& song = *loaded->song;
+    ASSERT_TRUE(view.BeginEdit(QStringLiteral("Show Resting Staves")));
+    KE::CUndoManager* undo = song.GetActiveUndoManager();
+    KE::POSITION pos = nullptr;
+    for (KE::CTrack* track = song.GetFirstTrack(pos, 0); track; track = song.GetNextTrack(pos))
+        if (!track->IsConductor())
+            for (int m = 20; m < 40; ++m) track->GetMeasure(m, undo, KE::CreateMissing::Yes);
+    song.SetHideRestingStaves(0);
+    view.EndEdit(true);
+    view.EngraveAndLayout(0, true);
+    view.WaitForLayoutAndRefresh();
+    KE::CScore& score = loaded->Score();
+    int bare = 0, measures = 0;
+    for (LONG i = 0; i < score.GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<KE::CPage*>(score.GetPage(i)))
+            for (KE::CSystem* system : page->GetSystems())
+                for (KE::CStaff* staff : system->GetStaves()) {
+                    if (staff->HasFlags(KE::kOndrelLeftOutByLayout) || staff->IsConductorStaff()) continue;
+                    for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot) {
+                        KE::CMeasure* measure = staff->GetMeasureAtSlot(slot);
+                        ++measures;
+                        const std::vector<KE::CCell*> cells = measure ? measure->GetCellsOfKind(KE::kStaffRowKind)
+                                                                      : std::vector<KE::CCell*>();
+                        bare += std::none_of(cells.begin(), cells.end(),
+                                             [](const KE::CCell* c) { return c->HoldsNotes(); });
+                    }
+                }
+    EXPECT_GT(measures, kSparseTracks * kMeasures / 2);
+    EXPECT_EQ(bare, 0) << "of " << measures << " staff measures shown";
 }
 
 }  // namespace
