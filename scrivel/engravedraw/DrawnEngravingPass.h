@@ -66,7 +66,6 @@ public:
     // staves it shows (CEngraveLayoutHooks given this pass builds their rests
     // then). A window's pass: its song stays editable.
     void MakeMeasuresOfNothingOnDemand(bool on) { m_measuresOnDemand = on; }
-    bool MakesMeasuresOfNothingOnDemand() const { return m_measuresOnDemand; }
 
 private:
     // The viewed range's written layer up to `last` (below 0: its end).

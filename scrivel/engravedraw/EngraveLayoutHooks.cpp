@@ -1,7 +1,6 @@
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "scrivel/engrave/EngraveBracket.h"
 #include "scrivel/engrave/EngraveBracketList.h"
@@ -37,16 +36,17 @@ void CEngraveLayoutHooks::BuildWaitingRests(CSystem& system, CLayoutDC* dc) {
         if (!track) continue;
         for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot) {
             CMeasure* measure = staff->GetMeasureAtSlot(slot);
-            if (!measure) continue;
+            if (!measure || !measure->GetFreeTexts().empty()) continue;
+            // Made by the system (with the signs it shows, at most), it has no rests yet.
+            const CCellList& cells = measure->GetCellsOfKind(kStaffRowKind);
+            if (std::any_of(cells.begin(), cells.end(), [](const CCell* c) { return c->HoldsNotes(); })) continue;
             // A measure of nothing, kept as its track's state or made since
             // (an edit's undo records it as a measure) without anything in it.
-            SBlankMeasureState blank;
-            CTrackMeasure* held = measure->GetKeptState() ? nullptr : measure->GetTrackMeasureCached();
-            if (!measure->GetKeptState() && !(held && held->GetBlankState(blank))) continue;
-            // Made by the system (with the signs it shows, at most), it has no rests yet.
-            const std::vector<CCell*> cells = measure->GetCellsOfKind(kStaffRowKind);
-            if (std::any_of(cells.begin(), cells.end(), [](const CCell* c) { return c->HoldsNotes(); })) continue;
-            if (!measure->GetFreeTexts().empty()) continue;
+            if (!measure->GetKeptState()) {
+                SBlankMeasureState blank;
+                CTrackMeasure* held = measure->GetTrackMeasureCached();
+                if (!held || !held->GetBlankState(blank)) continue;
+            }
             if (const SEngravedMeasure* engraved = m_results->FindMeasure(track, int(measure->GetMeasureIndex()))) {
                 BuildDrawnRests(*measure, *engraved, dc);
                 engraved->written.ReleaseOrder();

@@ -214,10 +214,6 @@ void KeepBracedStavesTogether(const CSystem& system, std::vector<bool>& hide) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Measures of nothing that hold no more than the clef, key and meter at their start.
 void ReleaseSignsOnlyMeasures(CStaff& staff) {
     for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot) {
