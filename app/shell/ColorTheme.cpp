@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "app/shell/ThemeStyle.h"
+
 namespace CX {
 
 const std::array<CColorTheme::SPreset, CColorTheme::kPresetCount>& CColorTheme::Presets() {
@@ -62,30 +64,10 @@ QPalette CColorTheme::MakePalette(const QPalette& base) const {
     return pal;
 }
 
-QString CColorTheme::StyleSheet() const {
-    // Bars and menus carry the background; pressed and hovered buttons the
-    // button colour, as the tinted bars of the older look did.
-    const QString bg = m_background.name();
-    const QString bgDark = m_background.darker(115).name();
-    const QString button = m_button.name();
-    const QString buttonDark = m_button.darker(120).name();
-    const QString edge = m_background.darker(150).name();
-    const QString text = m_background.lightness() < 110 ? QStringLiteral("white") : QStringLiteral("black");
-    return QStringLiteral(
-               "QMainWindow, QMenuBar, QStatusBar, QDockWidget { background: %1; color: %6; }"
-               "QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);"
-               " border-bottom: 1px solid %5; spacing: 2px; }"
-               "QToolBar QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
-               "QToolBar QToolButton:hover { background: %3; border-color: %5; }"
-               "QToolBar QToolButton:checked, QToolBar QToolButton:pressed { background: %4; border-color: %5; }"
-               "QMenuBar::item:selected { background: %3; color: black; }")
-        .arg(bg, bgDark, button, buttonDark, edge, text);
-}
-
 void CColorTheme::Apply(QWidget* window) const {
     if (!window) return;
+    CThemeStyle::Install();
     window->setPalette(MakePalette(QApplication::palette()));
-    window->setStyleSheet(StyleSheet());
     window->update();
 }
 

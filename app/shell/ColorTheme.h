@@ -12,8 +12,8 @@ class QWidget;
 namespace CX {
 
 // The window's look made from two colours the user picks: a background
-// colour for bars, menus and panes, and a button colour. Both become a
-// palette and a style sheet for the main window.
+// colour for bars, menus and panes, and a button colour. Both become the
+// main window's palette, which the application's theme style draws bars from.
 class CColorTheme {
 public:
     struct SPreset {
@@ -39,7 +39,6 @@ public:
 
     // The given palette with the theme's colours in it.
     QPalette MakePalette(const QPalette& base) const;
-    QString StyleSheet() const;
     // Gives the window and everything in it the theme.
     void Apply(QWidget* window) const;
 

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ColorTheme.h"
@@ -98,6 +100,37 @@ TEST_F(ThemeTest, StoredColoursTurnIntoTheWindowsPalette) {
     auto dlg = Dialog(kMeadowBackground, kMeadowButton);
     dlg->show();
     EXPECT_TRUE(dlg->grab().save(dir + QStringLiteral("/theme_dialog.png")));
+}
+
+TEST_F(ThemeTest, BarsAndTheirButtonsAreDrawnInTheThemesColours) {
+    CCantrixMainFrame frame;
+    frame.InstallColorTheme(CColorTheme::ToColorRef(kMeadowBackground), CColorTheme::ToColorRef(kMeadowButton));
+    frame.resize(900, 300);
+    frame.ShowBarsForView(EViewKind::Score);
+    frame.show();
+    QCoreApplication::processEvents();  // the bars' layouts
+    QToolButton* checked = nullptr;
+    QToolButton* plain = nullptr;
+    for (QToolButton* b : frame.findChildren<QToolButton*>()) {
+        if (!b->isVisible() || !b->isEnabled() || !qobject_cast<QToolBar*>(b->parentWidget()) ||
+            b->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (b->isChecked() && !checked) checked = b;
+        if (!b->isChecked() && !b->isDown() && !plain) plain = b;
+    }
+    ASSERT_TRUE(checked && plain);
+    const QImage bar = frame.grab().toImage();
+    const auto at = [&](QWidget* w, QPoint p) { return bar.pixelColor(w->mapTo(&frame, p)); };
+    // A bar is the background colour at its top and darker further down.
+    QToolBar* holder = qobject_cast<QToolBar*>(plain->parentWidget());
+    EXPECT_EQ(kMeadowBackground, at(holder, QPoint(holder->width() - 2, 0)));
+    EXPECT_LT(at(holder, QPoint(holder->width() - 2, holder->height() - 3)).lightness(), kMeadowBackground.lightness());
+    // A checked button is filled with the darker button colour; an idle one shows the bar through.
+    const QPoint inside(3, checked->height() / 2);
+    EXPECT_EQ(kMeadowButton.darker(120).rgb(), at(checked, inside).rgb());
+    EXPECT_EQ(at(holder, QPoint(plain->x() + plain->width(), plain->y() + inside.y())), at(plain, inside));
+    // The size the bars were laid out for: the icon, its frame, padding and air.
+    EXPECT_EQ(plain->iconSize() + QSize(9, 9), plain->sizeHint());
 }
 
 }  // namespace
