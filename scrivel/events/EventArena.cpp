@@ -90,8 +90,9 @@ void unpoison(void* p, std::size_t size) {
 }
 
 char* mapSlab() {
-    // As the pool's: huge pages only once the arenas have outgrown one slab.
-    char* slab = CEventPool::MapSlab(g_mappedSlabs.load(std::memory_order_relaxed) > 0);
+    // As the pool's: huge pages only once the arenas have outgrown a few slabs.
+    char* slab = CEventPool::MapSlab(g_mappedSlabs.load(std::memory_order_relaxed) >=
+                                     CEventPool::kSlabsBeforeHugePages);
     g_mappedSlabs.fetch_add(1, std::memory_order_relaxed);
     return slab;
 }

@@ -114,10 +114,7 @@ char* CEventPool::MapSlab(bool hugePages) {
 namespace {
 
 char* newSlab() {
-    // A huge page is faulted in and cleared whole: a small song, which never
-    // fills the first slab, would pay for all of it. Only a pool that has
-    // grown past one slab asks for them.
-    char* slab = CEventPool::MapSlab(g_slabs.load(std::memory_order_relaxed) > 0);
+    char* slab = CEventPool::MapSlab(g_slabs.load(std::memory_order_relaxed) >= CEventPool::kSlabsBeforeHugePages);
 #ifdef KE_POOL_ASAN
     // The header stays readable: freeing reads it to tell pool from arena slabs.
     ASAN_POISON_MEMORY_REGION(slab + CEventPool::kSlabHeader, CEventPool::kSlabSize - CEventPool::kSlabHeader);

@@ -5,7 +5,7 @@
 //
 // The pool keeps free slots per size (8-byte steps up to kMaxSize) and cuts
 // new slots from 2 MB slabs (transparent huge pages, where the system allows,
-// once the pool has grown past its first slab); threads fill one slab
+// once the pool has grown past a few slabs); threads fill one slab
 // together, each taking 64 KB of it at a time.
 // Each thread allocates and frees through its own cache without locking; a
 // thread that frees more than it allocates hands whole batches to a shared
@@ -31,6 +31,10 @@ public:
     // Slabs are aligned to their size; the first bytes of each say whether an
     // arena cuts from it (see EventArena.h), and the pool leaves them zero.
     static constexpr std::size_t kSlabHeader = 64;
+    // Slabs taken before huge pages are asked for: a huge page is faulted in
+    // and cleared whole, so the last slab of a pool that stays small would be
+    // resident whole, used or not.
+    static constexpr std::uint64_t kSlabsBeforeHugePages = 4;
     // Free slots a thread keeps per size before it hands a batch on.
     static constexpr std::uint32_t kBatch = 1024;
 
