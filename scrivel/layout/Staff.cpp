@@ -1,6 +1,7 @@
 #include "scrivel/layout/Staff.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "scrivel/foundation/Location.h"
@@ -105,10 +106,19 @@ void CStaff::MakeWaitingMeasures() {
     if (CLayoutHooks* hooks = m_system ? m_system->GetRestHooks() : nullptr) hooks->BuildStaffRests(*this);
 }
 
-bool CStaff::WalkSeesWaitingMeasures(CListDescendentInfo& walk) {
+bool CStaff::WalkSeesWaitingMeasures(CListDescendentInfo& walk) const {
     if (walk.GetKind() == COndrelWalkKind::Delete) return false;
-    const auto* highlight = walk.As<COndrel::CHighlightDescendentObjects>();
-    return !highlight || highlight->m_mode != kFlagsClear;
+    if (const auto* highlight = walk.As<COndrel::CHighlightDescendentObjects>())
+        return highlight->m_mode != kFlagsClear;
+    const auto* find = walk.As<COndrel::CFindOndrelAtAbsPoint>();
+    CLayoutDC* dc = find ? dynamic_cast<CLayoutDC*>(find->m_dc) : nullptr;
+    if (!dc) return true;
+    // A rest of a measure of nothing stands on the staff's lines; a staff
+    // height of room either side, as the mouse may be a little off.
+    const LONG height = GetBottomLine(dc) - m_offset;
+    const LONG reach = std::max<LONG>(height, 0) + std::abs(find->m_tolerance.y);
+    const LONG top = GetAbsoluteTop();
+    return find->m_point.y >= top - m_extentAbove - reach && find->m_point.y <= top + height + m_extentBelow + reach;
 }
 
 CMeasure* CStaff::GetMeasureAtSlot(LONG slot) const {

@@ -66,9 +66,10 @@ public:
     bool MeasuresWait() const { return m_measuresWait; }
     // Makes what waits (rests of measures of nothing need no drawing context).
     void MakeWaitingMeasures();
-    // Whether the walk would find a difference in measures not made yet:
-    // neither deleting nor clearing flags does.
-    static bool WalkSeesWaitingMeasures(CListDescendentInfo& walk);
+    // Whether the walk would find a difference in the measures not made yet:
+    // neither deleting nor clearing flags does, nor a hit test at a point
+    // outside the staff's band.
+    bool WalkSeesWaitingMeasures(CListDescendentInfo& walk) const;
     // As GetMeasureAtSlot and GetMeasure, making nothing that waits: for the
     // layout's own steps, which a resting staff's rests do not change.
     CMeasure* GetMadeMeasureAtSlot(LONG slot) const {

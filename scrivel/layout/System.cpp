@@ -451,11 +451,11 @@ void CSystem::MakeWaitingMeasures() {
 
 bool CSystem::ForEachChild(CListDescendentInfo& walk) {
     // What reaches the cells through the time columns finds the rests of
-    // every staff made; a drawing walk goes through the staves first, and
-    // each staff it draws makes its own.
-    if (m_restHooks && CStaff::WalkSeesWaitingMeasures(walk) &&
-        !(walk.GetKind() == COndrelWalkKind::Draw && walk.m_forward))
-        MakeWaitingMeasures();
+    // the staves it may look at made; a drawing walk goes through the
+    // staves first, and each staff it draws makes its own.
+    if (m_restHooks && !(walk.GetKind() == COndrelWalkKind::Draw && walk.m_forward))
+        for (CStaff* staff : m_staves)
+            if (staff->MeasuresWait() && staff->WalkSeesWaitingMeasures(walk)) staff->MakeWaitingMeasures();
     std::vector<COndrel*> order;
     order.insert(order.end(), m_staves.begin(), m_staves.end());
     for (CVerticalMeasure* vm : m_measures)

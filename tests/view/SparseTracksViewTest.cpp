@@ -296,6 +296,29 @@ TEST(SparseTracksView, AFirstSystemsRestingStavesMakeTheirRestsWhenDrawnOrAskedF
         }
     EXPECT_LT(made, shown / 3) << "staff measures with rests before any is drawn";
 
+    // A click on a measure of a staff in the middle finds it, and makes only the staves around it.
+    const size_t middle = size_t(system->GetStaffIndex(waiting[waiting.size() / 2]));
+    const KE::CMeasure* atOnceMeasure = atOnceSystem->GetStaves()[middle]->GetMeasureAtSlot(1);
+    ASSERT_NE(atOnceMeasure, nullptr);
+    auto hitDC = KE::CreateMeasuringContext(100);
+    const KE::CRect atMeasure = atOnceMeasure->GetAbsoluteHitBounds(hitDC.get());
+    ASSERT_FALSE(atMeasure.IsRectEmpty());
+    const KE::CPoint tolerance(8, 8);
+    const auto hitAt = [&](KE::CScore& score) {
+        return dynamic_cast<KE::CMeasure*>(
+            score.GetPage(0)->FindObjectAtAbsPoint(hitDC.get(), atMeasure.CenterPoint().x, atMeasure.CenterPoint().y,
+                                                   &tolerance, &KE::CMeasure::classCMeasure, 1));
+    };
+    const KE::CMeasure* hit = hitAt(*later.score);
+    const KE::CMeasure* atOnceHit = hitAt(*atOnce.score);
+    ASSERT_TRUE(hit && atOnceHit);
+    EXPECT_EQ(system->GetStaffIndex(hit->GetStaff()), atOnceSystem->GetStaffIndex(atOnceHit->GetStaff()));
+    EXPECT_EQ(hit->GetMeasureIndex(), atOnceHit->GetMeasureIndex());
+    EXPECT_TRUE(hit->HasNotes()) << "with its rest";
+    EXPECT_FALSE(system->GetStaves()[middle]->MeasuresWait());
+    EXPECT_TRUE(waiting.front()->MeasuresWait());
+    EXPECT_TRUE(waiting.back()->MeasuresWait());
+
     // Drawn in a window that shows the page's top, the staves there make theirs, those far below do not.
     QImage top(900, 200, QImage::Format_ARGB32_Premultiplied);
     top.fill(Qt::white);
