@@ -244,7 +244,7 @@ void LayOutAsWindow(const QString& path, KE::CEngraveLayoutHooks& hooks, SWindow
     ASSERT_GT(pages.score->GetPageCount(), 0);
 }
 
-KE::CSystem* FirstSystem(KE::CScore& score) {
+KE::CSystem* FirstSystemOnPages(KE::CScore& score) {
     auto* page = dynamic_cast<KE::CPage*>(score.GetPage(0));
     return page && !page->GetSystems().empty() ? page->GetSystems().front() : nullptr;
 }
@@ -280,8 +280,8 @@ TEST(SparseTracksView, AFirstSystemsRestingStavesMakeTheirRestsWhenDrawnOrAskedF
     SWindowPages atOnce, later;
     LayOutAsWindow(path, atOnceHooks, atOnce);
     LayOutAsWindow(path, hooks, later);
-    KE::CSystem* system = FirstSystem(*later.score);
-    KE::CSystem* atOnceSystem = FirstSystem(*atOnce.score);
+    KE::CSystem* system = FirstSystemOnPages(*later.score);
+    KE::CSystem* atOnceSystem = FirstSystemOnPages(*atOnce.score);
     ASSERT_TRUE(system && atOnceSystem);
     ASSERT_EQ(system->GetStaves().size(), atOnceSystem->GetStaves().size());
     EXPECT_TRUE(WaitingStaves(*atOnceSystem).empty());
@@ -362,8 +362,8 @@ TEST(SparseTracksView, DrawingAPageFirstShowsTheRestsMadeAtOnce) {
     SWindowPages atOnce, later;
     LayOutAsWindow(path, atOnceHooks, atOnce);
     LayOutAsWindow(path, hooks, later);
-    ASSERT_TRUE(FirstSystem(*later.score));
-    ASSERT_FALSE(WaitingStaves(*FirstSystem(*later.score)).empty());
+    ASSERT_TRUE(FirstSystemOnPages(*later.score));
+    ASSERT_FALSE(WaitingStaves(*FirstSystemOnPages(*later.score)).empty());
     ASSERT_EQ(later.score->GetPageCount(), atOnce.score->GetPageCount());
     for (LONG i = 0; i < later.score->GetPageCount(); ++i)
         EXPECT_EQ(KE::RenderPage(*later.score, i, 100), KE::RenderPage(*atOnce.score, i, 100)) << "page " << i + 1;
