@@ -288,7 +288,8 @@ namespace {
 // Without a track measure (a measure of nothing): no notes, grace notes or
 // articulations to find.
 void buildDrawn(CMeasure& measure, CTrackMeasure* trackMeasure, const SEngravedMeasure& engraved, COndrelDC* dc) {
-    CScrivelDC& sdc = GetScrivelDC(dc);
+    // Asked for only by heads: rests alone are built without a context.
+    const auto sdc = [dc]() -> CScrivelDC& { return GetScrivelDC(dc); };
     const SWrittenMeasure& w = engraved.written;
     if (engraved.showMeter) new CMeter(&measure, engraved.shownMeter);
     for (const SClefChange& change : engraved.clefChanges)
@@ -358,7 +359,7 @@ void buildDrawn(CMeasure& measure, CTrackMeasure* trackMeasure, const SEngravedM
                     head->m_flipped = up ? h.leftOfStem == 0 : h.leftOfStem == 1;
                     headsOf[size_t(*it)].push_back(head);
                 }
-                PlaceDots(*chord, c, sdc);
+                PlaceDots(*chord, c, sdc());
             }
             if (trackMeasure) AttachArticulation(*chord, c, *trackMeasure);
             chords.push_back(chord);
@@ -366,7 +367,8 @@ void buildDrawn(CMeasure& measure, CTrackMeasure* trackMeasure, const SEngravedM
             cellHeads.push_back(&headsOf[size_t(*it)]);
         }
         ShareUnisonHeads(chords, written, cellHeads);
-        PlaceAccidentals(chords, written, sdc);
+        if (std::any_of(written.begin(), written.end(), [](const SWrittenChord* c) { return !c->heads.empty(); }))
+            PlaceAccidentals(chords, written, sdc());
     }
 
     for (const SWrittenBeam& b : w.beams) {

@@ -41,13 +41,15 @@ LONG CLayoutHooks::GetHeadingRoom(CPage&, bool, CLayoutDC*) { return 0; }
 bool CLayoutHooks::StaffHasContent(const CStaff& staff) {
     // Heads, not chords: a measure engraved while its staff was shown holds
     // rest chords, and the staff rests no less for them.
+    // Measures not made yet hold nothing.
     for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot)
-        if (CMeasure* m = staff.GetMeasureAtSlot(slot); m && (m->HasNoteHeads() || HoldsWrittenNotesOrWords(*m)))
+        if (CMeasure* m = staff.GetMadeMeasureAtSlot(slot); m && (m->HasNoteHeads() || HoldsWrittenNotesOrWords(*m)))
             return true;
     return false;
 }
 
 void CLayoutHooks::BuildWaitingRests(CSystem&, CLayoutDC*) {}
+bool CLayoutHooks::BuildsStaffRestsLater(const CStaff&) { return false; }
 
 CLayoutHooks& DefaultLayoutHooks() {
     static CLayoutHooks hooks;

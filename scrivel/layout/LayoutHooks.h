@@ -61,6 +61,11 @@ public:
     // Once the system knows which staves it hides: fills the measures of the
     // shown ones whose rests an engraving pass left to wait.
     virtual void BuildWaitingRests(CSystem& system, CLayoutDC* dc);
+    // Whether the rests of a shown staff's measures of nothing may be built
+    // when something asks for its measures (BuildStaffRests, from any thread
+    // that reads the system) rather than now; no here.
+    virtual bool BuildsStaffRestsLater(const CStaff& staff);
+    virtual void BuildStaffRests(CStaff& staff) {}
 };
 
 // The hooks used when a run is given none.

@@ -42,7 +42,7 @@ LONG BetweenStavesOffset(CStaff& upper, const CStaff& lower, CLayoutDC* dc) {
     LONG count = 0;
     LONG tightest = std::numeric_limits<LONG>::max();
     for (LONG slot = 0; slot < upper.GetMeasureSlotCount(); ++slot) {
-        CMeasure* measure = upper.GetMeasureAtSlot(slot);
+        CMeasure* measure = upper.GetMadeMeasureAtSlot(slot);
         if (!measure) continue;
         for (CCell* cell : measure->GetCellsOfKind(kBetweenRow)) {
             CRect r;

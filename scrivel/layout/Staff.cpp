@@ -1,6 +1,7 @@
 #include "scrivel/layout/Staff.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "scrivel/foundation/Location.h"
@@ -8,6 +9,7 @@
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/CellList.h"
 #include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/NameFont.h"
 #include "scrivel/layout/ShortNames.h"
@@ -97,14 +99,42 @@ void CStaff::FillEmptySlots() {
         if (!m_measures[size_t(slot)]) MakeMeasure(m_system->GetFirstMeasure() + slot);
 }
 
+void CStaff::MakeWaitingMeasures() {
+    if (!m_measuresWait) return;
+    m_measuresWait = false;
+    FillEmptySlots();
+    if (CLayoutHooks* hooks = m_system ? m_system->GetRestHooks() : nullptr) hooks->BuildStaffRests(*this);
+}
+
+bool CStaff::WalkSeesWaitingMeasures(CListDescendentInfo& walk) const {
+    if (walk.GetKind() == COndrelWalkKind::Delete) return false;
+    if (const auto* highlight = walk.As<COndrel::CHighlightDescendentObjects>())
+        return highlight->m_mode != kFlagsClear;
+    const auto* find = walk.As<COndrel::CFindOndrelAtAbsPoint>();
+    CLayoutDC* dc = find ? dynamic_cast<CLayoutDC*>(find->m_dc) : nullptr;
+    if (!dc) return true;
+    // A rest of a measure of nothing stands on the staff's lines; a staff
+    // height of room either side, as the mouse may be a little off.
+    const LONG height = GetBottomLine(dc) - m_offset;
+    const LONG reach = std::max<LONG>(height, 0) + std::abs(find->m_tolerance.y);
+    const LONG top = GetAbsoluteTop();
+    return find->m_point.y >= top - m_extentAbove - reach && find->m_point.y <= top + height + m_extentBelow + reach;
+}
+
 CMeasure* CStaff::GetMeasureAtSlot(LONG slot) const {
     if (slot < 0 || slot >= GetMeasureSlotCount()) return nullptr;
+    // Made on first use: the measures are the staff's whether made yet or not.
+    if (m_measuresWait) const_cast<CStaff*>(this)->MakeWaitingMeasures();
     return m_measures[static_cast<size_t>(slot)];
 }
 
 CMeasure* CStaff::GetMeasure(LONG number) const {
     if (!m_system) return nullptr;
     return GetMeasureAtSlot(number - m_system->GetFirstMeasure());
+}
+
+CMeasure* CStaff::GetMadeMeasure(LONG number) const {
+    return m_system ? GetMadeMeasureAtSlot(number - m_system->GetFirstMeasure()) : nullptr;
 }
 
 CMeasure* CStaff::TakeMeasure(LONG number) {
@@ -353,6 +383,8 @@ void CStaff::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
 }
 
 bool CStaff::ForEachChild(CListDescendentInfo& walk) {
+    // A drawing walk comes here only for the staves it draws.
+    if (m_measuresWait && WalkSeesWaitingMeasures(walk)) MakeWaitingMeasures();
     // Taken first, so that a visit may change the lists; a staff of a few
     // measures (every resting staff a walk passes) needs no heap block.
     CInlineList<COndrel*, 16> order;

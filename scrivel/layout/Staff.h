@@ -57,6 +57,25 @@ public:
     CTrackMeasure* GetHeldTrackMeasure(LONG number) const;
     // Makes every empty slot's measure.
     void FillEmptySlots();
+    // A shown staff of a window's system that rests may leave its measures of
+    // nothing, and the rests of those it holds, to be made when something
+    // first asks for its measures (GetMeasure, GetMeasureAtSlot, a walk): a
+    // window paints a few staves of a system of a thousand. The system's
+    // rest hooks build the rests then.
+    void SetMeasuresWait(bool wait) { m_measuresWait = wait; }
+    bool MeasuresWait() const { return m_measuresWait; }
+    // Makes what waits (rests of measures of nothing need no drawing context).
+    void MakeWaitingMeasures();
+    // Whether the walk would find a difference in the measures not made yet:
+    // neither deleting nor clearing flags does, nor a hit test at a point
+    // outside the staff's band.
+    bool WalkSeesWaitingMeasures(CListDescendentInfo& walk) const;
+    // As GetMeasureAtSlot and GetMeasure, making nothing that waits: for the
+    // layout's own steps, which a resting staff's rests do not change.
+    CMeasure* GetMadeMeasureAtSlot(LONG slot) const {
+        return slot >= 0 && slot < GetMeasureSlotCount() ? m_measures[size_t(slot)] : nullptr;
+    }
+    CMeasure* GetMadeMeasure(LONG number) const;
     // Room for that many slots (a system being built takes its measures one by one).
     void ReserveMeasureSlots(LONG count) { m_measures.reserve(size_t(std::max<LONG>(count, 0))); }
     LONG GetMeasureSlotCount() const { return static_cast<LONG>(m_measures.size()); }
@@ -231,6 +250,7 @@ private:
     LONG m_bottomCorrection = 0;
     bool m_groupStart = true;
     bool m_groupEnd = true;
+    bool m_measuresWait = false;
     LONG m_dragged = 0;
 };
 

@@ -159,7 +159,7 @@ void AddMeasureAttachments(CStaff& staff, CLayoutDC* dc) {
     CBlockRegion& above = staff.GetRowAbove(kStaffRowKind);
     CBlockRegion& below = staff.GetRowBelow(kStaffRowKind);
     for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot) {
-        if (CMeasure* m = staff.GetMeasureAtSlot(slot)) m->AddBeamsAndTuplets(dc, above, below);
+        if (CMeasure* m = staff.GetMadeMeasureAtSlot(slot)) m->AddBeamsAndTuplets(dc, above, below);
     }
 }
 

@@ -444,7 +444,18 @@ void CSystem::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
     bounds = CRect(0, -m_topExtent, m_right - m_staffLeft, m_bottom - m_top - m_topExtent);
 }
 
+void CSystem::MakeWaitingMeasures() {
+    if (!m_restHooks) return;
+    for (CStaff* staff : m_staves) staff->MakeWaitingMeasures();
+}
+
 bool CSystem::ForEachChild(CListDescendentInfo& walk) {
+    // What reaches the cells through the time columns finds the rests of
+    // the staves it may look at made; a drawing walk goes through the
+    // staves first, and each staff it draws makes its own.
+    if (m_restHooks && !(walk.GetKind() == COndrelWalkKind::Draw && walk.m_forward))
+        for (CStaff* staff : m_staves)
+            if (staff->MeasuresWait() && staff->WalkSeesWaitingMeasures(walk)) staff->MakeWaitingMeasures();
     std::vector<COndrel*> order;
     order.insert(order.end(), m_staves.begin(), m_staves.end());
     for (CVerticalMeasure* vm : m_measures)

@@ -215,6 +215,12 @@ public:
     // since an edit may show them). Systems built from this one do too.
     bool DropsHiddenStaves() const { return m_dropsHiddenStaves; }
     void SetDropsHiddenStaves(bool drop) { m_dropsHiddenStaves = drop; }
+    // The hooks that build the rests of the staves whose measures wait
+    // (CStaff::SetMeasuresWait); they must outlive the system.
+    CLayoutHooks* GetRestHooks() const { return m_restHooks; }
+    void SetRestHooks(CLayoutHooks* hooks) { m_restHooks = hooks; }
+    // Makes the measures of every staff whose measures wait.
+    void MakeWaitingMeasures();
 
     // ---- COndrel ----
     COndrelPtr* CreatePtr() override;
@@ -256,6 +262,7 @@ private:
     std::unordered_map<const CTrack*, CStaff*> m_staffOfTrack;
     std::unique_ptr<CBracketList> m_brackets;
     std::vector<COndrel*> m_spanning;
+    CLayoutHooks* m_restHooks = nullptr;
     LONG m_staffLeft = 0;
     LONG m_top = 0;
     LONG m_right = 0;

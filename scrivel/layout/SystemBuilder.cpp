@@ -117,7 +117,8 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
         const bool onDemand = old->MakesMeasuresOnDemand();
         for (size_t i = 0; i < staves.size(); ++i) {
             CStaff* oldStaff = oldStaves[i];
-            CMeasure* m = oldStaff ? oldStaff->GetMeasure(u) : nullptr;
+            // What waits in the old staff waits in the new one.
+            CMeasure* m = oldStaff ? oldStaff->GetMadeMeasure(u) : nullptr;
             // A measure not made yet is made only for the signs it shows. A
             // stand-in asks first, so that the many that show none cost no object.
             if (!m && oldStaff && onDemand) {
@@ -178,7 +179,7 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     state.continuedSpans = build.previous && system.GetSpanningObjects().size() != spans;
     for (CStaff* staff : system.GetStaves())
         for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot)
-            if (CMeasure* m = staff->GetMeasureAtSlot(slot)) state.hooks->LayOutBeams(*m, dc);
+            if (CMeasure* m = staff->GetMadeMeasureAtSlot(slot)) state.hooks->LayOutBeams(*m, dc);
 
     system.GetTopSkyline().RemoveAll();
     system.GetBottomSkyline().RemoveAll();
@@ -217,7 +218,7 @@ void KeepBracedStavesTogether(const CSystem& system, std::vector<bool>& hide) {
 // Measures of nothing that hold no more than the clef, key and meter at their start.
 void ReleaseSignsOnlyMeasures(CStaff& staff) {
     for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot) {
-        CMeasure* m = staff.GetMeasureAtSlot(slot);
+        CMeasure* m = staff.GetMadeMeasureAtSlot(slot);
         if (!m || !m->GetKeptState() || !m->GetFreeTexts().empty()) continue;
         bool signsOnly = true;
         for (LONG kind = 0; kind < kCellKindCount && signsOnly; ++kind)
@@ -255,10 +256,17 @@ void UpdateEmptyStaffVisibility(CSystem& system, CPageLayoutState& state, bool) 
         if (hide[n] != staves[n]->HasFlags(kOndrelLeftOutByLayout))
             staves[n]->Highlight(kOndrelLeftOutByLayout, hide[n] ? kFlagsSet : kFlagsClear, 0, nullptr, nullptr, false);
     // A staff shown now (a reused system's too) has every measure, with the
-    // rests it waited for; a hidden one makes none it does not need.
+    // rests it waited for; a hidden one makes none it does not need. A
+    // window's resting staff makes them when something asks for them.
+    const bool later = system.MakesMeasuresOnDemand() && !system.DropsHiddenStaves();
     if (system.MakesMeasuresOnDemand())
-        for (size_t n = 0; n < staves.size(); ++n)
-            if (!hide[n]) staves[n]->FillEmptySlots();
+        for (size_t n = 0; n < staves.size(); ++n) {
+            CStaff& staff = *staves[n];
+            const bool wait = !hide[n] && later && state.hooks->BuildsStaffRestsLater(staff);
+            staff.SetMeasuresWait(wait);
+            if (wait) system.SetRestHooks(state.hooks);
+            if (!hide[n] && !wait) staff.FillEmptySlots();
+        }
     // A window keeps the staves its systems hide, but not their measures of
     // nothing made only for the signs at the system's start: a build that
     // needs them makes them again.

@@ -188,7 +188,7 @@ void CSymbolLayoutHooks::SpaceFreeTexts(CStaff& staff, CLayoutDC* dc) {
     std::vector<CRect> placed;
     std::vector<std::pair<CRect, CFreeText*>> raised;
     for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot) {
-        CMeasure* m = staff.GetMeasureAtSlot(slot);
+        CMeasure* m = staff.GetMadeMeasureAtSlot(slot);
         if (!m) continue;
         for (COndrel* object : m->GetFreeTexts()) {
             auto* text = dynamic_cast<CFreeText*>(object);
@@ -236,7 +236,8 @@ void CSymbolLayoutHooks::RebuildLayoutMarks(CSystem& system) { CVerticalMeasureL
 bool CSymbolLayoutHooks::StaffHasContent(const CStaff& staff) {
     if (CLayoutHooks::StaffHasContent(staff)) return true;
     for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot)
-        if (CMeasure* m = staff.GetMeasureAtSlot(slot); m && !m->GetCellsOfKind(kChordNameKind).empty()) return true;
+        if (CMeasure* m = staff.GetMadeMeasureAtSlot(slot); m && !m->GetCellsOfKind(kChordNameKind).empty())
+            return true;
     return false;
 }
 

@@ -4,6 +4,8 @@
 // engraves and lays them out, and an edit in one of them still reaches the page.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -11,15 +13,21 @@
 #include <vector>
 
 #include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/layout/Cell.h"
+#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
+#include "scrivel/layout/PageDrawing.h"
+#include "scrivel/layout/Repagination.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasureArray.h"
+#include "scrivel/symbols/Rest.h"
 #include "scrivel/symbols/SymbolFinders.h"
 #include "tests/view/ScoreViewFixture.h"
 #include "undo/UndoManager.h"
@@ -202,6 +210,164 @@ TEST(SparseTracksView, MeasuresOfNothingAnEditMadeShowTheirRests) {
                 }
     EXPECT_GT(measures, kSparseTracks * kMeasures / 2);
     EXPECT_EQ(bare, 0) << "of " << measures << " staff measures shown";
+}
+
+// The window's pages of the song as the view lays them out (its pass and
+// hooks, no page view, at 900 by 700 pixels), with those hooks or a stand-in.
+struct SWindowPages {
+    std::unique_ptr<KE::CSong> song;
+    KE::CDrawnEngravingPass pass;
+    std::unique_ptr<KE::CScore> score;
+};
+
+// Builds every rest at once, as the systems did before their resting staves waited.
+class CRestsAtOnceHooks : public KE::CEngraveLayoutHooks {
+public:
+    bool BuildsStaffRestsLater(const KE::CStaff&) override { return false; }
+};
+
+void LayOutAsWindow(const QString& path, KE::CEngraveLayoutHooks& hooks, SWindowPages& pages) {
+    RegisterDrawingLayers();
+    const KE::CEngineResult read = CStandInSongDocument::ReadMidiSong(path.toStdString(), pages.song);
+    ASSERT_TRUE(read.ok) << read.Text();
+    pages.score = std::make_unique<KE::CScore>(pages.song.get(), nullptr);
+    pages.pass.MakeMeasuresOfNothingOnDemand(true);
+    hooks.DrawRestsFrom(&pages.pass);
+    auto dc = KE::CreateMeasuringContext(100);
+    const KE::CRect logical = dc->DeviceToLogical(KE::CRect(0, 0, 900, 700));
+    KE::CRepaginationRequest request;
+    request.pageWidth = logical.Width();
+    request.pageHeight = logical.Height();
+    request.hooks = &hooks;
+    KE::EngraveAndRepaginate(*pages.song, *pages.score, std::move(dc), request, &pages.pass);
+    pages.score->WaitForLayout();
+    ASSERT_GT(pages.score->GetPageCount(), 0);
+}
+
+KE::CSystem* FirstSystemOnPages(KE::CScore& score) {
+    auto* page = dynamic_cast<KE::CPage*>(score.GetPage(0));
+    return page && !page->GetSystems().empty() ? page->GetSystems().front() : nullptr;
+}
+
+std::vector<KE::CStaff*> WaitingStaves(KE::CSystem& system) {
+    std::vector<KE::CStaff*> waiting;
+    for (KE::CStaff* staff : system.GetStaves())
+        if (staff->MeasuresWait()) waiting.push_back(staff);
+    return waiting;
+}
+
+// Every rest a walk of the pages meets, through the time columns as hit tests and selection go.
+int RestsOnPages(KE::CScore& score) {
+    struct CCountRests : KE::CListDescendentInfo {
+        CCountRests() : CListDescendentInfo(KE::COndrelWalkKind::Iterate) {}
+        bool Visit(KE::COndrel* o) override {
+            if (dynamic_cast<KE::CRest*>(o)) ++rests;
+            return o->ForEachChild(*this);
+        }
+        int rests = 0;
+    } walk;
+    for (LONG i = 0; i < score.GetPageCount(); ++i) score.GetPage(i)->ForEachChild(walk);
+    return walk.rests;
+}
+
+// The first system, taller than the window, shows every staff: those that
+// rest make their measures of nothing and rests only when drawn or asked
+// for, and then show and hold what they would have held made at once.
+TEST(SparseTracksView, AFirstSystemsRestingStavesMakeTheirRestsWhenDrawnOrAskedFor) {
+    const QString path = WriteSparseTracks(24, true);
+    CRestsAtOnceHooks atOnceHooks;
+    KE::CEngraveLayoutHooks hooks;
+    SWindowPages atOnce, later;
+    LayOutAsWindow(path, atOnceHooks, atOnce);
+    LayOutAsWindow(path, hooks, later);
+    KE::CSystem* system = FirstSystemOnPages(*later.score);
+    KE::CSystem* atOnceSystem = FirstSystemOnPages(*atOnce.score);
+    ASSERT_TRUE(system && atOnceSystem);
+    ASSERT_EQ(system->GetStaves().size(), atOnceSystem->GetStaves().size());
+    EXPECT_TRUE(WaitingStaves(*atOnceSystem).empty());
+    const std::vector<KE::CStaff*> waiting = WaitingStaves(*system);
+    ASSERT_GT(waiting.size(), size_t(kSparseTracks / 2)) << "of " << system->GetStaves().size() << " staves";
+    // Only the rests the engraving built (the first of each kind in a column) are there.
+    int made = 0, shown = 0;
+    for (KE::CStaff* staff : waiting)
+        for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot, ++shown) {
+            const KE::CMeasure* measure = staff->GetMadeMeasureAtSlot(slot);
+            made += measure && measure->HasNotes() ? 1 : 0;
+        }
+    EXPECT_LT(made, shown / 3) << "staff measures with rests before any is drawn";
+
+    // A click on a measure of a staff in the middle finds it, and makes only the staves around it.
+    const size_t middle = size_t(system->GetStaffIndex(waiting[waiting.size() / 2]));
+    const KE::CMeasure* atOnceMeasure = atOnceSystem->GetStaves()[middle]->GetMeasureAtSlot(1);
+    ASSERT_NE(atOnceMeasure, nullptr);
+    auto hitDC = KE::CreateMeasuringContext(100);
+    const KE::CRect atMeasure = atOnceMeasure->GetAbsoluteHitBounds(hitDC.get());
+    ASSERT_FALSE(atMeasure.IsRectEmpty());
+    const KE::CPoint tolerance(8, 8);
+    const auto hitAt = [&](KE::CScore& score) {
+        return dynamic_cast<KE::CMeasure*>(
+            score.GetPage(0)->FindObjectAtAbsPoint(hitDC.get(), atMeasure.CenterPoint().x, atMeasure.CenterPoint().y,
+                                                   &tolerance, &KE::CMeasure::classCMeasure, 1));
+    };
+    const KE::CMeasure* hit = hitAt(*later.score);
+    const KE::CMeasure* atOnceHit = hitAt(*atOnce.score);
+    ASSERT_TRUE(hit && atOnceHit);
+    EXPECT_EQ(system->GetStaffIndex(hit->GetStaff()), atOnceSystem->GetStaffIndex(atOnceHit->GetStaff()));
+    EXPECT_EQ(hit->GetMeasureIndex(), atOnceHit->GetMeasureIndex());
+    EXPECT_TRUE(hit->HasNotes()) << "with its rest";
+    EXPECT_FALSE(system->GetStaves()[middle]->MeasuresWait());
+    EXPECT_TRUE(waiting.front()->MeasuresWait());
+    EXPECT_TRUE(waiting.back()->MeasuresWait());
+
+    // Drawn in a window that shows the page's top, the staves there make theirs, those far below do not.
+    QImage top(900, 200, QImage::Format_ARGB32_Premultiplied);
+    top.fill(Qt::white);
+    {
+        QPainter painter(&top);
+        painter.setClipRect(QRect(0, 0, 900, 200));
+        KE::CPageDrawingOptions options;
+        KE::DrawPage(*later.score, 0, painter, 900, 700, options);
+    }
+    EXPECT_FALSE(waiting.front()->MeasuresWait()) << "the top staff was drawn";
+    EXPECT_TRUE(waiting.back()->MeasuresWait()) << "the last staff lies far below";
+
+    // A walk, and a staff asked for its measure, find every rest made at once.
+    EXPECT_EQ(RestsOnPages(*later.score), RestsOnPages(*atOnce.score));
+    EXPECT_TRUE(WaitingStaves(*system).empty());
+    for (size_t n = 0; n < system->GetStaves().size(); ++n) {
+        KE::CStaff* staff = system->GetStaves()[n];
+        KE::CStaff* atOnceStaff = atOnceSystem->GetStaves()[n];
+        for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot) {
+            KE::CMeasure* measure = staff->GetMeasureAtSlot(slot);
+            KE::CMeasure* atOnceMeasure = atOnceStaff->GetMeasureAtSlot(slot);
+            ASSERT_EQ(measure != nullptr, atOnceMeasure != nullptr) << "staff " << n << ", slot " << slot;
+            if (measure) {
+                EXPECT_EQ(measure->GetCellsOfKind(KE::kStaffRowKind).size(),
+                          atOnceMeasure->GetCellsOfKind(KE::kStaffRowKind).size())
+                    << "staff " << n << ", slot " << slot;
+            }
+        }
+    }
+    // And every page looks as it did.
+    for (LONG i = 0; i < later.score->GetPageCount(); ++i)
+        EXPECT_EQ(KE::RenderPage(*later.score, i, 100), KE::RenderPage(*atOnce.score, i, 100)) << "page " << i + 1;
+}
+
+// The same on a fresh layout: drawing the whole page first makes what it
+// draws, and the pixels are those of rests made at once.
+TEST(SparseTracksView, DrawingAPageFirstShowsTheRestsMadeAtOnce) {
+    const QString path = WriteSparseTracks(24);
+    CRestsAtOnceHooks atOnceHooks;
+    KE::CEngraveLayoutHooks hooks;
+    SWindowPages atOnce, later;
+    LayOutAsWindow(path, atOnceHooks, atOnce);
+    LayOutAsWindow(path, hooks, later);
+    ASSERT_TRUE(FirstSystemOnPages(*later.score));
+    ASSERT_FALSE(WaitingStaves(*FirstSystemOnPages(*later.score)).empty());
+    ASSERT_EQ(later.score->GetPageCount(), atOnce.score->GetPageCount());
+    for (LONG i = 0; i < later.score->GetPageCount(); ++i)
+        EXPECT_EQ(KE::RenderPage(*later.score, i, 100), KE::RenderPage(*atOnce.score, i, 100)) << "page " << i + 1;
+    EXPECT_EQ(RestsOnPages(*later.score), RestsOnPages(*atOnce.score));
 }
 
 }  // namespace
