@@ -260,6 +260,9 @@ const SBlankMeasureState* CTrackMeasureArray::GetState(int index) const {
 void CTrackMeasureArray::SetState(int index, const SBlankMeasureState& state) {
     if (!GetState(index)) KE_INTERNAL_ERROR();
     ElementStorage(index) = taggedState(sharedState(state));
+    // Writing made the element's block again; once its states agree again
+    // (a pass marks a run of them clean one by one) it is one word again.
+    ShareEqualElements(index, index);
 }
 
 void CTrackMeasureArray::StandInBlankMeasures(int first, int last) {
