@@ -167,19 +167,38 @@ void CMeasureEngravingPass::STrackResults::StartAt(int newFirst) {
 void CMeasureEngravingPass::STrackResults::Set(int index, CSharedEngravedMeasure measure) {
     if (index < first) KE_INTERNAL_ERROR();
     Extend(index + 1);
-    size_t k = index >= runs.back().start ? runs.size() - 1 : runAt(index);
+    const size_t k = index >= runs.back().start ? runs.size() - 1 : runAt(index);
     if (runs[k].measure == measure) return;
+    const auto at = [this](size_t n) { return runs.begin() + ptrdiff_t(n); };
     const int runEnd = k + 1 < runs.size() ? runs[k + 1].start : end;
-    // Split the run around the measure, then join equal neighbours.
-    if (index + 1 < runEnd) runs.insert(runs.begin() + ptrdiff_t(k) + 1, SRun{index + 1, runs[k].measure});
-    if (runs[k].start < index) {
-        runs.insert(runs.begin() + ptrdiff_t(k) + 1, SRun{index, std::move(measure)});
-        ++k;
-    } else {
-        runs[k].measure = std::move(measure);
+    const bool joinsBefore = runs[k].start == index && k > 0 && runs[k - 1].measure == measure;
+    const bool joinsAfter = index + 1 == runEnd && k + 1 < runs.size() && runs[k + 1].measure == measure;
+    // A neighbour of the same result takes the measure in (engraving again
+    // from a run's start goes measure by measure without splitting it).
+    if (runs[k].start == index && index + 1 == runEnd) {
+        if (joinsBefore) {
+            runs.erase(at(k), at(joinsAfter ? k + 2 : k + 1));
+        } else if (joinsAfter) {
+            runs[k + 1].start = index;
+            runs.erase(at(k));
+        } else {
+            runs[k].measure = std::move(measure);
+        }
+        return;
     }
-    if (k + 1 < runs.size() && runs[k + 1].measure == runs[k].measure) runs.erase(runs.begin() + ptrdiff_t(k) + 1);
-    if (k > 0 && runs[k - 1].measure == runs[k].measure) runs.erase(runs.begin() + ptrdiff_t(k));
+    if (joinsBefore) {
+        runs[k].start = index + 1;
+        return;
+    }
+    if (joinsAfter) {
+        runs[k + 1].start = index;
+        return;
+    }
+    if (index + 1 < runEnd) runs.insert(at(k + 1), SRun{index + 1, runs[k].measure});
+    if (runs[k].start < index)
+        runs.insert(at(k + 1), SRun{index, std::move(measure)});
+    else
+        runs[k].measure = std::move(measure);
 }
 
 const SEngravedMeasure* CMeasureEngravingPass::FindMeasure(const CTrack* track, int index) const {

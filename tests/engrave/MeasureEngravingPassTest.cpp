@@ -242,10 +242,26 @@ TEST(EngravedResultRuns, EveryChangeReadsAsASlotPerMeasure) {
         int start;  // StartAt when set < 0 and kind < 0
     };
     const std::vector<Step> steps = {
-        {"extend", -1, 0, -1},       {"first kind", 3, 1, 0},   {"joins after", 4, 1, 0},  {"joins again", 5, 1, 0},
-        {"splits a run", 4, 2, 0},   {"joins both", 4, 1, 0},   {"run's start", 3, 3, 0},  {"run's end", 5, 3, 0},
-        {"past the end", 11, 2, 0},  {"same again", 11, 2, 0},  {"the gap", 7, 1, 0},      {"let go", -1, -1, 4},
-        {"inside a run", -1, -1, 5}, {"add before", -1, -1, 1}, {"at the start", 1, 2, 0}, {"past all", -1, -1, 20},
+        {"extend", -1, 0, -1},
+        {"first kind", 3, 1, 0},
+        {"joins after", 4, 1, 0},
+        {"joins again", 5, 1, 0},
+        {"splits a run", 4, 2, 0},
+        {"joins both", 4, 1, 0},
+        {"run's start", 3, 3, 0},
+        {"run's end", 5, 3, 0},
+        {"past the end", 11, 2, 0},
+        {"same again", 11, 2, 0},
+        {"the gap", 7, 1, 0},
+        {"before a run", 10, 2, 0},
+        {"a run's last", 6, 2, 0},
+        {"let go", -1, -1, 4},
+        {"inside a run", -1, -1, 5},
+        {"add before", -1, -1, 1},
+        {"at the start", 1, 2, 0},
+        {"alone, to the next", 7, 0, 0},
+        {"alone, to the one before", 6, 3, 0},
+        {"past all", -1, -1, 20},
         {"after a gap", 22, 3, 0},
     };
     ResultsProbe::Results results;
