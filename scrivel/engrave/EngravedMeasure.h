@@ -16,6 +16,8 @@ namespace KE {
 struct SClefChange {
     LONG position = 0;
     int clef = kClefTreble;
+
+    bool operator==(const SClefChange&) const = default;
 };
 
 struct SEngravedMeasure {
@@ -37,6 +39,8 @@ struct SEngravedMeasure {
     // Grace notes of this measure are written in the next one, before the
     // main note that starts it.
     bool graceNotesIntoNext = false;
+
+    bool operator==(const SEngravedMeasure&) const = default;
 };
 
 }  // namespace KE

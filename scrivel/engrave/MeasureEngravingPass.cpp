@@ -125,6 +125,82 @@ size_t CEngravedMeasureSet::count(const std::pair<const CTrack*, int>& measure) 
     return flags && measure.second >= 0 && size_t(measure.second) < flags->size() && (*flags)[size_t(measure.second)];
 }
 
+size_t CMeasureEngravingPass::STrackResults::runAt(int index) const {
+    const auto after = std::upper_bound(runs.begin(), runs.end(), index,
+                                        [](int i, const SRun& run) { return i < run.start; });
+    return size_t(after - runs.begin()) - 1;
+}
+
+const CMeasureEngravingPass::CSharedEngravedMeasure& CMeasureEngravingPass::STrackResults::At(int index) const {
+    static const CSharedEngravedMeasure none;
+    if (index < first || index >= end) return none;
+    // Engraving goes on at the end.
+    if (index >= runs.back().start) return runs.back().measure;
+    return runs[runAt(index)].measure;
+}
+
+void CMeasureEngravingPass::STrackResults::Extend(int newEnd) {
+    if (newEnd <= end) return;
+    if (runs.empty() || runs.back().measure) runs.push_back(SRun{end, nullptr});
+    end = newEnd;
+}
+
+void CMeasureEngravingPass::STrackResults::StartAt(int newFirst) {
+    if (newFirst < first) {
+        if (runs.empty())
+            end = newFirst;
+        else if (!runs.front().measure)
+            runs.front().start = newFirst;
+        else
+            runs.insert(runs.begin(), SRun{newFirst, nullptr});
+    } else if (newFirst >= end) {
+        runs.clear();
+        end = newFirst;
+    } else if (newFirst > first) {
+        const size_t k = runAt(newFirst);
+        runs.erase(runs.begin(), runs.begin() + ptrdiff_t(k));
+        runs.front().start = newFirst;
+    }
+    first = newFirst;
+}
+
+void CMeasureEngravingPass::STrackResults::Set(int index, CSharedEngravedMeasure measure) {
+    if (index < first) KE_INTERNAL_ERROR();
+    Extend(index + 1);
+    const size_t k = index >= runs.back().start ? runs.size() - 1 : runAt(index);
+    if (runs[k].measure == measure) return;
+    const auto at = [this](size_t n) { return runs.begin() + ptrdiff_t(n); };
+    const int runEnd = k + 1 < runs.size() ? runs[k + 1].start : end;
+    const bool joinsBefore = runs[k].start == index && k > 0 && runs[k - 1].measure == measure;
+    const bool joinsAfter = index + 1 == runEnd && k + 1 < runs.size() && runs[k + 1].measure == measure;
+    // A neighbour of the same result takes the measure in (engraving again
+    // from a run's start goes measure by measure without splitting it).
+    if (runs[k].start == index && index + 1 == runEnd) {
+        if (joinsBefore) {
+            runs.erase(at(k), at(joinsAfter ? k + 2 : k + 1));
+        } else if (joinsAfter) {
+            runs[k + 1].start = index;
+            runs.erase(at(k));
+        } else {
+            runs[k].measure = std::move(measure);
+        }
+        return;
+    }
+    if (joinsBefore) {
+        runs[k].start = index + 1;
+        return;
+    }
+    if (joinsAfter) {
+        runs[k + 1].start = index;
+        return;
+    }
+    if (index + 1 < runEnd) runs.insert(at(k + 1), SRun{index + 1, runs[k].measure});
+    if (runs[k].start < index)
+        runs.insert(at(k + 1), SRun{index, std::move(measure)});
+    else
+        runs[k].measure = std::move(measure);
+}
+
 const SEngravedMeasure* CMeasureEngravingPass::FindMeasure(const CTrack* track, int index) const {
     const STrackResults* results = FindTrackResults(track);
     return results ? results->Find(index) : nullptr;
@@ -200,23 +276,16 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
         STrackResults& results = m_measures[track];
         // In slices a track holds the slice's measures only, else all.
         const int from = sliceDone ? first : 0;
-        if (results.first > from) {
-            std::vector<CSharedEngravedMeasure> all(size_t(results.first - from));
-            std::move(results.measures.begin(), results.measures.end(), std::back_inserter(all));
-            results.measures = std::move(all);
-            results.first = from;
-        }
+        if (results.first > from) results.StartAt(from);
         // Up to the range's end: a window's first page asks for a few measures of a long song.
-        if (!sliceDone && results.measures.size() < size_t(last) + 1) results.measures.resize(size_t(last) + 1);
+        if (!sliceDone) results.Extend(last + 1);
         SStaffRun run{track, &results, CMeterDef()};
         run.meterState.m_den = 0;
         runs.push_back(run);
     }
-    const auto slotOf = [](STrackResults& results, int j) -> CSharedEngravedMeasure& {
+    const auto slotOf = [](const STrackResults& results, int j) -> const CSharedEngravedMeasure& {
         if (j < results.first) KE_INTERNAL_ERROR();
-        const size_t at = size_t(j - results.first);
-        if (results.measures.size() <= at) results.measures.resize(at + 1);
-        return results.measures[at];
+        return results.At(j);
     };
 
     // What measure j, a measure of nothing in that state, is written as: the
@@ -240,7 +309,26 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
             return nullptr;
         return OrnamentsOver(*run.track, j).empty() ? before : nullptr;
     };
+    // Measures of nothing of different staves often engrave alike (the first
+    // measure of a thousand resting tracks): those of one measure that are
+    // equal share one result. Results are never changed, only replaced, so
+    // an edit of one staff leaves the others' as they are.
+    constexpr size_t kAlikeKinds = 4;
+    std::vector<std::vector<CSharedEngravedMeasure>> alike;
+    int alikeFrom = 0, alikeTo = -1;
+    const auto shareAlike = [&](int j, std::unique_ptr<SEngravedMeasure> engraved) -> CSharedEngravedMeasure {
+        if (alike.empty()) alike.resize(size_t(alikeTo - alikeFrom) + 1);
+        std::vector<CSharedEngravedMeasure>& kinds = alike[size_t(j - alikeFrom)];
+        for (const CSharedEngravedMeasure& kind : kinds)
+            if (*kind == *engraved) return kind;
+        CSharedEngravedMeasure shared = std::move(engraved);
+        if (kinds.size() < kAlikeKinds) kinds.push_back(shared);
+        return shared;
+    };
     const auto engraveMeasures = [&](int from, int to) {
+        alike.clear();
+        alikeFrom = from;
+        alikeTo = to;
         for (SStaffRun& run : runs) {
             CTrack* track = run.track;
             STrackResults& results = *run.results;
@@ -278,9 +366,9 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
                     if (sliceDone) {
                         auto copy = std::make_unique<SEngravedMeasure>(*before);
                         copy->written.index = j;
-                        slotOf(results, j) = std::move(copy);
+                        results.Set(j, std::move(copy));
                     } else {
-                        slotOf(results, j) = slotOf(results, j - 1);
+                        results.Set(j, slotOf(results, j - 1));
                     }
                     run.blankIndex = j;
                     m_engravedNow.insert({track, j});
@@ -291,7 +379,7 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
                 const SBlankMeasureState blankState = blank ? *blank : SBlankMeasureState();
                 CTrackMeasure* measure = track->GetMeasure(j, undo, CreateMissing::Yes);
                 if (!measure) KE_INTERNAL_ERROR();
-                CSharedEngravedMeasure& slot = slotOf(results, j);
+                CSharedEngravedMeasure slot = slotOf(results, j);
                 if (!slot || tieIntoNext || NeedsEngraving(*measure)) {
                     const bool graceBefore = slot && slot->graceNotesIntoNext;
                     auto engraved = std::make_unique<SEngravedMeasure>();
@@ -306,7 +394,8 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
                     engraveTrackMeasure(*track, *measure, meterState, f, *engraved, previous);
                     // Kept for every staff measure, the order would outweigh most measures' chords.
                     engraved->written.ReleaseOrder();
-                    slot = std::move(engraved);
+                    slot = blank ? shareAlike(j, std::move(engraved)) : std::move(engraved);
+                    results.Set(j, slot);
                     m_engravedNow.insert({track, j});
                     engravedNow[size_t(j)] = 1;
                     ++result.engraved;
@@ -318,6 +407,10 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
                     if (CConductorMeasure* cm = measure->GetConductorMeasure()) meterState = cm->GetMeter();
                     if (slot->showMeter) meterState = slot->shownMeter;
                 }
+                // Made from its state only to be engraved, a measure of nothing
+                // goes back to it: a song of many resting tracks would hold a
+                // made measure per track.
+                if (blank && kept->GetHeldMeasure(j) == measure) kept->StandInBlankMeasures(j, j);
             }
         }
     };
@@ -373,16 +466,8 @@ SEngravingPassResult CMeasureEngravingPass::engraveRange(CSong& song, CScore* sc
         (*sliceDone)(from, to);
         // The slice's last measure stays while the next slice engraves on from it.
         const int keep = to < last ? to : to + 1;
-        for (SStaffRun& run : runs) {
-            STrackResults& results = *run.results;
-            const size_t drop = std::min(results.measures.size(), size_t(std::max(keep - results.first, 0)));
-            // Room for the next slice too: it grows one measure at a time.
-            std::vector<CSharedEngravedMeasure> kept;
-            kept.reserve(results.measures.size() - drop + size_t(perSlice) + 1);
-            std::move(results.measures.begin() + ptrdiff_t(drop), results.measures.end(), std::back_inserter(kept));
-            results.measures = std::move(kept);
-            results.first = std::max(results.first, keep);
-        }
+        for (SStaffRun& run : runs)
+            if (run.results->first < keep) run.results->StartAt(keep);
         from = to + 1;
     }
     return result;

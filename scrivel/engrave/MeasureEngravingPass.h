@@ -135,17 +135,34 @@ protected:
     // What the last run engraved again, by track and measure.
     CEngravedMeasureSet m_engravedNow;
 
-    // One track's results by measure, from measure `first` on (those before
-    // were let go).
+    // One track's results by measure, from measure `first` (those before
+    // were let go) up to `end`, in runs of measures that share one result: a
+    // track resting through a long song takes a run, not a slot per measure.
     struct STrackResults {
         int first = 0;
-        std::vector<CSharedEngravedMeasure> measures;
+        int end = 0;
         // FindMeasure within the track's results.
-        const SEngravedMeasure* Find(int index) const {
-            if (index < first) return nullptr;
-            const size_t at = size_t(index - first);
-            return at < measures.size() ? measures[at].get() : nullptr;
-        }
+        const SEngravedMeasure* Find(int index) const { return At(index).get(); }
+        // Null outside [first, end) and for a measure not engraved yet.
+        const CSharedEngravedMeasure& At(int index) const;
+        // From `first` on, growing `end` up to it when needed.
+        void Set(int index, CSharedEngravedMeasure measure);
+        // Grows `end` by measures not engraved yet.
+        void Extend(int newEnd);
+        // Lets go of the results before `newFirst`, or adds measures not
+        // engraved yet before `first`.
+        void StartAt(int newFirst);
+        size_t RunCount() const { return runs.size(); }
+
+    private:
+        // Run k holds the measures from its start up to the next run's (the
+        // last one's up to `end`); neighbours hold different results.
+        struct SRun {
+            int start = 0;
+            CSharedEngravedMeasure measure;
+        };
+        size_t runAt(int index) const;
+        std::vector<SRun> runs;
     };
     // The track's results, or null when the pass holds none.
     const STrackResults* FindTrackResults(const CTrack* track) const {

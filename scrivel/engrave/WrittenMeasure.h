@@ -72,6 +72,8 @@ struct SWrittenHead {
     int dotOffsetY = 0;
     // -64 above, 64 below; 0 without an outgoing tie.
     int tieSide = 0;
+
+    bool operator==(const SWrittenHead&) const = default;
 };
 
 // How the steps find the chords of the measure. The two kinds of grace
@@ -136,6 +138,8 @@ struct SWrittenChord {
     int restPosition = 0;
     bool IsSmall() const { return kind == kChordGraceBeforeBeat || kind == kChordGraceOnBeat; }
     bool HasHeads() const { return !rest && !heads.empty(); }
+
+    bool operator==(const SWrittenChord&) const = default;
 };
 
 // One chord of a beam with the beam lines it shares with its neighbours
@@ -145,6 +149,8 @@ struct SBeamNode {
     int leftInner = -1, leftOuter = -1, rightInner = -1, rightOuter = -1;
     // The stem end fitted to the beam line; kNoStemEnd until the beam is fitted.
     int stemEnd = kNoStemEnd;
+
+    bool operator==(const SBeamNode&) const = default;
 };
 
 struct SWrittenBeam {
@@ -152,6 +158,8 @@ struct SWrittenBeam {
     int direction = 0;  // 0 not decided, 1 stems up, 2 stems down
     bool small = false;
     int LineCount() const;
+
+    bool operator==(const SWrittenBeam&) const = default;
 };
 
 // The time order and cells of a measure's chords, kept with the chords'
@@ -169,6 +177,8 @@ public:
         m_lists.reset();
         return *this;
     }
+    // What the measure holds, not how it was last walked.
+    bool operator==(const CChordOrderCache&) const { return true; }
 
 private:
     friend struct SWrittenMeasure;
@@ -220,6 +230,9 @@ struct SWrittenMeasure {
     // Drops emptied beams and renumbers the chords' beams.
     void CompactBeams();
     int LastChordOf(int beam) const;
+
+    // Every field, the steps' results included.
+    bool operator==(const SWrittenMeasure&) const = default;
 
 private:
     // Brings the order and cells up to date with the chords.

@@ -15,6 +15,7 @@
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "undo/ElementBlocks.h"
 #include "undo/UndoManager.h"
 
 namespace KE {
@@ -259,7 +260,14 @@ const SBlankMeasureState* CTrackMeasureArray::GetState(int index) const {
 
 void CTrackMeasureArray::SetState(int index, const SBlankMeasureState& state) {
     if (!GetState(index)) KE_INTERNAL_ERROR();
-    ElementStorage(index) = taggedState(sharedState(state));
+    CObject* element = taggedState(sharedState(state));
+    ElementStorage(index) = element;
+    // Writing made the element's block again; once its states agree again
+    // (a pass marks a run of them clean one by one) it is one word again.
+    // Only then does the next element of the block hold the same.
+    const int next = index + 1;
+    if (next % CElementBlocks::kBlock == 0 || (next < GetSize() && ElementValue(next) == element))
+        ShareEqualElements(index, index);
 }
 
 void CTrackMeasureArray::StandInBlankMeasures(int first, int last) {

@@ -77,7 +77,8 @@ public:
     // holds a measure (or none).
     const SBlankMeasureState* GetState(int index) const;
     // Replaces the state element `index` keeps (it must keep one): a change
-    // a measure of nothing takes alone, made without making the measure.
+    // a measure of nothing takes alone, made without making the measure. A
+    // block of elements that then keep one state throughout takes a word.
     void SetState(int index, const SBlankMeasureState& state);
 
     // Frees the measures of nothing in [first, last] (last < 0: to the end)

@@ -214,3 +214,83 @@ TEST_F(MeasureEngravingPassTest, GraceNotesLeadingIntoAMeasureFollowEditsOfTheMe
     EXPECT_EQ(Run(0, 3).engraved, 2);
     EXPECT_EQ(graceChords(1), (std::vector<std::pair<LONG, int>>{{-30, 69}}));
 }
+
+namespace {
+
+// The pass's results of one track, in the open.
+struct ResultsProbe : CMeasureEngravingPass {
+    using Results = STrackResults;
+};
+
+}  // namespace
+
+// A track's results are kept as runs of one result: setting a measure in a
+// run splits it, an equal neighbour joins it again, and letting go of the
+// measures before one or adding some before the first keeps the rest in
+// place; a plain slot per measure is the model.
+TEST(EngravedResultRuns, EveryChangeReadsAsASlotPerMeasure) {
+    std::vector<CMeasureEngravingPass::CSharedEngravedMeasure> kinds(1);
+    for (int k = 1; k <= 3; ++k) {
+        auto m = std::make_shared<SEngravedMeasure>();
+        m->written.index = k;
+        kinds.push_back(std::move(m));
+    }
+    struct Step {
+        const char* what;
+        int set;  // -1 none
+        int kind;
+        int start;  // StartAt when set < 0 and kind < 0
+    };
+    const std::vector<Step> steps = {
+        {"extend", -1, 0, -1},
+        {"first kind", 3, 1, 0},
+        {"joins after", 4, 1, 0},
+        {"joins again", 5, 1, 0},
+        {"splits a run", 4, 2, 0},
+        {"joins both", 4, 1, 0},
+        {"run's start", 3, 3, 0},
+        {"run's end", 5, 3, 0},
+        {"past the end", 11, 2, 0},
+        {"same again", 11, 2, 0},
+        {"the gap", 7, 1, 0},
+        {"before a run", 10, 2, 0},
+        {"a run's last", 6, 2, 0},
+        {"let go", -1, -1, 4},
+        {"inside a run", -1, -1, 5},
+        {"add before", -1, -1, 1},
+        {"at the start", 1, 2, 0},
+        {"alone, to the next", 7, 0, 0},
+        {"alone, to the one before", 6, 3, 0},
+        {"past all", -1, -1, 20},
+        {"after a gap", 22, 3, 0},
+    };
+    ResultsProbe::Results results;
+    std::vector<int> model;  // kind by measure; -1 before `first`
+    int first = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.set >= 0) {
+            results.Set(step.set, kinds[size_t(step.kind)]);
+            if (model.size() <= size_t(step.set)) model.resize(size_t(step.set) + 1, 0);
+            model[size_t(step.set)] = step.kind;
+        } else if (step.kind == 0) {
+            results.Extend(9);
+            if (model.size() < 9) model.resize(9, 0);
+        } else {
+            results.StartAt(step.start);
+            if (model.size() < size_t(step.start)) model.resize(size_t(step.start), 0);
+            for (int i = 0; i < step.start; ++i) model[size_t(i)] = -1;
+            for (int i = step.start; i < first; ++i) model[size_t(i)] = 0;
+            first = step.start;
+        }
+        ASSERT_EQ(results.first, first);
+        ASSERT_EQ(results.end, int(std::max(model.size(), size_t(first))));
+        size_t runs = 0;
+        for (int i = -1; i < int(model.size()) + 2; ++i) {
+            const int kind = i >= 0 && size_t(i) < model.size() ? model[size_t(i)] : -1;
+            EXPECT_EQ(results.Find(i), kind > 0 ? kinds[size_t(kind)].get() : nullptr) << "measure " << i;
+            if (kind >= 0 && (i == first || model[size_t(i) - 1] != kind)) ++runs;
+        }
+        EXPECT_EQ(results.RunCount(), runs);
+    }
+}

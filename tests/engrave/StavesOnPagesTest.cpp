@@ -237,6 +237,78 @@ TEST_F(StavesOnPages, MeasuresOfNothingAcrossChangesAreWrittenAsHeldOnes) {
     EXPECT_EQ(written(), held);
 }
 
+// Every result a pass keeps, by track and measure, with the index of a
+// shared run's result set to the measure's own.
+std::vector<SEngravedMeasure> ResultsOf(const CMeasureEngravingPass& pass, const std::vector<CTrack*>& tracks) {
+    std::vector<SEngravedMeasure> out;
+    for (CTrack* t : tracks)
+        for (int m = 0; m < t->GetMeasureCount(); ++m) {
+            const SEngravedMeasure* e = pass.FindMeasure(t, m);
+            out.push_back(e ? *e : SEngravedMeasure());
+            out.back().written.index = e ? m : -1;
+        }
+    return out;
+}
+
+// A pass that keeps its results (the window's) makes a measure of nothing
+// kept as its state only to engrave it: it goes back to its state after.
+// Alike results of different staves are one, and an edit of one staff's
+// measure, at a run's start or inside it, changes that staff's result alone:
+// the results equal those of a fresh pass over held measures throughout.
+TEST_F(StavesOnPages, MeasuresOfNothingStayStatesAndShareAlikeResults) {
+    AddStaves(6);
+    for (CTrack* t : tracks) t->GetMeasureArray()->StandInBlankMeasures();
+    const auto states = [&] {
+        std::vector<std::vector<bool>> kept;
+        for (CTrack* t : tracks) {
+            kept.emplace_back();
+            for (int m = 0; m < t->GetMeasureCount(); ++m) kept.back().push_back(t->GetHeldMeasure(m) == nullptr);
+        }
+        return kept;
+    };
+    // What a fresh pass over held measures writes; the same measures are
+    // kept as states after.
+    const auto fresh = [&] {
+        const std::vector<std::vector<bool>> kept = states();
+        for (CTrack* t : tracks) t->GetMeasureArray()->MakeAllMeasures();
+        CMeasureEngravingPass held;
+        held.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
+        std::vector<SEngravedMeasure> results = ResultsOf(held, tracks);
+        for (size_t t = 0; t < tracks.size(); ++t)
+            for (size_t m = 0; m < kept[t].size(); ++m)
+                if (kept[t][m]) tracks[t]->GetMeasureArray()->StandInBlankMeasures(int(m), int(m));
+        EXPECT_EQ(states(), kept);
+        return results;
+    };
+
+    CMeasureEngravingPass pass;
+    pass.EngraveMeasureRange(song, nullptr, 0, 1, nullptr);
+    for (size_t t = 1; t < tracks.size(); ++t) {
+        EXPECT_TRUE(tracks[t]->GetMeasureArray()->GetState(0)) << "staff " << t;
+        EXPECT_EQ(pass.FindMeasure(tracks[t], 0), pass.FindMeasure(tracks[1], 0)) << "staff " << t;
+    }
+    pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
+    EXPECT_TRUE(ResultsOf(pass, tracks) == fresh());
+
+    // A note at the start of staff 2's first run, and one inside staff 4's
+    // run after its note.
+    for (auto [staff, measure] : {std::pair{2, 0}, std::pair{4, 6}}) {
+        SCOPED_TRACE(staff);
+        CTrackMeasureSlice* slice = tracks[size_t(staff)]
+                                        ->GetMeasure(measure, nullptr, CreateMissing::No)
+                                        ->FindOrCreateSlice(T(960), nullptr, CreateMissing::Yes);
+        CEngraveNote::CreateNote(nullptr, slice, L(measure, 1440), 0, 72, Tick(L(measure, 960)), 100,
+                                 Tick(L(measure, 1440)), 64);
+        const std::vector<std::vector<bool>> kept = states();
+        pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
+        EXPECT_EQ(states(), kept);
+        ASSERT_TRUE(pass.FindMeasure(tracks[size_t(staff)], measure));
+        EXPECT_EQ(pass.FindMeasure(tracks[size_t(staff)], measure)->written.chords.size(), 3u);
+        EXPECT_TRUE(ResultsOf(pass, tracks) == fresh());
+    }
+    EXPECT_EQ(pass.FindMeasure(tracks[3], 0), pass.FindMeasure(tracks[1], 0));
+}
+
 // The rests of a resting staff's measures of nothing wait until a system
 // shows the staff: systems that hide it never build them, and the pages are
 // the same as when every measure is built.
