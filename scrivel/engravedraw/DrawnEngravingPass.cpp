@@ -296,10 +296,12 @@ int CDrawnEngravingPass::BuildDrawnMeasures(CSong& song, CScore& score, COndrelD
         m_columnRests = std::make_unique<CWaitingRests>();
         MakeConductorColumns(song, score, firstNew);
     }
+    m_twinlessColumns.clear();
     if (part && song.GetConductor()) {
         CPassDrawnObjectBuilder builder(*this, song, score, dc, firstNew);
         built = BuildDrawnObjectsOfPart(*part, builder);
     }
+    m_twinlessColumns.clear();
     m_columnRests.reset();
     if (m_waitingRests) DropWaitingMeasures(score, *m_waitingRests, std::max(m_drawFirst, firstNew), m_drawLast);
     m_engravedNow.clear();
@@ -356,7 +358,7 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
             continue;
         }
         if (j < firstNew) {
-            ClearDrawnSliceObjects(score, track, j);
+            ClearDrawnSliceObjects(score, track, j, &m_twinlessColumns);
             ClearDrawnFreeTexts(*measure);
             ClearDrawnMeasure(*measure);
             if (CConductorMeasure* cm = conductor->GetMeasureAt(j)) cm->MarkLayoutChanged(undo);
@@ -376,8 +378,10 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
         BuildDrawnMeasure(*measure, *trackMeasure, *engraved, dc);
         BuildDrawnOrnaments(*measure, *trackMeasure, *engraved, dc);
         engraved->written.ReleaseOrder();
-        BuildDrawnSliceObjects(score, track, *trackMeasure, description, m_filter, undo);
+        const bool twins = BuildDrawnSliceObjects(score, track, *trackMeasure, description, m_filter, undo) > 0;
         BuildDrawnFreeTexts(*measure, *trackMeasure);
+        if ((twins || HoldsSliceObjectTwin(*measure)) && size_t(j) < m_twinlessColumns.size())
+            m_twinlessColumns[size_t(j)] = false;
         staffMeasures[at(j)] = measure;
         rebuilt[at(j)] = true;
         ++built;

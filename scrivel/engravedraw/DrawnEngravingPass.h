@@ -10,6 +10,7 @@
 // the next run builds their drawn symbols as an unlimited run would.
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "platform/core/Types.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
@@ -85,6 +86,8 @@ private:
     bool m_measuresOnDemand = false;
     // The kinds of rests each column of a run's new measures was given.
     std::unique_ptr<CWaitingRests> m_columnRests;
+    // The measures whose staves a run found holding no drawn twin (see ClearDrawnSliceObjects).
+    std::vector<bool> m_twinlessColumns;
 };
 
 }  // namespace KE

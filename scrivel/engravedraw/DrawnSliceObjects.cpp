@@ -29,24 +29,42 @@ bool IsSliceObjectTwin(const CCell& cell) {
            cell.IsKindOf(RUNTIME_CLASS(CFingering));
 }
 
-int ClearDrawnSliceObjects(CScore& score, const CTrack& track, LONG measure) {
+bool HoldsSliceObjectTwin(const CMeasure& measure) {
+    for (LONG kind = 0; kind < kCellKindCount; ++kind)
+        for (const CCell* cell : measure.GetCellsOfKind(kind))
+            if (IsSliceObjectTwin(*cell)) return true;
+    return false;
+}
+
+int ClearDrawnSliceObjects(CScore& score, const CTrack& track, LONG measure, std::vector<bool>* twinless) {
+    // A thousand staves a column, cleared for each of a thousand tracks, made an undo wait minutes.
+    if (twinless && measure >= 0 && size_t(measure) < twinless->size() && (*twinless)[size_t(measure)]) return 0;
     auto* system = dynamic_cast<CSystem*>(score.FindSystemOfMeasure(measure));
     if (!system) return 0;
     int deleted = 0;
+    bool kept = false;
     // The conductor's twins stand on other tracks' staves; any staff may
-    // hold a twin whose engraved object was deleted.
+    // hold a twin whose engraved object was deleted. A measure a staff has
+    // not made yet holds none (asking for it would make every resting staff's).
     for (CStaff* staff : system->GetStaves()) {
-        CMeasure* staffMeasure = staff->GetMeasure(measure);
+        CMeasure* staffMeasure = staff->GetMadeMeasure(measure);
         if (!staffMeasure) continue;
         std::vector<CCell*> doomed;
         for (LONG kind = 0; kind < kCellKindCount; ++kind)
             for (CCell* cell : staffMeasure->GetCellsOfKind(kind)) {
                 if (!IsSliceObjectTwin(*cell)) continue;
                 CEngraveLink* engraved = cell->GetEngrave();
-                if (!engraved || engraved->GetLinkTrack() == &track) doomed.push_back(cell);
+                if (!engraved || engraved->GetLinkTrack() == &track)
+                    doomed.push_back(cell);
+                else
+                    kept = true;
             }
         for (CCell* cell : doomed) cell->DeleteHierarchy(true, true, 0, 0);
         deleted += int(doomed.size());
+    }
+    if (twinless && !kept && measure >= 0) {
+        if (twinless->size() <= size_t(measure)) twinless->resize(size_t(measure) + 1, false);
+        (*twinless)[size_t(measure)] = true;
     }
     return deleted;
 }
