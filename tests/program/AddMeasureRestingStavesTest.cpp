@@ -100,42 +100,6 @@ protected:
         return shown;
     }
 
-    void Type(const char* code) {
-        for (QChar c : QString::fromLatin1(code)) program->Frame()->OnTypedCharacter(c, false);
-    }
-    // Types "qam" or "qim" and answers the dialog: `count` measures at the
-    // end, or before the measure numbered `number`.
-    bool Insert(const char* code, int number, int count) {
-        watcher.reset();
-        bool shown = false;
-        auto* poll = new QTimer(qApp);
-        int turns = 0;
-        bool done = false;
-        QObject::connect(poll, &QTimer::timeout, qApp, [&, poll] {
-            auto* dialog = dynamic_cast<CInsertMeasureDlg*>(QApplication::activeModalWidget());
-            if (!dialog && ++turns < 250) return;
-            done = true;
-            poll->stop();
-            poll->deleteLater();
-            if (!dialog) return;
-            shown = true;
-            if (number > 0) {
-                dialog->InsertRadio()->setChecked(true);
-                dialog->NumberEdit()->setText(QString::number(number));
-            } else {
-                dialog->AddAtEndRadio()->setChecked(true);
-            }
-            dialog->CountEdit()->setText(QString::number(count));
-            dialog->accept();
-        });
-        poll->start(20);
-        Type(code);
-        WaitFor([&] { return done; }, 8000);
-        SettleLayout();
-        watcher = std::make_unique<CWindowWatcher>();
-        watcher->Watch(program->App().GetMainWindow());
-        return shown;
-    }
     void Undo() {
         // What Ctrl+Z in the view runs.
         ASSERT_EQ(View()->EditLink()->Cycle().UndoRedo(true, 1), 1);
@@ -166,7 +130,7 @@ TEST_F(AddMeasureRestingStavesTest, NewEmptyMeasuresLeaveTheRestingStavesHidden)
     const long measures = Measures();
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(Insert(c.code, c.number, c.count));
+        ASSERT_TRUE(InsertMeasures(c.code, c.number, c.count));
         ASSERT_EQ(Measures(), measures + c.count);
         EXPECT_NE(Song().GetHideRestingStaves(), 0);
         const SShown added = Shown();
@@ -204,7 +168,7 @@ TEST_F(AddMeasureRestingStavesTest, AutoShowingShowsEveryStaffUntilUndone) {
     ASSERT_NE(GetQVApp()->GetSettings()->Get(ESetting::AutoShowEmptyStavesForNewMeasures), 0);
     const SShown opened = Shown();
     ASSERT_GT(opened.hidden, 0);
-    ASSERT_TRUE(Insert("qam", 0, 1));
+    ASSERT_TRUE(InsertMeasures("qam", 0, 1));
     EXPECT_EQ(Song().GetHideRestingStaves(), 0);
     const SShown added = Shown();
     EXPECT_EQ(added.hidden, 0) << added;

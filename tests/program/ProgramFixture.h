@@ -14,10 +14,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,6 +29,7 @@
 #include "../SongBytes.h"
 #include "../appsupport/ScriptedPrompt.h"
 #include "../view/EndToEndSession.h"
+#include "app/dialogs/MeterDlg.h"
 #include "app/program/Program.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/CantrixMainFrame.h"
@@ -182,6 +185,54 @@ public:
         watcher = std::make_unique<CWindowWatcher>();
         watcher->Watch(program->App().GetMainWindow());
         return handled;
+    }
+
+    // Types a command's code as in the window.
+    void Type(const char* code) {
+        for (QChar c : QString::fromLatin1(code)) program->Frame()->OnTypedCharacter(c, false);
+    }
+    // Types the code; `act` gets the modal dialog it opens while that
+    // dialog's loop runs and accepts it (one left open is cancelled).
+    bool TypeWithDialog(const char* code, const std::function<void(QDialog&)>& act) {
+        watcher.reset();
+        bool shown = false;
+        auto* poll = new QTimer(qApp);
+        int turns = 0;
+        bool done = false;
+        QObject::connect(poll, &QTimer::timeout, qApp, [&, poll] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog && ++turns < 250) return;
+            done = true;
+            poll->stop();
+            poll->deleteLater();
+            if (!dialog) return;
+            shown = true;
+            act(*dialog);
+            if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget())) left->reject();
+        });
+        poll->start(20);
+        Type(code);
+        WaitFor([&] { return done; }, 8000);
+        SettleLayout();
+        watcher = std::make_unique<CWindowWatcher>();
+        watcher->Watch(program->App().GetMainWindow());
+        return shown;
+    }
+    // Types "qam" or "qim" and answers its dialog: `count` measures at the
+    // end, or before the measure numbered `number`.
+    bool InsertMeasures(const char* code, int number, int count) {
+        return TypeWithDialog(code, [&](QDialog& d) {
+            auto* dialog = dynamic_cast<CInsertMeasureDlg*>(&d);
+            ASSERT_NE(dialog, nullptr);
+            if (number > 0) {
+                dialog->InsertRadio()->setChecked(true);
+                dialog->NumberEdit()->setText(QString::number(number));
+            } else {
+                dialog->AddAtEndRadio()->setChecked(true);
+            }
+            dialog->CountEdit()->setText(QString::number(count));
+            dialog->accept();
+        });
     }
 
     bool StartOn(const QString& song) {

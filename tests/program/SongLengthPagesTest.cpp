@@ -49,50 +49,6 @@ protected:
     CCantrixView* View() const { return dynamic_cast<CCantrixView*>(ActiveView()); }
     long Measures() const { return View()->GetSong()->GetConductor()->GetMeasureCount(); }
 
-    void Type(const char* code) {
-        for (QChar c : QString::fromLatin1(code)) program->Frame()->OnTypedCharacter(c, false);
-    }
-    // Types the code; `act` gets the modal dialog it opens while that
-    // dialog's loop runs and accepts it (one left open is cancelled).
-    bool TypeWithDialog(const char* code, const std::function<void(QDialog&)>& act) {
-        watcher.reset();
-        bool shown = false;
-        auto* poll = new QTimer(qApp);
-        int turns = 0;
-        bool done = false;
-        QObject::connect(poll, &QTimer::timeout, qApp, [&, poll] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog && ++turns < 250) return;
-            done = true;
-            poll->stop();
-            poll->deleteLater();
-            if (!dialog) return;
-            shown = true;
-            act(*dialog);
-            if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget())) left->reject();
-        });
-        poll->start(20);
-        Type(code);
-        WaitFor([&] { return done; }, 8000);
-        SettleLayout();
-        watcher = std::make_unique<CWindowWatcher>();
-        watcher->Watch(program->App().GetMainWindow());
-        return shown;
-    }
-    bool InsertMeasures(const char* code, int number, int count) {
-        return TypeWithDialog(code, [&](QDialog& d) {
-            auto* dialog = dynamic_cast<CInsertMeasureDlg*>(&d);
-            ASSERT_NE(dialog, nullptr);
-            if (number > 0) {
-                dialog->InsertRadio()->setChecked(true);
-                dialog->NumberEdit()->setText(QString::number(number));
-            } else {
-                dialog->AddAtEndRadio()->setChecked(true);
-            }
-            dialog->CountEdit()->setText(QString::number(count));
-            dialog->accept();
-        });
-    }
     void Undo() {
         // What Ctrl+Z in the view runs.
         ASSERT_EQ(View()->EditLink()->Cycle().UndoRedo(true, 1), 1);
