@@ -30,7 +30,7 @@ constexpr int kMmapThreshold = 32 * 1024 * 1024;
 // program's heap, touched in many places (a page writer's buffers, then
 // freed), 9 MB. They save a start 4 ms of page faults, a 10,000-note song
 // no measurable time and a 160,000-note song 5 % of the way to its first
-// page. The event pool still asks for them once it has grown past a slab.
+// page. The event pool still asks for them once it has grown past a few slabs.
 const char* CAllocatorPolicy::Tunables() { return "glibc.malloc.hugetlb=0:" KE_HEAP_SIZES; }
 
 const char* CAllocatorPolicy::PageProgramTunables() {

@@ -444,11 +444,6 @@ void CSystem::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
     bounds = CRect(0, -m_topExtent, m_right - m_staffLeft, m_bottom - m_top - m_topExtent);
 }
 
-void CSystem::MakeWaitingMeasures() {
-    if (!m_restHooks) return;
-    for (CStaff* staff : m_staves) staff->MakeWaitingMeasures();
-}
-
 bool CSystem::ForEachChild(CListDescendentInfo& walk) {
     // What reaches the cells through the time columns finds the rests of
     // the staves it may look at made; a drawing walk goes through the

@@ -219,8 +219,6 @@ public:
     // (CStaff::SetMeasuresWait); they must outlive the system.
     CLayoutHooks* GetRestHooks() const { return m_restHooks; }
     void SetRestHooks(CLayoutHooks* hooks) { m_restHooks = hooks; }
-    // Makes the measures of every staff whose measures wait.
-    void MakeWaitingMeasures();
 
     // ---- COndrel ----
     COndrelPtr* CreatePtr() override;
